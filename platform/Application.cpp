@@ -1,0 +1,31 @@
+#include "Application.h"
+
+#include "Ansi.h"
+
+namespace platform {
+
+std::string TApplication::ExeName() const
+{
+    return ansi::encode(desktop().executablePath());
+}
+
+Answer TApplication::MessageBox(const std::string& text, const std::string& caption,
+                                Buttons buttons)
+{
+    return desktop().showMessageBox(
+        {ansi::decodeText(text), ansi::decodeText(caption), buttons, Icon::None});
+}
+
+void TApplication::ShowException(const std::string& message)
+{
+    desktop().showMessageBox(
+        {ansi::decodeText(message), ansi::decodeText(title_), Buttons::Ok, Icon::Error});
+}
+
+TApplication& Application()
+{
+    static TApplication application;
+    return application;
+}
+
+} // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string_view>
+
+namespace platform {
+
+// The system clipboard's plain text.
+class TClipboard
+{
+public:
+    // Replaces the clipboard's contents with the text; a NUL within it ends it.
+    void SetTextBuf(std::string_view text);
+};
+
+TClipboard& Clipboard();
+
+} // namespace platform

@@ -1,0 +1,79 @@
+#include "Controls.h"
+
+#include "Ansi.h"
+
+#include <QTextDocument>
+
+namespace platform {
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+std::string TEdit::Text() const
+{
+    return ansi::encode(text());
+}
+
+void TEdit::SetText(std::string_view text)
+{
+    setText(ansi::decodeText(text));
+}
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+std::string TMemo::Text() const
+{
+    // The raw text, because toPlainText() turns no-break spaces into blanks.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    const std::string bytes = ansi::encode(text);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 16);
+    for (const char c : bytes) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void TMemo::SetText(std::string_view text)
+{
+    // The document keeps paragraphs, not line-end bytes: CR LF, a lone CR and a lone LF each
+    // become one line break, which Text() gives back as CR LF.
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            lines += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            lines += text[i];
+        }
+    }
+    setPlainText(ansi::decodeText(lines));
+}
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    // What the user types is the value: it is neither completed nor added to the list.
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+}
+
+std::string TComboBox::Text() const
+{
+    return ansi::encode(currentText());
+}
+
+void TComboBox::SetText(std::string_view text)
+{
+    setEditText(ansi::decodeText(text));
+}
+
+} // namespace platform

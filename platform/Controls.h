@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <string>
+#include <string_view>
+
+// Thin controls over Qt's widgets whose text speaks the program's 8-bit code page, so that the
+// window reads and writes its fields as Windows-1252 bytes.
+namespace platform {
+
+class TextControl
+{
+public:
+    virtual ~TextControl() = default;
+    // The whole current text.
+    virtual std::string Text() const = 0;
+    // Replaces the whole text.
+    virtual void SetText(std::string_view text) = 0;
+};
+
+// One line of text.
+class TEdit : public QLineEdit, public TextControl
+{
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+    std::string Text() const override;
+    void SetText(std::string_view text) override;
+};
+
+// Several lines, separated by CR LF in its text.
+class TMemo : public QPlainTextEdit, public TextControl
+{
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+    std::string Text() const override;
+    void SetText(std::string_view text) override;
+};
+
+// An editable drop-down list: its text is that of its edit part, whether picked or typed.
+class TComboBox : public QComboBox, public TextControl
+{
+public:
+    explicit TComboBox(QWidget* parent = nullptr);
+    std::string Text() const override;
+    void SetText(std::string_view text) override;
+};
+
+} // namespace platform

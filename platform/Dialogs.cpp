@@ -1,0 +1,33 @@
+#include "Dialogs.h"
+
+#include "Ansi.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform {
+
+bool TFileDialog::Execute()
+{
+    const auto chosen = desktop().chooseFile(
+        {kind_, ansi::decodeText(FileName), ansi::decodeText(DefaultExt), ansi::decodeText(Filter)});
+    if (!chosen || chosen->isEmpty())
+        return false;
+    QString path = *chosen;
+    if (!DefaultExt.empty() && QFileInfo(path).suffix().isEmpty() && !path.endsWith(u'.'))
+        path += u'.' + ansi::decodeText(DefaultExt);
+    FileName = ansi::encode(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    return true;
+}
+
+bool TColorDialog::Execute()
+{
+    const auto chosen = desktop().chooseColor({Color, CustomColors});
+    if (!chosen)
+        return false;
+    Color = chosen->color & 0x00FFFFFF;
+    CustomColors = chosen->customColors;
+    return true;
+}
+
+} // namespace platform

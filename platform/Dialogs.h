@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Desktop.h"
+
+#include <cstdint>
+#include <string>
+
+// The common dialogs as the window holds them: one object each, which keeps its settings and
+// the last choice between uses. Texts are Windows-1252.
+namespace platform {
+
+class TFileDialog
+{
+public:
+    std::string FileName;   // full path of the last file chosen
+    std::string DefaultExt; // without the dot
+    std::string Filter;     // "Description|pattern|..."
+
+    // Shows the dialog; true when the user chose a file, whose full path is then in FileName.
+    bool Execute();
+
+protected:
+    explicit TFileDialog(FileDialogKind kind) : kind_(kind) {}
+
+private:
+    FileDialogKind kind_;
+};
+
+class TOpenDialog : public TFileDialog
+{
+public:
+    TOpenDialog() : TFileDialog(FileDialogKind::Open) {}
+};
+
+class TSaveDialog : public TFileDialog
+{
+public:
+    TSaveDialog() : TFileDialog(FileDialogKind::Save) {}
+};
+
+class TColorDialog
+{
+public:
+    TColorDialog() { CustomColors.fill(0x00FFFFFF); }
+
+    std::uint32_t Color = 0; // 0x00BBGGRR
+    CustomColorList CustomColors;
+
+    // Shows the dialog on Color; true on OK, with Color and CustomColors then as the user left
+    // them. On cancel both stay as they were.
+    bool Execute();
+};
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#include "QtDesktop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace platform {
+namespace {
+
+QColor toQColor(std::uint32_t bgr)
+{
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+std::uint32_t fromQColor(const QColor& color)
+{
+    return std::uint32_t(color.red()) | std::uint32_t(color.green()) << 8 |
+           std::uint32_t(color.blue()) << 16;
+}
+
+} // namespace
+
+QString QtDesktop::executablePath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+Answer QtDesktop::showMessageBox(const MessageBoxRequest& request)
+{
+    QMessageBox box(request.icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                    request.caption, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    if (request.buttons == Buttons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+    } else {
+        box.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+void QtDesktop::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void QtDesktop::openUrl(const QUrl& url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+QStringList qtNameFilters(const QString& filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
+        // Qt reads the patterns from the parentheses of the description.
+        filters << (parts[i].contains(u'(' + patterns + u')')
+                        ? parts[i]
+                        : parts[i] + QStringLiteral(" (") + patterns + u')');
+    }
+    return filters;
+}
+
+std::optional<QString> QtDesktop::chooseFile(const FileDialogRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow());
+    const bool save = request.kind == FileDialogKind::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // Neither dialog insists on an existing file, nor asks before one is replaced.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(qtNameFilters(request.filter));
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<ColorDialogResult> QtDesktop::chooseColor(const ColorDialogRequest& request)
+{
+    for (int i = 0; i < int(request.customColors.size()); ++i)
+        QColorDialog::setCustomColor(i, toQColor(request.customColors[std::size_t(i)]));
+    QColorDialog dialog(toQColor(request.color), QApplication::activeWindow());
+    // Qt's own dialog everywhere, so that it looks and behaves the same on every desktop.
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    ColorDialogResult result{fromQColor(dialog.selectedColor()), {}};
+    for (int i = 0; i < int(result.customColors.size()); ++i)
+        result.customColors[std::size_t(i)] = fromQColor(QColorDialog::customColor(i));
+    return result;
+}
+
+} // namespace platform

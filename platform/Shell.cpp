@@ -1,0 +1,22 @@
+#include "Shell.h"
+
+#include "Ansi.h"
+#include "Desktop.h"
+
+#include <QUrl>
+
+namespace platform {
+
+void ShellOpen(std::string_view target)
+{
+    const QString text = ansi::decodeText(target);
+    for (const auto scheme : {u"http:", u"https:", u"mailto:"}) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive)) {
+            desktop().openUrl(QUrl(text, QUrl::StrictMode));
+            return;
+        }
+    }
+    desktop().openUrl(QUrl::fromLocalFile(text));
+}
+
+} // namespace platform

@@ -1,0 +1,398 @@
+#include "Messages.h"
+#include "TemplateExpander.h"
+#include "Ufuncs.h"
+#include "ValueList.h"
+
+#include "Ansi.h"
+#include "ScriptedDesktop.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ValueList)
+
+using platform::Answer;
+using platform::ScriptedDesktop;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+ValueList valuesWith(std::initializer_list<std::pair<TextField, std::string>> texts)
+{
+    AdFields fields;
+    for (const auto& [field, text] : texts)
+        fields[field] = text;
+    return MakeValueList(fields);
+}
+
+// The expansion of a template held in memory, fed to the scanner in chunks of the given size.
+QByteArray expandInChunks(const ValueList& values, const QByteArray& templ, qsizetype chunk)
+{
+    QByteArray result;
+    QBuffer out(&result);
+    out.open(QIODevice::WriteOnly);
+    {
+        OutputBuffer buffer(out, 64);
+        TemplateScanner scanner(values, buffer, [] {});
+        for (qsizetype at = 0; at < templ.size(); at += chunk)
+            scanner.feed(std::string_view(templ.constData() + at,
+                                          std::size_t(std::min(chunk, templ.size() - at))));
+        buffer.flush();
+    }
+    return result;
+}
+
+} // namespace
+
+class TestGenerate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void workedExamples_data();
+    void workedExamples();
+    void chunkBoundariesDoNotMatter();
+    void largeTemplateAcrossChunks();
+    void valuesAreNotRescanned();
+    void clipboard_data();
+    void clipboard();
+    void missingTemplate_data();
+    void missingTemplate();
+    void outHtmCannotBeCreated();
+    void outHtmCannotBeWritten();
+    void templateCannotBeRead();
+    void overlongFieldNameReportedOncePerName();
+    void outHtmAsItsOwnTemplate();
+    void secondCallReplacesFirst();
+    void addExepath_data();
+    void addExepath();
+
+private:
+    QString programDir() const { return dir_->path(); }
+    QString outHtm() const { return dir_->filePath(QStringLiteral("out.htm")); }
+    std::string templateAt(const QByteArray& bytes, const QString& name = QStringLiteral("t.tem"));
+    void expectNoBoxes() { QVERIFY(desktop_->messageBoxes().empty()); }
+    void expectOneBox(std::string_view text, std::string_view caption);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedDesktop> desktop_;
+};
+
+void TestGenerate::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    desktop_ = std::make_unique<ScriptedDesktop>();
+    desktop_->setExecutablePath(dir_->filePath(QStringLiteral("bidloom")));
+}
+
+void TestGenerate::cleanup()
+{
+    QVERIFY(desktop_->allAnswersUsed());
+    desktop_.reset();
+    dir_.reset();
+}
+
+std::string TestGenerate::templateAt(const QByteArray& bytes, const QString& name)
+{
+    const QString path = dir_->filePath(name);
+    writeFile(path, bytes);
+    return platform::ansi::encode(path);
+}
+
+void TestGenerate::expectOneBox(std::string_view text, std::string_view caption)
+{
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    const auto& box = desktop_->messageBoxes().front();
+    QCOMPARE(box.text, platform::ansi::decodeText(text));
+    QCOMPARE(box.caption, platform::ansi::decodeText(caption));
+    QCOMPARE(box.buttons, platform::Buttons::Ok);
+    QCOMPARE(box.icon, platform::Icon::None);
+}
+
+void TestGenerate::workedExamples_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<ValueList>("values");
+    QTest::addColumn<QByteArray>("expected");
+
+    using TF = TextField;
+    const ValueList initial = MakeValueList(AdFields());
+    const ValueList lamp = valuesWith({{TF::EdItemTitle, "Lamp"}});
+    const QByteArray sub = "{IF ITEM.SUBTITLE.TEXT}Sub: {ITEM.SUBTITLE.TEXT}.{ENDIF} End";
+    const QByteArray nested = "A{IF IMAGE1.TEXT}B{IF IMAGE2.TEXT}C{ENDIF}D{ENDIF}E";
+
+    QTest::newRow("value") << QByteArray("Item: {ITEM.TITLE.TEXT}!") << lamp
+                           << QByteArray("Item: Lamp!");
+    QTest::newRow("condition, empty") << sub << initial << QByteArray(" End");
+    QTest::newRow("condition, set") << sub << valuesWith({{TF::EdItemSubTitle, "Red"}})
+                                    << QByteArray("Sub: Red. End");
+    QTest::newRow("no nesting, outer empty")
+        << nested << valuesWith({{TF::EdImage2, "x"}}) << QByteArray("ADE");
+    QTest::newRow("no nesting, inner empty")
+        << nested << valuesWith({{TF::EdImage1, "x"}}) << QByteArray("ABDE");
+    QTest::newRow("no nesting, both empty") << nested << initial << QByteArray("ADE");
+    QTest::newRow("colour and size")
+        << QByteArray("Colour {ITEM.TITLE.COLOR} size {ITEM.TITLE.SIZE}") << initial
+        << QByteArray("Colour 000000 size 5");
+    QTest::newRow("unknown and lower case") << QByteArray("a{FOO}b{item.title.text}c") << lamp
+                                            << QByteArray("abc");
+    QTest::newRow("lone closing brace") << QByteArray("a}b") << lamp << QByteArray("a}b");
+    QTest::newRow("brace inside a field name") << QByteArray("x{{ITEM.TITLE.TEXT}y") << lamp
+                                               << QByteArray("xy");
+    QTest::newRow("CSS block swallowed") << QByteArray("body {color: red} p") << lamp
+                                         << QByteArray("body  p");
+    QTest::newRow("unclosed placeholder dropped") << QByteArray("abc{ITEM.TITLE.TEXT") << lamp
+                                                  << QByteArray("abc");
+    QTest::newRow("unknown condition") << QByteArray("{IF FOO}x{ENDIF}") << initial
+                                       << QByteArray("x");
+    QTest::newRow("condition never closed") << QByteArray("{IF ITEM.TITLE.TEXT}x") << initial
+                                            << QByteArray();
+    QTest::newRow("near misses vanish")
+        << QByteArray("1{if ITEM.TITLE.TEXT}2{IF  ITEM.TITLE.TEXT}3{ITEM.TITLE.TEXT }4{endif}5")
+        << lamp << QByteArray("12345");
+    QTest::newRow("NUL ends a field name")
+        << QByteArray("<{ITEM.TITLE.TEXT\0junk}>", 24) << lamp << QByteArray("<Lamp>");
+    QTest::newRow("colour condition never hides")
+        << QByteArray("{IF ITEM.TITLE.COLOR}shown{ENDIF}") << initial << QByteArray("shown");
+    QTest::newRow("size condition hides when empty")
+        << QByteArray("{IF ITEM.TITLE.SIZE}shown{ENDIF}.")
+        << valuesWith({{TF::cbTitleSize, ""}}) << QByteArray(".");
+    QTest::newRow("CR, LF and NUL pass") << QByteArray("a\r\n\0b", 5) << initial
+                                         << QByteArray("a\r\n\0b", 5);
+    QTest::newRow("description converted")
+        << QByteArray("{ITEM.DESCRIPTION.TEXT}")
+        << valuesWith({{TF::EdDescription, "one\r\ntwo"}}) << QByteArray("one<br>\ntwo");
+}
+
+void TestGenerate::workedExamples()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(ValueList, values);
+    QFETCH(QByteArray, expected);
+
+    QCOMPARE(Generate(values, templateAt(templ)), 1);
+    QCOMPARE(readFile(outHtm()), expected);
+    expectNoBoxes();
+}
+
+void TestGenerate::chunkBoundariesDoNotMatter()
+{
+    const ValueList values = valuesWith({{TextField::EdItemTitle, "Lamp"},
+                                         {TextField::EdImage1, "pic.jpg"}});
+    const QByteArray templ = "<p>{ITEM.TITLE.TEXT}</p>{IF IMAGE2.TEXT}<img>{ENDIF}{IF IMAGE1.TEXT}"
+                             "<img src=\"{IMAGE1.TEXT}\">{ENDIF}{unknown}}{x{ITEM.TITLE.TEXT}end";
+    const QByteArray whole = expandInChunks(values, templ, templ.size());
+    QCOMPARE(whole, QByteArray("<p>Lamp</p><img src=\"pic.jpg\">}end"));
+    for (qsizetype chunk = 1; chunk < templ.size(); ++chunk)
+        QCOMPARE(expandInChunks(values, templ, chunk), whole);
+}
+
+void TestGenerate::largeTemplateAcrossChunks()
+{
+    // Placeholders and conditions straddle the boundaries between chunks of the file.
+    const ValueList values = valuesWith({{TextField::EdItemTitle, "Lamp"}});
+    QByteArray templ;
+    QByteArray expected;
+    for (int i = 0; templ.size() < 5 * qsizetype(kTemplateChunkSize); ++i) {
+        const QByteArray filler(97 + i % 13, char('a' + i % 26));
+        templ += filler + "{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}hidden{ENDIF}";
+        expected += filler + "Lamp";
+    }
+    QCOMPARE(Generate(values, templateAt(templ)), 1);
+    QCOMPARE(readFile(outHtm()), expected);
+    QCOMPARE(expandInChunks(values, templ, 49998), expected);
+}
+
+void TestGenerate::valuesAreNotRescanned()
+{
+    const ValueList values = valuesWith({{TextField::EdItemTitle, "{ITEM.TITLE.SIZE}"}});
+    QCOMPARE(Generate(values, templateAt("[{ITEM.TITLE.TEXT}]")), 1);
+    QCOMPARE(readFile(outHtm()), QByteArray("[{ITEM.TITLE.SIZE}]"));
+}
+
+void TestGenerate::clipboard_data()
+{
+    QTest::addColumn<QByteArray>("expansion");
+    QTest::addColumn<QByteArray>("clipboard");
+
+    QTest::newRow("html around the ad") << QByteArray("<html>Hello</html>") << QByteArray("Hello");
+    QTest::newRow("closing tag then CR LF") << QByteArray("<html>Hello</html>\r\n")
+                                            << QByteArray("Hello</");
+    QTest::newRow("13 bytes") << QByteArray("<html></html>") << QByteArray();
+    QTest::newRow("12 bytes") << QByteArray("<html></html").left(12) << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("NUL ends the text") << QByteArray("<html>ab\0cd</html>", 18) << QByteArray("ab");
+    QTest::newRow("Windows-1252 bytes") << QByteArray("<html>\x80 caf\xe9 &#937;</html>")
+                                        << QByteArray("\x80 caf\xe9 &#937;");
+    const QByteArray big = "<html>" + QByteArray(60000, 'x') + "</html>";
+    QTest::newRow("longer than the read-back") << big << QByteArray(49985, 'x');
+}
+
+void TestGenerate::clipboard()
+{
+    QFETCH(QByteArray, expansion);
+    QFETCH(QByteArray, clipboard);
+
+    QCOMPARE(Generate(MakeValueList(AdFields()), templateAt(expansion)), 1);
+    QCOMPARE(readFile(outHtm()), expansion);
+    QCOMPARE(desktop_->clipboardTexts().size(), 1);
+    QCOMPARE(desktop_->clipboard(), platform::ansi::decode(clipboard.toStdString()));
+}
+
+void TestGenerate::missingTemplate_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing") << QStringLiteral("no such.tem");
+    QTest::newRow("empty path") << QString();
+    QTest::newRow("folder") << QStringLiteral(".");
+}
+
+void TestGenerate::missingTemplate()
+{
+    QFETCH(QString, path);
+    writeFile(outHtm(), "an older ad");
+    desktop_->setClipboardText(QStringLiteral("before"));
+    desktop_->queueAnswer(Answer::Ok);
+
+    const std::string templatePath = platform::ansi::encode(path);
+    QCOMPARE(Generate(MakeValueList(AdFields()), templatePath), 0);
+    expectOneBox(messages::unableToFind(templatePath), "Error!");
+    QCOMPARE(readFile(outHtm()), QByteArray());
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("before"));
+}
+
+void TestGenerate::outHtmCannotBeCreated()
+{
+    // A folder in the place of out.htm cannot be opened for writing, not even by root.
+    QVERIFY(QDir(programDir()).mkdir(QStringLiteral("out.htm")));
+    desktop_->queueAnswer(Answer::Ok);
+    QCOMPARE(Generate(MakeValueList(AdFields()), templateAt("<html>x</html>")), 0);
+    expectOneBox("Unable to create 'out.htm'", "Error!");
+    QVERIFY(desktop_->clipboardTexts().isEmpty());
+}
+
+void TestGenerate::outHtmCannotBeWritten()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full on this system");
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), outHtm()));
+    desktop_->setClipboardText(QStringLiteral("before"));
+    desktop_->queueAnswer(Answer::Ok);
+    QCOMPARE(Generate(MakeValueList(AdFields()), templateAt("<html>a full disk</html>")), 0);
+    expectOneBox("Unable to write 'out.htm'", "Error!");
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("before"));
+}
+
+void TestGenerate::templateCannotBeRead()
+{
+    // Reading this process's memory from address 0 opens fine and then fails.
+    const std::string path = "/proc/self/mem";
+    if (!QFile::exists(QString::fromStdString(path)))
+        QSKIP("no /proc on this system");
+    desktop_->queueAnswer(Answer::Ok);
+    QCOMPARE(Generate(MakeValueList(AdFields()), path), 0);
+    expectOneBox(messages::unableToRead(path), "Error!");
+    QVERIFY(desktop_->clipboardTexts().isEmpty());
+}
+
+void TestGenerate::overlongFieldNameReportedOncePerName()
+{
+    const QByteArray templ = "a{" + QByteArray(50005, 'x') + "}b{" + QByteArray(50000, 'y') +
+                             "}c{" + QByteArray(200000, 'z');
+    desktop_->queueAnswer(Answer::Ok);
+    desktop_->queueAnswer(Answer::Ok);
+    QCOMPARE(Generate(MakeValueList(AdFields()), templateAt(templ)), 1);
+    QCOMPARE(readFile(outHtm()), QByteArray("abc"));
+    // The first and last names outgrow the field buffer; the second just fits.
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
+    for (const auto& box : desktop_->messageBoxes()) {
+        QCOMPARE(box.text, QStringLiteral("Generate:Exceeded field buf size"));
+        QCOMPARE(box.caption, QStringLiteral("Oops!"));
+    }
+}
+
+void TestGenerate::outHtmAsItsOwnTemplate()
+{
+    writeFile(outHtm(), "<html>old ad</html>");
+    QCOMPARE(Generate(MakeValueList(AdFields()), platform::ansi::encode(outHtm())), 1);
+    QCOMPARE(readFile(outHtm()), QByteArray());
+    QCOMPARE(desktop_->clipboard(), QString());
+}
+
+void TestGenerate::secondCallReplacesFirst()
+{
+    const ValueList values = MakeValueList(AdFields());
+    QCOMPARE(Generate(values, templateAt("<html>the first, longer ad</html>", QStringLiteral("a.tem"))), 1);
+    QCOMPARE(Generate(values, templateAt("<html>second</html>", QStringLiteral("b.tem"))), 1);
+    QCOMPARE(readFile(outHtm()), QByteArray("<html>second</html>"));
+    QCOMPARE(desktop_->clipboardTexts(),
+             QStringList({QStringLiteral("the first, longer ad"), QStringLiteral("second")}));
+}
+
+void TestGenerate::addExepath_data()
+{
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("program folder") << QStringLiteral("/opt/ads/bidloom") << QByteArray("out.htm")
+                                    << QByteArray("/opt/ads/out.htm") << false;
+    QTest::newRow("root") << QStringLiteral("/bidloom") << QByteArray("out.htm")
+                          << QByteArray("/out.htm") << false;
+    QTest::newRow("name with a folder") << QStringLiteral("/opt/ads/bidloom")
+                                        << QByteArray("sub/help.htm")
+                                        << QByteArray("/opt/ads/sub/help.htm") << false;
+    QTest::newRow("backslash is no separator here")
+        << QStringLiteral("/opt/a\\b/bidloom") << QByteArray("x") << QByteArray("/opt/a\\b/x")
+        << false;
+    QTest::newRow("non-ASCII folder") << QStringLiteral("/home/z\u00fc/\u03a9/bidloom")
+                                      << QByteArray("out.htm")
+                                      << QByteArray("/home/z\xfc/&#937;/out.htm") << false;
+    const QString dir254 = u'/' + QString(245, u'd') + u'/';
+    QTest::newRow("254 characters") << dir254 + QStringLiteral("bidloom") << QByteArray("out.htm")
+                                    << (dir254.toLatin1() + "out.htm") << false;
+    QTest::newRow("255 characters") << dir254 + QStringLiteral("bidloomx")
+                                    << QByteArray("out.htm") << (dir254.toLatin1() + "out.htm")
+                                    << true;
+}
+
+void TestGenerate::addExepath()
+{
+    QFETCH(QString, exe);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, warned);
+
+    desktop_->setExecutablePath(exe);
+    if (warned)
+        desktop_->queueAnswer(Answer::Ok);
+    QCOMPARE(QByteArray::fromStdString(AddExepath(name.toStdString())), expected);
+    if (warned)
+        expectOneBox("AddExepath:Exename exceeds buf len", "Oops!");
+    else
+        expectNoBoxes();
+}
+
+QTEST_GUILESS_MAIN(TestGenerate)
+#include "tst_generate.moc"

@@ -1,0 +1,80 @@
+#include "PagesDlg.h"
+#include "SetList.h"
+#include "ValueList.h"
+
+#include "Controls.h"
+
+#include <QTest>
+
+// The window's fields as the value list sees them.
+class TestSetList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstStart();
+    void controlsFeedTheirKeys();
+    void controlsSpeakWindows1252();
+};
+
+namespace {
+
+std::string valueOf(const ValueList& values, std::string_view key)
+{
+    return values[*FindTemplateKey(key)];
+}
+
+} // namespace
+
+void TestSetList::firstStart()
+{
+    TPagesDlg form;
+    QCOMPARE(form.ReadFields(), AdFields());
+    QCOMPARE(form.BckGndColor, kWhite);
+    QCOMPARE(form.TitleColor, kBlack);
+    QCOMPARE(form.cbTitleSize->count(), 7);
+    QCOMPARE(form.cbAdFont->itemText(3), QStringLiteral("Comic Sans MS"));
+    QCOMPARE(SetList(form), MakeValueList(AdFields()));
+    QVERIFY(form.findChild<platform::TEdit*>(QStringLiteral("EdItemTitle")) == form.EdItemTitle);
+}
+
+void TestSetList::controlsFeedTheirKeys()
+{
+    TPagesDlg form;
+    form.EdItemTitle->setText(QStringLiteral("Lamp"));
+    form.cbTitleSize->setEditText(QStringLiteral("9"));
+    form.cbSubTitleSize->setEditText(QString());
+    form.EdDescription->setPlainText(QStringLiteral("a\nb"));
+    form.cbAdFont->setCurrentIndex(1);
+    form.BckGndColor = 0xFF0000;
+    form.NameColor = 0x0000FF;
+
+    ValueList values = SetList(form);
+    QCOMPARE(valueOf(values, "ITEM.TITLE.TEXT"), "Lamp");
+    QCOMPARE(valueOf(values, "ITEM.TITLE.SIZE"), "9");
+    QCOMPARE(valueOf(values, "ITEM.SUBTITLE.SIZE"), "");
+    QCOMPARE(valueOf(values, "ITEM.DESCRIPTION.TEXT"), "a<br>\nb");
+    QCOMPARE(valueOf(values, "ADFONT.TEXT"), "Courier");
+    QCOMPARE(valueOf(values, "BACKGROUND.COLOR"), "0000FF");
+    QCOMPARE(valueOf(values, "NAME.FONT.COLOR"), "FF0000");
+
+    ClearList(values);
+    QVERIFY(std::all_of(values.begin(), values.end(), [](const auto& v) { return v.empty(); }));
+}
+
+void TestSetList::controlsSpeakWindows1252()
+{
+    TPagesDlg form;
+    const std::string description = "caf\xe9 \x80\xa0\r\n&#937;\r\n\r\nend";
+    form.EdDescription->SetText(description);
+    QCOMPARE(form.EdDescription->toPlainText().split(u'\n').size(), 4);
+    QCOMPARE(form.EdDescription->Text(), description);
+
+    form.EdItemTitle->setText(QStringLiteral("\u03a9 \u20ac"));
+    QCOMPARE(form.EdItemTitle->Text(), "&#937; \x80");
+    form.cbAdFont->SetText("Times \xe9");
+    QCOMPARE(form.cbAdFont->currentText(), QStringLiteral("Times \u00e9"));
+}
+
+QTEST_MAIN(TestSetList)
+#include "tst_setlist.moc"

@@ -1,0 +1,112 @@
+#include "ValueList.h"
+
+#include <QTest>
+
+class TestValueList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void colorToHex_data();
+    void colorToHex();
+    void description_data();
+    void description();
+    void initialFields();
+    void eachFieldFeedsItsKey();
+};
+
+void TestValueList::colorToHex_data()
+{
+    QTest::addColumn<quint32>("color");
+    QTest::addColumn<QByteArray>("hex");
+    QTest::newRow("mixed") << quint32(0x123456) << QByteArray("563412");
+    QTest::newRow("red") << quint32(0x0000FF) << QByteArray("FF0000");
+    QTest::newRow("blue") << quint32(0xFF0000) << QByteArray("0000FF");
+    QTest::newRow("black") << quint32(0) << QByteArray("000000");
+    QTest::newRow("white") << quint32(0xFFFFFF) << QByteArray("FFFFFF");
+    QTest::newRow("all bits set") << quint32(0xFFFFFFFF) << QByteArray("FFFFFF");
+    QTest::newRow("system colour reference") << quint32(0x80000005) << QByteArray("050000");
+}
+
+void TestValueList::colorToHex()
+{
+    QFETCH(quint32, color);
+    QFETCH(QByteArray, hex);
+    QCOMPARE(QByteArray::fromStdString(ColorToHex(color)), hex);
+}
+
+void TestValueList::description_data()
+{
+    QTest::addColumn<QByteArray>("memo");
+    QTest::addColumn<QByteArray>("html");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("two lines") << QByteArray("a\r\nb") << QByteArray("a<br>\nb");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a<br>b");
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\nb");
+    QTest::newRow("HTML passes") << QByteArray("<b>x</b> & \"y\"") << QByteArray("<b>x</b> & \"y\"");
+    const QByteArray longLine(60000, 'x');
+    QTest::newRow("longer than the old 49999 limit")
+        << (longLine + "\r\n" + longLine) << (longLine + "<br>\n" + longLine);
+}
+
+void TestValueList::description()
+{
+    QFETCH(QByteArray, memo);
+    QFETCH(QByteArray, html);
+    QCOMPARE(QByteArray::fromStdString(DescriptionToHtml(memo.toStdString())), html);
+}
+
+void TestValueList::initialFields()
+{
+    const ValueList values = MakeValueList(AdFields());
+    const std::map<std::string_view, std::string_view> expected = {
+        {"ITEM.TITLE.SIZE", "5"},         {"ITEM.SUBTITLE.SIZE", "4"},
+        {"ITEM.DESCRIPTION.SIZE", "3"},   {"HOMEPAGE.SIZE", "3"},
+        {"AUCTIONID.SIZE", "3"},          {"NAME.FONT.SIZE", "3"},
+        {"EMAIL.FONT.SIZE", "3"},         {"ADFONT.TEXT", "Arial"},
+        {"ITEM.TITLE.COLOR", "000000"},   {"ITEM.SUBTITLE.COLOR", "000000"},
+        {"ITEM.DESCRIPTION.COLOR", "000000"}, {"HOMEPAGE.COLOR", "000000"},
+        {"AUCTIONID.COLOR", "000000"},    {"NAME.FONT.COLOR", "000000"},
+        {"EMAIL.FONT.COLOR", "000000"},   {"BACKGROUND.COLOR", "FFFFFF"},
+    };
+    for (std::size_t i = 0; i < kTemplateKeyCount; ++i) {
+        const auto it = expected.find(kTemplateKeys[i].name);
+        const std::string_view want = it == expected.end() ? std::string_view() : it->second;
+        QVERIFY2(values[i] == want, kTemplateKeys[i].name.data());
+    }
+}
+
+void TestValueList::eachFieldFeedsItsKey()
+{
+    // Give every field a value of its own and check which key receives it, so that a key fed by
+    // the wrong field shows.
+    AdFields fields;
+    for (std::size_t i = 0; i < kTextFieldCount; ++i)
+        fields.texts[i] = "text" + std::to_string(i);
+    for (std::size_t i = 0; i < kColorFieldCount; ++i)
+        fields.colors[i] = Color(i + 1) << 16; // blue i+1
+    const ValueList values = MakeValueList(fields);
+
+    const std::map<std::string_view, std::string> expected = {
+        {"ITEM.TITLE.TEXT", "text0"},        {"ITEM.TITLE.COLOR", "000001"},
+        {"ITEM.TITLE.SIZE", "text3"},        {"ITEM.SUBTITLE.TEXT", "text1"},
+        {"ITEM.SUBTITLE.COLOR", "000002"},   {"ITEM.SUBTITLE.SIZE", "text4"},
+        {"ITEM.DESCRIPTION.TEXT", "text2"},  {"ITEM.DESCRIPTION.COLOR", "000003"},
+        {"ITEM.DESCRIPTION.SIZE", "text5"},  {"HOMEPAGE.TEXT", "text8"},
+        {"HOMEPAGE.COLOR", "000004"},        {"HOMEPAGE.SIZE", "text12"},
+        {"AUCTIONID.TEXT", "text9"},         {"AUCTIONID.COLOR", "000005"},
+        {"AUCTIONID.SIZE", "text13"},        {"IMAGE1.TEXT", "text16"},
+        {"IMAGE2.TEXT", "text17"},           {"AUCTIONLINK.TEXT", "text18"},
+        {"BACKGROUNDIMAGE.TEXT", "text19"},  {"NAME.TEXT", "text6"},
+        {"EMAIL.TEXT", "text7"},             {"ADFONT.TEXT", "text15"},
+        {"NAME.FONT.COLOR", "000006"},       {"NAME.FONT.SIZE", "text10"},
+        {"EMAIL.FONT.COLOR", "000007"},      {"EMAIL.FONT.SIZE", "text11"},
+        {"BACKGROUND.COLOR", "000008"},
+    };
+    QCOMPARE(expected.size(), kTemplateKeyCount);
+    for (std::size_t i = 0; i < kTemplateKeyCount; ++i)
+        QVERIFY2(values[i] == expected.at(kTemplateKeys[i].name), kTemplateKeys[i].name.data());
+}
+
+QTEST_GUILESS_MAIN(TestValueList)
+#include "tst_valuelist.moc"

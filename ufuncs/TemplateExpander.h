@@ -1,0 +1,72 @@
+#pragma once
+
+#include "TemplateKeys.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QIODevice;
+
+// The template is read in chunks of this many bytes; chunk boundaries never change the result.
+inline constexpr std::size_t kTemplateChunkSize = 49998;
+// A field name keeps at most this many bytes; the rest of a longer one is dropped.
+inline constexpr std::size_t kFieldNameLimit = 50000;
+
+// Collects output and hands it to the device in large writes. After a failed write it drops
+// everything and remembers the failure.
+class OutputBuffer
+{
+public:
+    explicit OutputBuffer(QIODevice& device, std::size_t capacity = 256 * 1024);
+    ~OutputBuffer() = default;
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    void append(std::string_view bytes);
+    // Writes what is buffered; false once any write has failed.
+    bool flush();
+    bool failed() const { return failed_; }
+
+private:
+    void write(std::string_view bytes);
+
+    QIODevice& device_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    bool failed_ = false;
+};
+
+// The template language: literal bytes are copied, "{KEY}" writes the key's value, "{IF KEY}"
+// turns the output off when the value is empty, "{ENDIF}" turns it on again, and every other
+// braced text vanishes. The scanner keeps its state from one chunk to the next.
+class TemplateScanner
+{
+public:
+    // onFieldNameTooLong is called once for each field name that outgrows kFieldNameLimit.
+    TemplateScanner(const ValueList& values, OutputBuffer& out,
+                    std::function<void()> onFieldNameTooLong);
+
+    void feed(std::string_view chunk);
+
+private:
+    void appendToFieldName(std::string_view bytes);
+    void evaluateFieldName();
+
+    const ValueList& values_;
+    OutputBuffer& out_;
+    std::function<void()> onFieldNameTooLong_;
+    std::string fieldName_;
+    bool inPlaceholder_ = false;
+    bool outputOn_ = true;
+    bool tooLongReported_ = false;
+};
+
+enum class ExpandStatus { Ok, ReadFailed, WriteFailed };
+
+// Streams the template from one device into the other; memory stays bounded whatever the size.
+// A placeholder still open at the end of the template is dropped.
+ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QIODevice& out,
+                            const std::function<void()>& onFieldNameTooLong);

@@ -1,0 +1,100 @@
+#include "Ufuncs.h"
+
+#include "Messages.h"
+#include "TemplateExpander.h"
+
+#include "Ansi.h"
+#include "Application.h"
+#include "Clipboard.h"
+
+#include <QFile>
+
+#include <vector>
+
+using platform::Application;
+
+namespace {
+
+// Paths longer than this did not fit the fixed buffer the program once kept them in; the
+// message stays, but the path is no longer cut.
+constexpr std::size_t kExePathLimit = 255;
+
+// The clipboard receives the ad without its first 6 and last 7 bytes (the "<html>" and
+// "</html>" around it), read back from the first bytes of out.htm.
+constexpr std::size_t kClipboardReadBack = 49998;
+constexpr std::size_t kClipboardHead = 6;
+constexpr std::size_t kClipboardTail = 7;
+
+void showError(std::string_view text)
+{
+    Application().MessageBox(std::string(text), std::string(messages::kError));
+}
+
+QFile fileAt(std::string_view path)
+{
+    return QFile(platform::ansi::decodeText(path));
+}
+
+} // namespace
+
+std::string AddExepath(std::string_view name)
+{
+    std::string path = Application().ExeName();
+    if (path.size() >= kExePathLimit)
+        Application().MessageBox(std::string(messages::kExeNameTooLong),
+                                 std::string(messages::kOops));
+    const std::size_t separator = path.rfind('/');
+    path.resize(separator == std::string::npos ? 0 : separator + 1);
+    path += name;
+    return path;
+}
+
+int Generate(const ValueList& values, const std::string& templatePath)
+{
+    QFile templateFile = fileAt(templatePath);
+    const bool templateOpen =
+        !templatePath.empty() && templateFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    // out.htm is emptied before the template is known to be readable, so a failed call never
+    // leaves an earlier ad behind that could be mistaken for this one.
+    const std::string outPath = AddExepath("out.htm");
+    QFile out = fileAt(outPath);
+    const bool outOpen =
+        out.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+
+    if (!templateOpen) {
+        showError(messages::unableToFind(templatePath));
+        return 0;
+    }
+    if (!outOpen) {
+        showError(messages::kUnableToCreateOut);
+        return 0;
+    }
+
+    const auto status = ExpandTemplate(values, templateFile, out, [] {
+        Application().MessageBox(std::string(messages::kFieldNameTooLong),
+                                 std::string(messages::kOops));
+    });
+    if (status == ExpandStatus::ReadFailed) {
+        showError(messages::unableToRead(templatePath));
+        return 0;
+    }
+    if (status == ExpandStatus::WriteFailed) {
+        showError(messages::kUnableToWriteOut);
+        return 0;
+    }
+
+    std::vector<char> readBack(kClipboardReadBack);
+    const qint64 got =
+        out.seek(0) ? out.read(readBack.data(), qint64(readBack.size())) : qint64(-1);
+    if (got < 0) {
+        showError(messages::unableToRead(outPath));
+        return 0;
+    }
+    const auto n = std::size_t(got);
+    const std::string_view ad = n >= kClipboardHead + kClipboardTail
+                                    ? std::string_view(readBack.data() + kClipboardHead,
+                                                       n - kClipboardHead - kClipboardTail)
+                                    : std::string_view();
+    platform::Clipboard().SetTextBuf(ad);
+    return 1;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "TemplateKeys.h"
+
+#include <string>
+#include <string_view>
+
+// The full path of the file of that name in the directory of the running executable. The name
+// is appended as it is. Texts are Windows-1252.
+std::string AddExepath(std::string_view name);
+
+// Expands the template into "out.htm" beside the executable and puts the ad, less its first 6
+// and last 7 bytes, on the clipboard. Returns 1, or 0 after showing why it could not.
+int Generate(const ValueList& values, const std::string& templatePath);

@@ -1,0 +1,41 @@
+#include "ValueList.h"
+
+#include <cstdio>
+
+std::string ColorToHex(Color color)
+{
+    const Color red = color & 0xFF;
+    const Color green = (color >> 8) & 0xFF;
+    const Color blue = (color >> 16) & 0xFF;
+    char hex[7];
+    std::snprintf(hex, sizeof hex, "%06X", unsigned(red << 16 | green << 8 | blue));
+    return hex;
+}
+
+std::string DescriptionToHtml(std::string_view memoText)
+{
+    std::string html;
+    html.reserve(memoText.size() + memoText.size() / 8);
+    for (const char c : memoText) {
+        if (c == '\r')
+            html += "<br>";
+        else
+            html += c;
+    }
+    return html;
+}
+
+ValueList MakeValueList(const AdFields& fields)
+{
+    ValueList values;
+    for (std::size_t i = 0; i < kTemplateKeys.size(); ++i) {
+        const auto& source = kTemplateKeys[i].source;
+        if (const auto* color = std::get_if<ColorField>(&source))
+            values[i] = ColorToHex(fields[*color]);
+        else if (const auto text = std::get<TextField>(source); text == TextField::EdDescription)
+            values[i] = DescriptionToHtml(fields[text]);
+        else
+            values[i] = fields[text];
+    }
+    return values;
+}
