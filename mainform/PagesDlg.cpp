@@ -1,5 +1,8 @@
 #include "PagesDlg.h"
 
+#include "LoadAdFile.h"
+#include "Ufuncs.h"
+
 #include "Controls.h"
 
 namespace {
@@ -75,6 +78,7 @@ void TPagesDlg::FormCreate()
     for (const ColorMember member : kColorMembers)
         this->*member = kBlack;
     BckGndColor = kWhite;
+    LoadAdFile(*this, AddExepath("Bidloom.bdl"));
 }
 
 platform::TextControl& TPagesDlg::TextControlOf(TextField field) const

@@ -2,6 +2,8 @@
 
 #include "AdFields.h"
 
+#include "Dialogs.h"
+
 #include <QWidget>
 
 #include <array>
@@ -65,8 +67,33 @@ public:
     Color EmailColor = kBlack;
     Color BckGndColor = kBlack;
 
-    // The window's creation: the colour defaults.
+    // The common dialogs, one object each, shared by all their users.
+    platform::TColorDialog ColorDialog1;
+    platform::TOpenDialog OpenDialog1;
+    platform::TSaveDialog SaveDialog1;
+
+    // Event handlers.
     void FormCreate();
+    void FormActivate();
+    bool FormHelp();
+    void btnNewAdClick();
+    void btnLoadAdClick();
+    void btnSaveAdClick();
+    void BtnGenAdClick();
+    void BtnViewClick();
+    void btnCloseClick();
+    void btnHelpClick();
+    void btnTitleColorClick();
+    void btnSubTitleColorClick();
+    void btnDescriptionColorClick();
+    void btnNameColorClick();
+    void btnEmailColorClick();
+    void btnHomePageColorClick();
+    void btnYourAuctionColorClick();
+    void btnBckGndColorClick();
+    void btnTemplateClick();
+    void Image1Click();
+    void StaticText2Click();
 
 private:
     template <typename Control>
