@@ -3,7 +3,9 @@
 #include "ValueList.h"
 
 #include "Controls.h"
+#include "ScriptedDesktop.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 // The window's fields as the value list sees them.
@@ -11,10 +13,21 @@ class TestSetList : public QObject
 {
     Q_OBJECT
 
+public:
+    TestSetList()
+    {
+        // An empty program folder: no default ad file to load.
+        desktop_.setExecutablePath(programDir_.filePath(QStringLiteral("bidloom")));
+    }
+
 private Q_SLOTS:
     void firstStart();
     void controlsFeedTheirKeys();
     void controlsSpeakWindows1252();
+
+private:
+    QTemporaryDir programDir_;
+    platform::ScriptedDesktop desktop_;
 };
 
 namespace {
