@@ -98,7 +98,8 @@ QString decodeText(std::string_view bytes)
     for (std::size_t i = 0; i < bytes.size();) {
         if (bytes[i] == '&') {
             if (const auto ref = canonicalReference(bytes.substr(i))) {
-                out += QString::fromUcs4(&ref->first, 1);
+                // Not QString::fromUcs4, which drops a U+FEFF as a byte order mark.
+                out += QChar::fromUcs4(ref->first);
                 i += ref->second;
                 continue;
             }

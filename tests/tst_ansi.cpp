@@ -33,12 +33,12 @@ void TestAnsi::encode_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("ascii") << QStringLiteral("Lamp <b>&</b>") << QByteArray("Lamp <b>&</b>");
     QTest::newRow("latin-1") << QStringLiteral("caf\u00e9 \u00a0") << QByteArray("caf\xe9 \xa0");
-    QTest::newRow("euro and quotes") << QStringLiteral("\u20ac \u201cx\u201d")
-                                     << QByteArray("\x80 \x93x\x94");
+    QTest::newRow("euro and quotes")
+        << QStringLiteral("\u20ac \u201cx\u201d") << QByteArray("\x80 \x93x\x94");
     QTest::newRow("omega") << QStringLiteral("\u03a9") << QByteArray("&#937;");
     QTest::newRow("outside the BMP") << QStringLiteral("a\U0001F600b") << QByteArray("a&#128512;b");
-    QTest::newRow("C1 control held by the euro byte") << QStringLiteral("\u0080")
-                                                       << QByteArray("&#128;");
+    QTest::newRow("C1 control held by the euro byte")
+        << QStringLiteral("\u0080") << QByteArray("&#128;");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("&#65533;");
 }
 
@@ -55,6 +55,8 @@ void TestAnsi::decodeTextFoldsOnlyOwnReferences_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("omega") << QByteArray("x&#937;y") << QStringLiteral("x\u03a9y");
     QTest::newRow("outside the BMP") << QByteArray("&#128512;") << QStringLiteral("\U0001F600");
+    QTest::newRow("byte order mark") << QByteArray("a&#65279;") << QStringLiteral("a\uFEFF");
+    QTest::newRow("byte order mark first") << QByteArray("&#65279;") << QStringLiteral("\uFEFF");
     QTest::newRow("a character the code page holds stays a reference")
         << QByteArray("&#233;") << QStringLiteral("&#233;");
     QTest::newRow("leading zero") << QByteArray("&#0937;") << QStringLiteral("&#0937;");
