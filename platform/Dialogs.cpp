@@ -9,8 +9,9 @@ namespace platform {
 
 bool TFileDialog::Execute()
 {
-    const auto chosen = desktop().chooseFile(
-        {kind_, ansi::decodeText(FileName), ansi::decodeText(DefaultExt), ansi::decodeText(Filter)});
+    const auto chosen =
+        desktop().chooseFile({kind_, ansi::decodeText(FileName), ansi::decodeText(DefaultExt),
+                              ansi::decodeText(Filter)});
     if (!chosen || chosen->isEmpty())
         return false;
     QString path = *chosen;

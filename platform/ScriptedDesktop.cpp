@@ -8,7 +8,8 @@ namespace {
 
 void failUnexpected(const QString& what)
 {
-    const QByteArray message = (QStringLiteral("Unexpected ") + what + QStringLiteral(" with no answer queued")).toUtf8();
+    const QByteArray message =
+        (QStringLiteral("Unexpected ") + what + QStringLiteral(" with no answer queued")).toUtf8();
     QTest::qFail(message.constData(), __FILE__, __LINE__);
 }
 

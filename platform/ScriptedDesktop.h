@@ -20,7 +20,10 @@ public:
 
     // --- answers, used in the order queued
     void queueAnswer(Answer answer) { answers_.push_back(answer); }
-    void queueFileName(std::optional<QString> fileName) { fileNames_.push_back(std::move(fileName)); }
+    void queueFileName(std::optional<QString> fileName)
+    {
+        fileNames_.push_back(std::move(fileName));
+    }
     void queueColor(std::optional<ColorDialogResult> result) { colors_.push_back(result); }
     void setExecutablePath(QString path) { executablePath_ = std::move(path); }
 
@@ -31,7 +34,10 @@ public:
     const QStringList& clipboardTexts() const { return clipboardTexts_; }
     const std::vector<QUrl>& openedUrls() const { return openedUrls_; }
     // The system clipboard's text as the program left it.
-    QString clipboard() const { return clipboardTexts_.isEmpty() ? QString() : clipboardTexts_.back(); }
+    QString clipboard() const
+    {
+        return clipboardTexts_.isEmpty() ? QString() : clipboardTexts_.back();
+    }
 
     // Answers queued that nothing asked for.
     bool allAnswersUsed() const

@@ -1,10 +1,9 @@
+#include "Ansi.h"
 #include "Messages.h"
+#include "ScriptedDesktop.h"
 #include "TemplateExpander.h"
 #include "Ufuncs.h"
 #include "ValueList.h"
-
-#include "Ansi.h"
-#include "ScriptedDesktop.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -144,8 +143,8 @@ void TestGenerate::workedExamples_data()
     QTest::newRow("value") << QByteArray("Item: {ITEM.TITLE.TEXT}!") << lamp
                            << QByteArray("Item: Lamp!");
     QTest::newRow("condition, empty") << sub << initial << QByteArray(" End");
-    QTest::newRow("condition, set") << sub << valuesWith({{TF::EdItemSubTitle, "Red"}})
-                                    << QByteArray("Sub: Red. End");
+    QTest::newRow("condition, set")
+        << sub << valuesWith({{TF::EdItemSubTitle, "Red"}}) << QByteArray("Sub: Red. End");
     QTest::newRow("no nesting, outer empty")
         << nested << valuesWith({{TF::EdImage2, "x"}}) << QByteArray("ADE");
     QTest::newRow("no nesting, inner empty")
@@ -154,19 +153,19 @@ void TestGenerate::workedExamples_data()
     QTest::newRow("colour and size")
         << QByteArray("Colour {ITEM.TITLE.COLOR} size {ITEM.TITLE.SIZE}") << initial
         << QByteArray("Colour 000000 size 5");
-    QTest::newRow("unknown and lower case") << QByteArray("a{FOO}b{item.title.text}c") << lamp
-                                            << QByteArray("abc");
+    QTest::newRow("unknown and lower case")
+        << QByteArray("a{FOO}b{item.title.text}c") << lamp << QByteArray("abc");
     QTest::newRow("lone closing brace") << QByteArray("a}b") << lamp << QByteArray("a}b");
-    QTest::newRow("brace inside a field name") << QByteArray("x{{ITEM.TITLE.TEXT}y") << lamp
-                                               << QByteArray("xy");
-    QTest::newRow("CSS block swallowed") << QByteArray("body {color: red} p") << lamp
-                                         << QByteArray("body  p");
-    QTest::newRow("unclosed placeholder dropped") << QByteArray("abc{ITEM.TITLE.TEXT") << lamp
-                                                  << QByteArray("abc");
-    QTest::newRow("unknown condition") << QByteArray("{IF FOO}x{ENDIF}") << initial
-                                       << QByteArray("x");
-    QTest::newRow("condition never closed") << QByteArray("{IF ITEM.TITLE.TEXT}x") << initial
-                                            << QByteArray();
+    QTest::newRow("brace inside a field name")
+        << QByteArray("x{{ITEM.TITLE.TEXT}y") << lamp << QByteArray("xy");
+    QTest::newRow("CSS block swallowed")
+        << QByteArray("body {color: red} p") << lamp << QByteArray("body  p");
+    QTest::newRow("unclosed placeholder dropped")
+        << QByteArray("abc{ITEM.TITLE.TEXT") << lamp << QByteArray("abc");
+    QTest::newRow("unknown condition")
+        << QByteArray("{IF FOO}x{ENDIF}") << initial << QByteArray("x");
+    QTest::newRow("condition never closed")
+        << QByteArray("{IF ITEM.TITLE.TEXT}x") << initial << QByteArray();
     QTest::newRow("near misses vanish")
         << QByteArray("1{if ITEM.TITLE.TEXT}2{IF  ITEM.TITLE.TEXT}3{ITEM.TITLE.TEXT }4{endif}5")
         << lamp << QByteArray("12345");
@@ -175,13 +174,13 @@ void TestGenerate::workedExamples_data()
     QTest::newRow("colour condition never hides")
         << QByteArray("{IF ITEM.TITLE.COLOR}shown{ENDIF}") << initial << QByteArray("shown");
     QTest::newRow("size condition hides when empty")
-        << QByteArray("{IF ITEM.TITLE.SIZE}shown{ENDIF}.")
-        << valuesWith({{TF::cbTitleSize, ""}}) << QByteArray(".");
-    QTest::newRow("CR, LF and NUL pass") << QByteArray("a\r\n\0b", 5) << initial
-                                         << QByteArray("a\r\n\0b", 5);
+        << QByteArray("{IF ITEM.TITLE.SIZE}shown{ENDIF}.") << valuesWith({{TF::cbTitleSize, ""}})
+        << QByteArray(".");
+    QTest::newRow("CR, LF and NUL pass")
+        << QByteArray("a\r\n\0b", 5) << initial << QByteArray("a\r\n\0b", 5);
     QTest::newRow("description converted")
-        << QByteArray("{ITEM.DESCRIPTION.TEXT}")
-        << valuesWith({{TF::EdDescription, "one\r\ntwo"}}) << QByteArray("one<br>\ntwo");
+        << QByteArray("{ITEM.DESCRIPTION.TEXT}") << valuesWith({{TF::EdDescription, "one\r\ntwo"}})
+        << QByteArray("one<br>\ntwo");
 }
 
 void TestGenerate::workedExamples()
@@ -197,8 +196,8 @@ void TestGenerate::workedExamples()
 
 void TestGenerate::chunkBoundariesDoNotMatter()
 {
-    const ValueList values = valuesWith({{TextField::EdItemTitle, "Lamp"},
-                                         {TextField::EdImage1, "pic.jpg"}});
+    const ValueList values =
+        valuesWith({{TextField::EdItemTitle, "Lamp"}, {TextField::EdImage1, "pic.jpg"}});
     const QByteArray templ = "<p>{ITEM.TITLE.TEXT}</p>{IF IMAGE2.TEXT}<img>{ENDIF}{IF IMAGE1.TEXT}"
                              "<img src=\"{IMAGE1.TEXT}\">{ENDIF}{unknown}}{x{ITEM.TITLE.TEXT}end";
     const QByteArray whole = expandInChunks(values, templ, templ.size());
@@ -236,14 +235,14 @@ void TestGenerate::clipboard_data()
     QTest::addColumn<QByteArray>("clipboard");
 
     QTest::newRow("html around the ad") << QByteArray("<html>Hello</html>") << QByteArray("Hello");
-    QTest::newRow("closing tag then CR LF") << QByteArray("<html>Hello</html>\r\n")
-                                            << QByteArray("Hello</");
+    QTest::newRow("closing tag then CR LF")
+        << QByteArray("<html>Hello</html>\r\n") << QByteArray("Hello</");
     QTest::newRow("13 bytes") << QByteArray("<html></html>") << QByteArray();
     QTest::newRow("12 bytes") << QByteArray("<html></html").left(12) << QByteArray();
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("NUL ends the text") << QByteArray("<html>ab\0cd</html>", 18) << QByteArray("ab");
-    QTest::newRow("Windows-1252 bytes") << QByteArray("<html>\x80 caf\xe9 &#937;</html>")
-                                        << QByteArray("\x80 caf\xe9 &#937;");
+    QTest::newRow("Windows-1252 bytes")
+        << QByteArray("<html>\x80 caf\xe9 &#937;</html>") << QByteArray("\x80 caf\xe9 &#937;");
     const QByteArray big = "<html>" + QByteArray(60000, 'x') + "</html>";
     QTest::newRow("longer than the read-back") << big << QByteArray(49985, 'x');
 }
@@ -342,7 +341,9 @@ void TestGenerate::outHtmAsItsOwnTemplate()
 void TestGenerate::secondCallReplacesFirst()
 {
     const ValueList values = MakeValueList(AdFields());
-    QCOMPARE(Generate(values, templateAt("<html>the first, longer ad</html>", QStringLiteral("a.tem"))), 1);
+    QCOMPARE(
+        Generate(values, templateAt("<html>the first, longer ad</html>", QStringLiteral("a.tem"))),
+        1);
     QCOMPARE(Generate(values, templateAt("<html>second</html>", QStringLiteral("b.tem"))), 1);
     QCOMPARE(readFile(outHtm()), QByteArray("<html>second</html>"));
     QCOMPARE(desktop_->clipboardTexts(),
@@ -360,21 +361,20 @@ void TestGenerate::addExepath_data()
                                     << QByteArray("/opt/ads/out.htm") << false;
     QTest::newRow("root") << QStringLiteral("/bidloom") << QByteArray("out.htm")
                           << QByteArray("/out.htm") << false;
-    QTest::newRow("name with a folder") << QStringLiteral("/opt/ads/bidloom")
-                                        << QByteArray("sub/help.htm")
-                                        << QByteArray("/opt/ads/sub/help.htm") << false;
+    QTest::newRow("name with a folder")
+        << QStringLiteral("/opt/ads/bidloom") << QByteArray("sub/help.htm")
+        << QByteArray("/opt/ads/sub/help.htm") << false;
     QTest::newRow("backslash is no separator here")
         << QStringLiteral("/opt/a\\b/bidloom") << QByteArray("x") << QByteArray("/opt/a\\b/x")
         << false;
-    QTest::newRow("non-ASCII folder") << QStringLiteral("/home/z\u00fc/\u03a9/bidloom")
-                                      << QByteArray("out.htm")
-                                      << QByteArray("/home/z\xfc/&#937;/out.htm") << false;
+    QTest::newRow("non-ASCII folder")
+        << QStringLiteral("/home/z\u00fc/\u03a9/bidloom") << QByteArray("out.htm")
+        << QByteArray("/home/z\xfc/&#937;/out.htm") << false;
     const QString dir254 = u'/' + QString(245, u'd') + u'/';
     QTest::newRow("254 characters") << dir254 + QStringLiteral("bidloom") << QByteArray("out.htm")
                                     << (dir254.toLatin1() + "out.htm") << false;
-    QTest::newRow("255 characters") << dir254 + QStringLiteral("bidloomx")
-                                    << QByteArray("out.htm") << (dir254.toLatin1() + "out.htm")
-                                    << true;
+    QTest::newRow("255 characters") << dir254 + QStringLiteral("bidloomx") << QByteArray("out.htm")
+                                    << (dir254.toLatin1() + "out.htm") << true;
 }
 
 void TestGenerate::addExepath()

@@ -1,9 +1,8 @@
+#include "Controls.h"
 #include "PagesDlg.h"
+#include "ScriptedDesktop.h"
 #include "SetList.h"
 #include "ValueList.h"
-
-#include "Controls.h"
-#include "ScriptedDesktop.h"
 
 #include <QTemporaryDir>
 #include <QTest>

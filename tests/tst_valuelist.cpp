@@ -43,7 +43,8 @@ void TestValueList::description_data()
     QTest::newRow("two lines") << QByteArray("a\r\nb") << QByteArray("a<br>\nb");
     QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a<br>b");
     QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\nb");
-    QTest::newRow("HTML passes") << QByteArray("<b>x</b> & \"y\"") << QByteArray("<b>x</b> & \"y\"");
+    QTest::newRow("HTML passes") << QByteArray("<b>x</b> & \"y\"")
+                                 << QByteArray("<b>x</b> & \"y\"");
     const QByteArray longLine(60000, 'x');
     QTest::newRow("longer than the old 49999 limit")
         << (longLine + "\r\n" + longLine) << (longLine + "<br>\n" + longLine);
@@ -60,14 +61,22 @@ void TestValueList::initialFields()
 {
     const ValueList values = MakeValueList(AdFields());
     const std::map<std::string_view, std::string_view> expected = {
-        {"ITEM.TITLE.SIZE", "5"},         {"ITEM.SUBTITLE.SIZE", "4"},
-        {"ITEM.DESCRIPTION.SIZE", "3"},   {"HOMEPAGE.SIZE", "3"},
-        {"AUCTIONID.SIZE", "3"},          {"NAME.FONT.SIZE", "3"},
-        {"EMAIL.FONT.SIZE", "3"},         {"ADFONT.TEXT", "Arial"},
-        {"ITEM.TITLE.COLOR", "000000"},   {"ITEM.SUBTITLE.COLOR", "000000"},
-        {"ITEM.DESCRIPTION.COLOR", "000000"}, {"HOMEPAGE.COLOR", "000000"},
-        {"AUCTIONID.COLOR", "000000"},    {"NAME.FONT.COLOR", "000000"},
-        {"EMAIL.FONT.COLOR", "000000"},   {"BACKGROUND.COLOR", "FFFFFF"},
+        {"ITEM.TITLE.SIZE", "5"},
+        {"ITEM.SUBTITLE.SIZE", "4"},
+        {"ITEM.DESCRIPTION.SIZE", "3"},
+        {"HOMEPAGE.SIZE", "3"},
+        {"AUCTIONID.SIZE", "3"},
+        {"NAME.FONT.SIZE", "3"},
+        {"EMAIL.FONT.SIZE", "3"},
+        {"ADFONT.TEXT", "Arial"},
+        {"ITEM.TITLE.COLOR", "000000"},
+        {"ITEM.SUBTITLE.COLOR", "000000"},
+        {"ITEM.DESCRIPTION.COLOR", "000000"},
+        {"HOMEPAGE.COLOR", "000000"},
+        {"AUCTIONID.COLOR", "000000"},
+        {"NAME.FONT.COLOR", "000000"},
+        {"EMAIL.FONT.COLOR", "000000"},
+        {"BACKGROUND.COLOR", "FFFFFF"},
     };
     for (std::size_t i = 0; i < kTemplateKeyCount; ++i) {
         const auto it = expected.find(kTemplateKeys[i].name);
@@ -88,19 +97,32 @@ void TestValueList::eachFieldFeedsItsKey()
     const ValueList values = MakeValueList(fields);
 
     const std::map<std::string_view, std::string> expected = {
-        {"ITEM.TITLE.TEXT", "text0"},        {"ITEM.TITLE.COLOR", "000001"},
-        {"ITEM.TITLE.SIZE", "text3"},        {"ITEM.SUBTITLE.TEXT", "text1"},
-        {"ITEM.SUBTITLE.COLOR", "000002"},   {"ITEM.SUBTITLE.SIZE", "text4"},
-        {"ITEM.DESCRIPTION.TEXT", "text2"},  {"ITEM.DESCRIPTION.COLOR", "000003"},
-        {"ITEM.DESCRIPTION.SIZE", "text5"},  {"HOMEPAGE.TEXT", "text8"},
-        {"HOMEPAGE.COLOR", "000004"},        {"HOMEPAGE.SIZE", "text12"},
-        {"AUCTIONID.TEXT", "text9"},         {"AUCTIONID.COLOR", "000005"},
-        {"AUCTIONID.SIZE", "text13"},        {"IMAGE1.TEXT", "text16"},
-        {"IMAGE2.TEXT", "text17"},           {"AUCTIONLINK.TEXT", "text18"},
-        {"BACKGROUNDIMAGE.TEXT", "text19"},  {"NAME.TEXT", "text6"},
-        {"EMAIL.TEXT", "text7"},             {"ADFONT.TEXT", "text15"},
-        {"NAME.FONT.COLOR", "000006"},       {"NAME.FONT.SIZE", "text10"},
-        {"EMAIL.FONT.COLOR", "000007"},      {"EMAIL.FONT.SIZE", "text11"},
+        {"ITEM.TITLE.TEXT", "text0"},
+        {"ITEM.TITLE.COLOR", "000001"},
+        {"ITEM.TITLE.SIZE", "text3"},
+        {"ITEM.SUBTITLE.TEXT", "text1"},
+        {"ITEM.SUBTITLE.COLOR", "000002"},
+        {"ITEM.SUBTITLE.SIZE", "text4"},
+        {"ITEM.DESCRIPTION.TEXT", "text2"},
+        {"ITEM.DESCRIPTION.COLOR", "000003"},
+        {"ITEM.DESCRIPTION.SIZE", "text5"},
+        {"HOMEPAGE.TEXT", "text8"},
+        {"HOMEPAGE.COLOR", "000004"},
+        {"HOMEPAGE.SIZE", "text12"},
+        {"AUCTIONID.TEXT", "text9"},
+        {"AUCTIONID.COLOR", "000005"},
+        {"AUCTIONID.SIZE", "text13"},
+        {"IMAGE1.TEXT", "text16"},
+        {"IMAGE2.TEXT", "text17"},
+        {"AUCTIONLINK.TEXT", "text18"},
+        {"BACKGROUNDIMAGE.TEXT", "text19"},
+        {"NAME.TEXT", "text6"},
+        {"EMAIL.TEXT", "text7"},
+        {"ADFONT.TEXT", "text15"},
+        {"NAME.FONT.COLOR", "000006"},
+        {"NAME.FONT.SIZE", "text10"},
+        {"EMAIL.FONT.COLOR", "000007"},
+        {"EMAIL.FONT.SIZE", "text11"},
         {"BACKGROUND.COLOR", "000008"},
     };
     QCOMPARE(expected.size(), kTemplateKeyCount);

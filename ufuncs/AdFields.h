@@ -88,8 +88,8 @@ inline constexpr std::array<std::string_view, kColorFieldCount> kColorFieldNames
 };
 
 inline constexpr std::array<std::string_view, 7> kSizeChoices = {"1", "2", "3", "4", "5", "6", "7"};
-inline constexpr std::array<std::string_view, 4> kFontChoices = {"Arial", "Courier",
-                                                                 "Times New Roman", "Comic Sans MS"};
+inline constexpr std::array<std::string_view, 4> kFontChoices = {
+    "Arial", "Courier", "Times New Roman", "Comic Sans MS"};
 
 inline constexpr Color kBlack = 0x000000;
 inline constexpr Color kWhite = 0xFFFFFF;

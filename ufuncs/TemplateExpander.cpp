@@ -2,12 +2,45 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// Runs between placeholders are short as a rule; a plain loop finds the end of a short one
+// sooner than the set-up of a library search, which takes over for the long ones.
+std::size_t findByte(std::string_view text, char byte)
+{
+    const std::size_t quick = std::min<std::size_t>(text.size(), 32);
+    for (std::size_t i = 0; i < quick; ++i) {
+        if (text[i] == byte)
+            return i;
+    }
+    if (quick == text.size())
+        return std::string_view::npos;
+    const void* found = std::memchr(text.data() + quick, byte, text.size() - quick);
+    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
+                            : std::string_view::npos;
+}
+
+// A prefix test the compiler can unroll, for the few fixed words of the template language.
+template <std::size_t N>
+bool startsWith(std::string_view text, const char (&prefix)[N])
+{
+    if (text.size() < N - 1)
+        return false;
+    for (std::size_t i = 0; i < N - 1; ++i) {
+        if (text[i] != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 OutputBuffer::OutputBuffer(QIODevice& device, std::size_t capacity)
     : device_(device), buffer_(capacity)
-{
-}
+{}
 
 void OutputBuffer::append(std::string_view bytes)
 {
@@ -48,52 +81,69 @@ TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
 void TemplateScanner::feed(std::string_view chunk)
 {
     while (!chunk.empty()) {
-        const char wanted = inPlaceholder_ ? '}' : '{';
-        const std::size_t at = chunk.find(wanted);
-        const std::string_view run = chunk.substr(0, at);
-        if (inPlaceholder_)
-            appendToFieldName(run);
-        else if (outputOn_)
-            out_.append(run);
-        if (at == std::string_view::npos)
-            return;
-        chunk.remove_prefix(at + 1);
-        if (inPlaceholder_) {
-            inPlaceholder_ = false;
-            evaluateFieldName();
-        } else {
+        if (!inPlaceholder_) {
+            const std::size_t open = findByte(chunk, '{');
+            if (outputOn_)
+                out_.append(chunk.substr(0, open));
+            if (open == std::string_view::npos)
+                return;
+            chunk.remove_prefix(open + 1);
             inPlaceholder_ = true;
             fieldName_.clear();
             tooLongReported_ = false;
+            continue;
         }
+        const std::size_t close = findByte(chunk, '}');
+        if (close == std::string_view::npos) {
+            fieldName_.append(withinLimit(chunk));
+            return;
+        }
+        if (fieldName_.empty()) {
+            // The whole name lies in this chunk: it is looked up where it stands, uncopied.
+            evaluateFieldName(withinLimit(chunk.substr(0, close)));
+        } else {
+            fieldName_.append(withinLimit(chunk.substr(0, close)));
+            evaluateFieldName(fieldName_);
+        }
+        inPlaceholder_ = false;
+        chunk.remove_prefix(close + 1);
     }
 }
 
-void TemplateScanner::appendToFieldName(std::string_view bytes)
+std::string_view TemplateScanner::withinLimit(std::string_view bytes)
 {
     const std::size_t room = kFieldNameLimit - fieldName_.size();
-    if (bytes.size() > room) {
-        // Once per field name: a brace left open in a large template must not raise a box for
-        // every byte that follows it.
-        if (!tooLongReported_) {
-            tooLongReported_ = true;
-            onFieldNameTooLong_();
-        }
-        bytes = bytes.substr(0, room);
+    if (bytes.size() <= room)
+        return bytes;
+    // Once per field name: a brace left open in a large template must not raise a box for
+    // every byte that follows it.
+    if (!tooLongReported_) {
+        tooLongReported_ = true;
+        onFieldNameTooLong_();
     }
-    fieldName_.append(bytes);
+    return bytes.substr(0, room);
 }
 
-void TemplateScanner::evaluateFieldName()
+void TemplateScanner::evaluateFieldName(std::string_view name)
 {
-    std::string_view name = fieldName_;
-    name = name.substr(0, name.find('\0'));
-    if (name == "ENDIF")
+    // A NUL ends a name for the comparison. No key holds one, so a name that is recognised as it
+    // stands needs no search for it.
+    if (applyFieldName(name))
+        return;
+    if (const std::size_t nul = name.find('\0'); nul != std::string_view::npos)
+        applyFieldName(name.substr(0, nul));
+}
+
+bool TemplateScanner::applyFieldName(std::string_view name)
+{
+    if (startsWith(name, "ENDIF") && name.size() == 5) {
         outputOn_ = true;
-    const bool condition = name.starts_with("IF ");
+        return true;
+    }
+    const bool condition = startsWith(name, "IF ");
     const auto key = FindTemplateKey(condition ? name.substr(3) : name);
     if (!key)
-        return;
+        return false;
     const std::string& value = values_[*key];
     if (condition) {
         if (value.empty())
@@ -101,6 +151,7 @@ void TemplateScanner::evaluateFieldName()
     } else if (outputOn_) {
         out_.append(value);
     }
+    return true;
 }
 
 ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QIODevice& out,

@@ -52,8 +52,11 @@ public:
     void feed(std::string_view chunk);
 
 private:
-    void appendToFieldName(std::string_view bytes);
-    void evaluateFieldName();
+    // The part of bytes that still fits the field name held so far.
+    std::string_view withinLimit(std::string_view bytes);
+    void evaluateFieldName(std::string_view name);
+    // False when the name is no key, no condition on a key and no ENDIF.
+    bool applyFieldName(std::string_view name);
 
     const ValueList& values_;
     OutputBuffer& out_;

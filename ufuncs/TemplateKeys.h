@@ -49,7 +49,8 @@ inline constexpr std::array<TemplateKey, kTemplateKeyCount> kTemplateKeys = {{
     {"BACKGROUND.COLOR", ColorField::BckGndColor},
 }};
 
-// The index of the key that equals name exactly (case and blanks count), if any.
+// The index of the key that equals name exactly (case and blanks count), if any. Every key is
+// 9 to 22 bytes long.
 std::optional<std::size_t> FindTemplateKey(std::string_view name);
 
 // One value per key, in key order: Windows-1252 bytes, ready to be written into the ad.

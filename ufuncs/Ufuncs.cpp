@@ -1,11 +1,10 @@
 #include "Ufuncs.h"
 
-#include "Messages.h"
-#include "TemplateExpander.h"
-
 #include "Ansi.h"
 #include "Application.h"
 #include "Clipboard.h"
+#include "Messages.h"
+#include "TemplateExpander.h"
 
 #include <QFile>
 
@@ -18,12 +17,6 @@ namespace {
 // Paths longer than this did not fit the fixed buffer the program once kept them in; the
 // message stays, but the path is no longer cut.
 constexpr std::size_t kExePathLimit = 255;
-
-// The clipboard receives the ad without its first 6 and last 7 bytes (the "<html>" and
-// "</html>" around it), read back from the first bytes of out.htm.
-constexpr std::size_t kClipboardReadBack = 49998;
-constexpr std::size_t kClipboardHead = 6;
-constexpr std::size_t kClipboardTail = 7;
 
 void showError(std::string_view text)
 {
@@ -90,11 +83,16 @@ int Generate(const ValueList& values, const std::string& templatePath)
         showError(messages::unableToRead(outPath));
         return 0;
     }
-    const auto n = std::size_t(got);
-    const std::string_view ad = n >= kClipboardHead + kClipboardTail
-                                    ? std::string_view(readBack.data() + kClipboardHead,
-                                                       n - kClipboardHead - kClipboardTail)
-                                    : std::string_view();
-    platform::Clipboard().SetTextBuf(ad);
+    platform::Clipboard().SetTextBuf(ClipboardText({readBack.data(), std::size_t(got)}));
     return 1;
+}
+
+std::string_view ClipboardText(std::string_view readBack)
+{
+    readBack = readBack.substr(0, kClipboardReadBack);
+    if (readBack.size() < kClipboardHead + kClipboardTail)
+        return {};
+    const std::string_view text =
+        readBack.substr(kClipboardHead, readBack.size() - kClipboardHead - kClipboardTail);
+    return text.substr(0, text.find('\0'));
 }
