@@ -1,0 +1,121 @@
+// The template engine against a plain byte-by-byte reading of the template language, and against
+// itself fed in arbitrary chunks through an arbitrarily small output buffer.
+#include "FuzzCheck.h"
+#include "TemplateExpander.h"
+
+#include <QBuffer>
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <random>
+
+namespace {
+
+// Each key gets one of these, two bits of the input apiece; one holds a placeholder to show that
+// values are never scanned, one a NUL.
+constexpr std::string_view kValueChoices[] = {"", "v", "{ITEM.TITLE.TEXT}", {"a\0b", 3}};
+
+struct Reference
+{
+    std::string out;
+    std::size_t tooLong = 0;
+};
+
+// The language as a two-state machine over single bytes, written for clarity, not speed.
+Reference expandByBytes(const ValueList& values, std::string_view templ)
+{
+    Reference ref;
+    bool inPlaceholder = false;
+    bool outputOn = true;
+    bool reported = false;
+    std::string name;
+    for (const char byte : templ) {
+        if (!inPlaceholder) {
+            if (byte == '{') {
+                inPlaceholder = true;
+                name.clear();
+                reported = false;
+            } else if (outputOn) {
+                ref.out += byte;
+            }
+            continue;
+        }
+        if (byte != '}') {
+            if (name.size() < kFieldNameLimit) {
+                name += byte;
+            } else if (!reported) {
+                reported = true;
+                ++ref.tooLong;
+            }
+            continue;
+        }
+        inPlaceholder = false;
+        const std::string_view whole(name.c_str()); // a NUL ends the name
+        if (whole == "ENDIF")
+            outputOn = true;
+        const bool condition = whole.substr(0, 3) == "IF ";
+        const std::string_view lookup = condition ? whole.substr(3) : whole;
+        for (std::size_t i = 0; i < kTemplateKeys.size(); ++i) {
+            if (kTemplateKeys[i].name != lookup)
+                continue;
+            if (condition && values[i].empty())
+                outputOn = false;
+            else if (!condition && outputOn)
+                ref.out += values[i];
+            break;
+        }
+    }
+    return ref;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // The choices come from the last 13 bytes of the input, the template is the rest: a seed is
+    // a template with 13 bytes appended.
+    FuzzedDataProvider input(data, size);
+    const auto valueBits = input.ConsumeIntegral<std::uint64_t>();
+    const auto chunkSeed = input.ConsumeIntegral<std::uint32_t>();
+    const auto bufferSize = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+    const std::string templ = input.ConsumeRemainingBytesAsString();
+
+    ValueList values;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kValueChoices[(valueBits >> (2 * i)) & 3];
+    const Reference expected = expandByBytes(values, templ);
+
+    // Whole, through the function Generate uses.
+    QByteArray whole;
+    {
+        QBuffer in;
+        in.setData(templ.data(), qsizetype(templ.size()));
+        in.open(QIODevice::ReadOnly);
+        QBuffer out(&whole);
+        out.open(QIODevice::WriteOnly);
+        std::size_t tooLong = 0;
+        const auto status = ExpandTemplate(values, in, out, [&] { ++tooLong; });
+        fuzzCheck(status == ExpandStatus::Ok, "expansion into memory succeeds");
+        fuzzCheck(tooLong == expected.tooLong, "one report for each over-long field name");
+    }
+    fuzzCheck(whole.toStdString() == expected.out, "ExpandTemplate matches the byte reading");
+
+    // In random chunks, through a tiny output buffer.
+    QByteArray chunked;
+    {
+        QBuffer out(&chunked);
+        out.open(QIODevice::WriteOnly);
+        OutputBuffer buffer(out, bufferSize);
+        std::size_t tooLong = 0;
+        TemplateScanner scanner(values, buffer, [&] { ++tooLong; });
+        std::minstd_rand chunks(chunkSeed);
+        for (std::string_view rest = templ; !rest.empty();) {
+            const std::size_t n = std::min<std::size_t>(rest.size(), 1 + chunks() % 97);
+            scanner.feed(rest.substr(0, n));
+            rest.remove_prefix(n);
+        }
+        fuzzCheck(buffer.flush(), "the buffer writes into memory");
+        fuzzCheck(tooLong == expected.tooLong, "chunks do not change the reports");
+    }
+    fuzzCheck(chunked == whole, "chunk boundaries do not change the result");
+    return 0;
+}
