@@ -1,7 +1,12 @@
 #pragma once
 
 #include "AdFields.h"
+#include "Messages.h"
 
+#include <QString>
+
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,13 +16,18 @@
 
 inline constexpr char kAdFileMarker = 'G';
 
+// A line of a legacy file holds at most this many characters; a longer one means the file is
+// damaged. The pieces of an ad file have no limit.
+inline constexpr std::size_t kLegacyPieceLimit = 49999;
+
 // Appends one field as Save Ad writes it: the text up to its first NUL, then one NUL.
 void WriteField(std::string& out, std::string_view text);
 
 // Every byte of the ad file for these fields.
 std::string EncodeAdFile(const AdFields& fields);
 
-enum class AdFileLoad {
+enum class AdFileLoad
+{
     Loaded,
     // A legacy line reached the piece limit: what came before it is applied, the rest is not.
     Corrupted,
@@ -28,3 +38,30 @@ AdFileLoad ApplyAdFile(std::string_view bytes, AdFields& fields);
 
 // New Ad: empties the texts and puts the sizes back; keeps the template, the font and the colours.
 void ClearForNewAd(AdFields& fields);
+
+// The whole file, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadAdFileBytes(const QString& path);
+
+// Replaces the file with these bytes once every one of them is written, or leaves it exactly as
+// it was and returns false. An existing file without any write permission bit, or one that is
+// not a regular file, is never replaced.
+bool WriteAdFileBytes(const QString& path, std::string_view bytes);
+
+namespace messages {
+
+inline constexpr std::string_view kClearFieldsQuestion =
+    "You are about to clear all the text fields.  Are you sure you want to proceed?";
+inline constexpr std::string_view kAdFileCorrupted =
+    "Save file is corrupted. Can't continue to load.";
+
+inline std::string unableToSave(std::string_view path)
+{
+    return quoted("Unable to save ", path);
+}
+
+inline std::string unableToOpen(std::string_view path)
+{
+    return quoted("Unable to open ", path);
+}
+
+} // namespace messages

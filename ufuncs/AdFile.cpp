@@ -1,0 +1,180 @@
+#include "AdFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+using TF = TextField;
+
+// The fields of an ad file in their order; the colours stand at kColorPiece.
+constexpr std::size_t kColorPiece = 18;
+constexpr std::array<std::optional<TextField>, 20> kAdFilePieces = {
+    TF::EdItemTitle,
+    TF::EdItemSubTitle,
+    TF::EdImage1,
+    TF::EdImage2,
+    TF::EDEmail,
+    TF::EdAuctionLink,
+    TF::EdHomePage,
+    TF::EdBckgndImage,
+    TF::cbTitleSize,
+    TF::cbSubTitleSize,
+    TF::EdDescription,
+    TF::cbDescriptionSize,
+    TF::cbHomePageFontSize,
+    TF::EdAuctionID,
+    TF::cbAuctionIDFontSize,
+    TF::EDName,
+    TF::cbNameFontSize,
+    TF::cbEmailFontSize,
+    std::nullopt, // the colours
+    TF::edTemplate,
+};
+
+// The lines of a legacy file; lines 0 and 8 are dropped, and every line past the table is
+// appended to the description.
+constexpr std::array<std::optional<TextField>, 10> kLegacyLines = {
+    std::nullopt, TF::EdItemTitle,   TF::EdItemSubTitle, TF::EdImage1, TF::EdImage2,
+    TF::EDEmail,  TF::EdAuctionLink, TF::EdHomePage,     std::nullopt, TF::EdBckgndImage,
+};
+
+std::string EncodeColorField(const std::array<Color, kColorFieldCount>& colors)
+{
+    std::string text;
+    for (const Color color : colors) {
+        text += std::to_string(std::int32_t(color));
+        text += ' ';
+    }
+    return text;
+}
+
+// Each number is read as atol reads it and kept as its low 32 bits, as the 32-bit original
+// stored it. The next number is read from the next blank on, so every number must be followed
+// by one; a colour that gets no number keeps its value.
+void DecodeColorField(const std::string& piece, std::array<Color, kColorFieldCount>& colors)
+{
+    std::size_t at = 0;
+    for (Color& color : colors) {
+        if (at >= piece.size())
+            return;
+        const char* start = piece.c_str() + at;
+        char* end = nullptr;
+        const long value = std::strtol(start, &end, 10);
+        if (end != start)
+            color = Color(value);
+        at = piece.find(' ', at + 1);
+    }
+}
+
+void ApplyAdFilePiece(std::size_t counter, const std::string& piece, AdFields& fields)
+{
+    if (counter == kColorPiece)
+        DecodeColorField(piece, fields.colors);
+    else if (counter < kAdFilePieces.size())
+        fields[*kAdFilePieces[counter]] = piece;
+}
+
+void ApplyLegacyLine(std::size_t counter, const std::string& piece, AdFields& fields)
+{
+    if (counter >= kLegacyLines.size())
+        fields[TF::EdDescription] += piece;
+    else if (kLegacyLines[counter])
+        fields[*kLegacyLines[counter]] = piece;
+}
+
+bool HasWritePermission(const QFileInfo& info)
+{
+    return info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                 QFileDevice::WriteGroup | QFileDevice::WriteOther);
+}
+
+} // namespace
+
+void WriteField(std::string& out, std::string_view text)
+{
+    out += text.substr(0, text.find('\0'));
+    out += '\0';
+}
+
+std::string EncodeAdFile(const AdFields& fields)
+{
+    std::string out(1, kAdFileMarker);
+    for (const std::optional<TextField>& field : kAdFilePieces)
+        WriteField(out, field ? fields[*field] : EncodeColorField(fields.colors));
+    return out;
+}
+
+AdFileLoad ApplyAdFile(std::string_view bytes, AdFields& fields)
+{
+    if (bytes.empty())
+        return AdFileLoad::Loaded;
+    const bool legacy = bytes.front() != kAdFileMarker;
+    if (!legacy)
+        bytes.remove_prefix(1);
+
+    // One counter for both kinds of piece end: a NUL in a legacy file is applied as the ad file
+    // field of that number.
+    std::size_t counter = 0;
+    std::string piece;
+    for (const char c : bytes) {
+        if (c == '\0') {
+            ApplyAdFilePiece(counter++, piece, fields);
+            piece.clear();
+        } else if (legacy && c == '\r') {
+            ApplyLegacyLine(counter++, piece, fields);
+            piece.clear();
+        } else if (legacy && c == '\n') {
+            continue;
+        } else if (legacy && piece.size() == kLegacyPieceLimit) {
+            return AdFileLoad::Corrupted;
+        } else {
+            piece += c;
+        }
+    }
+    return AdFileLoad::Loaded;
+}
+
+void ClearForNewAd(AdFields& fields)
+{
+    // New Ad resets the texts that the ad file stores before the colours, in that order, each
+    // to its initial text: empty, or the size the window starts with.
+    for (std::size_t i = 0; i < kColorPiece; ++i) {
+        const TextField field = *kAdFilePieces[i];
+        fields[field] = kTextFields[std::size_t(field)].initial;
+    }
+}
+
+std::optional<std::string> ReadAdFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes.toStdString();
+}
+
+bool WriteAdFileBytes(const QString& path, std::string_view bytes)
+{
+    // QSaveFile renames its temporary file over whatever a link points to, a device included,
+    // and root passes its own writability check: so the target is vetted here.
+    const QFileInfo target(path);
+    if (target.exists() && (!target.isFile() || !HasWritePermission(target)))
+        return false;
+
+    // Unbuffered, so that a short write (a full disk) shows in write()'s result; buffered, the
+    // flush at commit() would drop it and the shortened file would replace the old one.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
+        return false;
+    return file.commit();
+}
