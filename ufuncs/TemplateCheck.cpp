@@ -176,6 +176,7 @@ std::vector<Finding> CheckTemplate(std::string_view templ)
 {
     const LineIndex lines(templ);
     std::vector<Finding> findings;
+    checkFrame(templ, lines, findings);
     struct OpenCondition
     {
         std::size_t offset;
@@ -243,7 +244,6 @@ std::vector<Finding> CheckTemplate(std::string_view templ)
                                     "{IF " + std::string(open->key) +
                                         "} is never closed by {ENDIF}: when it is empty, "
                                         "everything after it is hidden"));
-    checkFrame(templ, lines, findings);
     std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
         return std::pair(a.line, a.column) < std::pair(b.line, b.column);
     });
