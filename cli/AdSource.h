@@ -1,0 +1,25 @@
+#pragma once
+
+#include "AdFields.h"
+#include "TemplateKeys.h"
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QIODevice;
+
+// The ad of an ad file: the window's initial values, filled by the file as Load Ad fills them
+// (either format). A file that cannot be read or is damaged is reported on standard error.
+std::optional<AdFields> LoadAd(const QString& path);
+
+// Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
+// standard error. out is opened by the caller, before the template, as out.htm is; outName
+// names it in the messages. False when the template or out could not be used.
+bool ExpandTemplateFile(const ValueList& values, const std::string& templatePath, QIODevice& out,
+                        std::string_view outName);
+
+// Writes the bytes to out, opened by the caller, with the messages of ExpandTemplateFile.
+bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName);

@@ -1,0 +1,67 @@
+#include "CommandLine.h"
+#include "Commands.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+struct Command
+{
+    QLatin1StringView name;
+    int (*run)(const QStringList& arguments);
+};
+
+constexpr Command kCommands[] = {
+    {QLatin1StringView("generate"), RunGenerate},
+    {QLatin1StringView("show"), RunShow},
+    {QLatin1StringView("check"), RunCheck},
+    {QLatin1StringView("batch"), RunBatch},
+};
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("bidloom-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(BIDLOOM_VERSION));
+
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1) {
+        for (const Command& command : kCommands) {
+            if (arguments.at(1) == command.name) {
+                arguments.removeAt(1);
+                return command.run(arguments);
+            }
+        }
+        if (!arguments.at(1).startsWith(u'-'))
+            commandline::usageError(QStringLiteral("unknown command \"%1\"").arg(arguments.at(1)));
+    }
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes Bidloom's HTML auction ads without the window.\n"
+        "\n"
+        "Commands:\n"
+        "  generate AD_FILE [-t TEMPLATE] [-o OUT] [--clipboard]\n"
+        "      The ad exactly as Generate Ad writes out.htm, or its clipboard text.\n"
+        "  show AD_FILE\n"
+        "      Every field, one KEY=value line each by template key, then TEMPLATE=path;\n"
+        "      CR, LF and backslash written \\r, \\n and \\\\.\n"
+        "  check TEMPLATE [--ad AD_FILE]\n"
+        "      What in the template silently goes wrong, and with --ad what auction sites\n"
+        "      refuse in the ad; FILE:LINE:COLUMN: RULE: message.\n"
+        "  batch CSV -t TEMPLATE -o DIR\n"
+        "      One ad per row of a CSV file whose header names template keys.\n"
+        "\n"
+        "\"bidloom-cli COMMAND --help\" tells more of each. Messages go to standard error.\n"
+        "Exit status: 0 on success, 1 when the work failed or a check found problems, 2 on\n"
+        "bad usage."));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("generate, show, check or batch."));
+    const QCommandLineOption version = parser.addVersionOption();
+    commandline::parse(parser, arguments, 0);
+    if (parser.isSet(version))
+        parser.showVersion();
+    commandline::usageError(QStringLiteral("no command given"));
+}
