@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Whole, through the function Generate uses.
     QByteArray whole;
     {
-        QBuffer in;
-        in.setData(templ.data(), qsizetype(templ.size()));
+        QByteArray bytes = QByteArray::fromStdString(templ);
+        QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);
         QBuffer out(&whole);
         out.open(QIODevice::WriteOnly);

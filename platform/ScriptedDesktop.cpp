@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -53,7 +55,7 @@ std::optional<QString> ScriptedDesktop::chooseFile(const FileDialogRequest& requ
         failUnexpected(QStringLiteral("file dialog"));
         return std::nullopt;
     }
-    const std::optional<QString> answer = fileNames_.front();
+    std::optional<QString> answer = std::move(fileNames_.front());
     fileNames_.pop_front();
     return answer;
 }

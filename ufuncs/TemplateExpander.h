@@ -20,7 +20,7 @@ inline constexpr std::size_t kFieldNameLimit = 50000;
 class OutputBuffer
 {
 public:
-    explicit OutputBuffer(QIODevice& device, std::size_t capacity = 256 * 1024);
+    explicit OutputBuffer(QIODevice& device, std::size_t capacity = std::size_t{256} * 1024);
     ~OutputBuffer() = default;
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
