@@ -69,8 +69,9 @@ std::optional<Color> parseColor(QStringView text)
 class Batch
 {
 public:
-    Batch(QString csvPath, std::string templatePath, QDir dir)
-        : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)), dir_(std::move(dir))
+    // QDir has no move constructor: taken by reference, copied once.
+    Batch(QString csvPath, std::string templatePath, const QDir& dir)
+        : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)), dir_(dir)
     {
         clock_.start();
     }
