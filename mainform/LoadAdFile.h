@@ -4,6 +4,7 @@
 
 class TPagesDlg;
 
-// Fills the window's fields from an ad file or a legacy file (told apart by the first byte).
-// A file that cannot be read changes nothing and shows nothing.
-void LoadAdFile(TPagesDlg& form, const std::string& path);
+// Fills the window's fields from an ad file or a legacy file (told apart by the first byte) and
+// reports a damaged legacy file itself. False, with nothing changed and nothing shown, when the
+// file cannot be opened or read: the start-up load passes over a missing default ad file so.
+bool LoadAdFile(TPagesDlg& form, const std::string& path);

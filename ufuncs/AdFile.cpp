@@ -88,10 +88,11 @@ void ApplyLegacyLine(std::size_t counter, const std::string& piece, AdFields& fi
         fields[*kLegacyLines[counter]] = piece;
 }
 
+// The file's own bits, not whether this process may write it: root may write any file.
 bool HasWritePermission(const QFileInfo& info)
 {
-    return info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteUser |
-                                 QFileDevice::WriteGroup | QFileDevice::WriteOther);
+    return info.permissions() &
+           (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
 }
 
 } // namespace

@@ -1,0 +1,570 @@
+#include "AdFile.h"
+#include "Ansi.h"
+#include "Controls.h"
+#include "PagesDlg.h"
+#include "ScriptedDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(AdFields)
+Q_DECLARE_METATYPE(platform::Answer)
+
+using platform::Answer;
+using platform::Buttons;
+using platform::FileDialogKind;
+using platform::ScriptedDesktop;
+using TF = TextField;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString qs(std::string_view text)
+{
+    return platform::ansi::decodeText(text);
+}
+
+// An ad whose every field differs from every other and from its initial value.
+AdFields distinctAd()
+{
+    AdFields fields;
+    for (std::size_t i = 0; i < kTextFieldCount; ++i)
+        fields.texts[i] = std::string(kTextFields[i].name) + " \xe9\x80";
+    fields[TF::EdDescription] = "one\r\ntwo\r\n\r\nfour \xe9";
+    fields[TF::cbTitleSize] = "9";
+    fields[TF::cbAdFont] = "Courier";
+    for (std::size_t i = 0; i < kColorFieldCount; ++i)
+        fields.colors[i] = Color(0x112233 * (i + 1));
+    return fields;
+}
+
+AdFields with(AdFields fields, std::initializer_list<std::pair<TextField, std::string>> texts)
+{
+    for (const auto& [field, text] : texts)
+        fields[field] = text;
+    return fields;
+}
+
+// The ad after New Ad answered Yes.
+AdFields cleared(const AdFields& fields)
+{
+    AdFields result;
+    result[TF::edTemplate] = fields[TF::edTemplate];
+    result[TF::cbAdFont] = fields[TF::cbAdFont];
+    result.colors = fields.colors;
+    return result;
+}
+
+void compareFields(const AdFields& actual, const AdFields& expected)
+{
+    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+        if (actual.texts[i] != expected.texts[i]) {
+            const QByteArray name(kTextFields[i].name.data(),
+                                  qsizetype(kTextFields[i].name.size()));
+            QFAIL(("field " + name + " is \"" +
+                   QByteArray::fromStdString(actual.texts[i]).left(60) + "\", expected \"" +
+                   QByteArray::fromStdString(expected.texts[i]).left(60) + '"')
+                      .constData());
+        }
+    }
+    QCOMPARE(actual.colors, expected.colors);
+}
+
+// Lowers the largest file this process may write, as a full disk would stop it: a write past
+// the limit fails with EFBIG instead of raising SIGXFSZ. Holds for root as well.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*savedHandler_)(int) = nullptr;
+};
+
+bool isCharDevice(const char* path)
+{
+    struct stat info = {};
+    return stat(path, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+bool isPipe(const QString& path)
+{
+    struct stat info = {};
+    return stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+} // namespace
+
+class TestAdFileCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void startUp_data();
+    void startUp();
+    void newAd_data();
+    void newAd();
+    void saveAd_data();
+    void saveAd();
+    void saveAdCancelled();
+    void saveAdFails_data();
+    void saveAdFails();
+    void roundTrip();
+    void loadAd_data();
+    void loadAd();
+    void loadAdCannotOpen_data();
+    void loadAdCannotOpen();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    void expectBox(std::size_t index, std::string_view text, std::string_view caption,
+                   Buttons buttons = Buttons::Ok);
+    void expectQuestion()
+    {
+        expectBox(0, messages::kClearFieldsQuestion, messages::kWarning, Buttons::YesNo);
+    }
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedDesktop> desktop_;
+};
+
+void TestAdFileCommands::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    desktop_ = std::make_unique<ScriptedDesktop>();
+    desktop_->setExecutablePath(path(QStringLiteral("bidloom")));
+}
+
+void TestAdFileCommands::cleanup()
+{
+    const bool allAnswersUsed = desktop_->allAnswersUsed();
+    desktop_.reset();
+    // A folder a test made read-only must be writable again to be removed.
+    QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    dir_.reset();
+    QVERIFY(allAnswersUsed);
+}
+
+void TestAdFileCommands::expectBox(std::size_t index, std::string_view text,
+                                   std::string_view caption, Buttons buttons)
+{
+    QVERIFY(desktop_->messageBoxes().size() > index);
+    const auto& box = desktop_->messageBoxes()[index];
+    QCOMPARE(box.text, qs(text));
+    QCOMPARE(box.caption, qs(caption));
+    QCOMPARE(box.buttons, buttons);
+    QCOMPARE(box.icon, platform::Icon::None);
+}
+
+void TestAdFileCommands::startUp_data()
+{
+    QTest::addColumn<bool>("folder");        // "Bidloom.bdl" is a folder
+    QTest::addColumn<QByteArray>("content"); // of "Bidloom.bdl"; null: there is none
+    QTest::addColumn<AdFields>("expected");
+    QTest::addColumn<bool>("corrupted");
+
+    QTest::newRow("no default ad file") << false << QByteArray() << AdFields() << false;
+    QTest::newRow("a folder in its place") << true << QByteArray() << AdFields() << false;
+    const AdFields ad = distinctAd();
+    QTest::newRow("default ad file") << false << QByteArray::fromStdString(EncodeAdFile(ad))
+                                     << with(ad, {{TF::cbAdFont, "Arial"}}) << false;
+    QTest::newRow("damaged legacy default file")
+        << false << QByteArray("0\r\ntitle\r\n") + QByteArray(50000, 'x')
+        << with(AdFields(), {{TF::EdItemTitle, "title"}}) << true;
+}
+
+void TestAdFileCommands::startUp()
+{
+    QFETCH(bool, folder);
+    QFETCH(QByteArray, content);
+    QFETCH(AdFields, expected);
+    QFETCH(bool, corrupted);
+
+    const QString defaultFile = path(QStringLiteral("Bidloom.bdl"));
+    if (folder)
+        QVERIFY(QDir().mkdir(defaultFile));
+    else if (!content.isNull())
+        writeFile(defaultFile, content);
+    if (corrupted)
+        desktop_->queueAnswer(Answer::Ok);
+
+    TPagesDlg form;
+    compareFields(form.ReadFields(), expected);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted));
+    if (corrupted)
+        expectBox(0, messages::kAdFileCorrupted, messages::kOops);
+}
+
+void TestAdFileCommands::newAd_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("clears");
+
+    QTest::newRow("Yes") << Answer::Yes << true;
+    QTest::newRow("No") << Answer::No << false;
+}
+
+void TestAdFileCommands::newAd()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, clears);
+
+    TPagesDlg form;
+    const AdFields ad = distinctAd();
+    form.WriteFields(ad);
+    // A kept field is left alone, not set again: setting would fold this into one character.
+    form.edTemplate->setText(QStringLiteral("&#937;.tem"));
+    const AdFields before = form.ReadFields();
+
+    desktop_->queueAnswer(answer);
+    form.btnNewAdClick();
+
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    expectQuestion();
+    compareFields(form.ReadFields(), clears ? cleared(before) : before);
+    QCOMPARE(form.edTemplate->text(), QStringLiteral("&#937;.tem"));
+}
+
+void TestAdFileCommands::saveAd_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QByteArray>("existing");
+
+    QTest::newRow("extension added")
+        << QStringLiteral("ad") << QStringLiteral("ad.bdl") << QByteArray();
+    QTest::newRow("over a longer file")
+        << QStringLiteral("ad.bdl") << QStringLiteral("ad.bdl") << QByteArray(5000, 'o');
+    QTest::newRow("other extension kept")
+        << QStringLiteral("ad.lwk") << QStringLiteral("ad.lwk") << QByteArray();
+}
+
+void TestAdFileCommands::saveAd()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QFETCH(QByteArray, existing);
+
+    if (!existing.isNull())
+        writeFile(path(saved), existing);
+    TPagesDlg form;
+    // What the user typed and picked, through the widgets themselves.
+    form.cbTitleSize->setEditText(QStringLiteral("9"));
+    form.cbSubTitleSize->setCurrentIndex(0);
+    form.EdDescription->setPlainText(QStringLiteral("one\ntwo\nthree"));
+    form.EDName->setText(QStringLiteral("caf\u00e9 \u20ac"));
+    form.cbAdFont->setCurrentIndex(1);
+    form.BckGndColor = 0x00FF0000;
+    form.SaveDialog1.Filter = "Templates (*.tem)|*.tem";
+
+    desktop_->queueFileName(path(typed));
+    form.btnSaveAdClick();
+
+    QVERIFY(desktop_->messageBoxes().empty());
+    QCOMPARE(desktop_->fileDialogs().size(), std::size_t(1));
+    const auto& dialog = desktop_->fileDialogs().front();
+    QCOMPARE(dialog.kind, FileDialogKind::Save);
+    QCOMPARE(dialog.defaultExt, QStringLiteral("bdl"));
+    QCOMPARE(dialog.filter, QStringLiteral("Bidloom (*.bdl)|*.bdl"));
+
+    const AdFields expected = with(AdFields(), {{TF::cbTitleSize, "9"},
+                                                {TF::cbSubTitleSize, "1"},
+                                                {TF::EdDescription, "one\r\ntwo\r\nthree"},
+                                                {TF::EDName, "caf\xe9 \x80"}});
+    AdFields colored = expected;
+    colored[ColorField::BckGndColor] = 0x00FF0000;
+    QCOMPARE(readFile(path(saved)), QByteArray::fromStdString(EncodeAdFile(colored)));
+}
+
+void TestAdFileCommands::saveAdCancelled()
+{
+    writeFile(path(QStringLiteral("ad.bdl")), "old");
+    TPagesDlg form;
+    desktop_->queueFileName(std::nullopt);
+    form.btnSaveAdClick();
+    QVERIFY(desktop_->messageBoxes().empty());
+    QCOMPARE(readFile(path(QStringLiteral("ad.bdl"))), QByteArray("old"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{QStringLiteral("ad.bdl")});
+}
+
+constexpr auto kAllEntries = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+
+enum class SaveTarget {
+    ReadOnlyFile,
+    MissingFolder,
+    FolderIsAFile,
+    TargetIsAFolder,
+    ReadOnlyFolder,
+    LinkToPipe,
+    LinkToFullDevice,
+    FullDisk,
+};
+Q_DECLARE_METATYPE(SaveTarget)
+
+void TestAdFileCommands::saveAdFails_data()
+{
+    QTest::addColumn<SaveTarget>("target");
+
+    QTest::newRow("read-only file") << SaveTarget::ReadOnlyFile;
+    QTest::newRow("missing folder") << SaveTarget::MissingFolder;
+    QTest::newRow("folder is a file") << SaveTarget::FolderIsAFile;
+    QTest::newRow("target is a folder") << SaveTarget::TargetIsAFolder;
+    // Root writes into any folder whatever its bits say; the two rows above stand for it there.
+    if (geteuid() != 0)
+        QTest::newRow("read-only folder") << SaveTarget::ReadOnlyFolder;
+    QTest::newRow("link to a named pipe") << SaveTarget::LinkToPipe;
+    QTest::newRow("link to /dev/full") << SaveTarget::LinkToFullDevice;
+    QTest::newRow("full disk") << SaveTarget::FullDisk;
+}
+
+void TestAdFileCommands::saveAdFails()
+{
+    QFETCH(SaveTarget, target);
+
+    const QByteArray old = "G old ad, kept byte for byte";
+    const QString oldFile = path(QStringLiteral("old.bdl"));
+    writeFile(oldFile, old);
+    QString chosen = oldFile;
+    switch (target) {
+    case SaveTarget::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(oldFile, QFile::ReadOwner | QFile::ReadGroup));
+        break;
+    case SaveTarget::MissingFolder:
+        chosen = path(QStringLiteral("missing/ad.bdl"));
+        break;
+    case SaveTarget::FolderIsAFile:
+        chosen = oldFile + QStringLiteral("/ad.bdl");
+        break;
+    case SaveTarget::TargetIsAFolder:
+        chosen = path(QStringLiteral("folder.bdl"));
+        QVERIFY(QDir().mkdir(chosen));
+        break;
+    case SaveTarget::ReadOnlyFolder:
+        QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::ExeOwner));
+        break;
+    case SaveTarget::LinkToPipe:
+        QCOMPARE(mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
+        chosen = path(QStringLiteral("pipe.bdl"));
+        QVERIFY(QFile::link(path(QStringLiteral("pipe")), chosen));
+        break;
+    case SaveTarget::LinkToFullDevice:
+        QVERIFY(isCharDevice("/dev/full"));
+        // Run as root, a save that replaced what a link points to would replace the device
+        // itself: make sure first that it leaves a pipe alone.
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("full.bdl"))));
+        QCOMPARE(mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
+        QVERIFY(QFile::link(path(QStringLiteral("pipe")), path(QStringLiteral("pipe.bdl"))));
+        QVERIFY(!WriteAdFileBytes(path(QStringLiteral("pipe.bdl")), "G"));
+        chosen = path(QStringLiteral("full.bdl"));
+        break;
+    case SaveTarget::FullDisk:
+        break;
+    }
+    const QStringList entries = QDir(dir_->path()).entryList(kAllEntries);
+
+    TPagesDlg form;
+    // More than the full disk takes, so that the write is cut short, yet less than a write
+    // buffer, so that only its flush would meet the full disk.
+    form.EdDescription->SetText(std::string(12000, 'd'));
+    desktop_->queueFileName(chosen);
+    desktop_->queueAnswer(Answer::Ok);
+    {
+        std::optional<FileSizeLimit> fullDisk;
+        if (target == SaveTarget::FullDisk)
+            fullDisk.emplace(4096);
+        form.btnSaveAdClick();
+    }
+
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    expectBox(0, messages::unableToSave(platform::ansi::encode(chosen)), messages::kError);
+    QCOMPARE(readFile(oldFile), old);
+    QCOMPARE(QDir(dir_->path()).entryList(kAllEntries), entries);
+    QVERIFY(isCharDevice("/dev/full"));
+    if (target == SaveTarget::LinkToPipe)
+        QVERIFY(isPipe(path(QStringLiteral("pipe"))));
+    if (target == SaveTarget::LinkToFullDevice)
+        QCOMPARE(QFileInfo(chosen).symLinkTarget(), QStringLiteral("/dev/full"));
+}
+
+void TestAdFileCommands::roundTrip()
+{
+    TPagesDlg form;
+    AdFields ad = distinctAd();
+    ad[TF::EdDescription] += std::string(70000, 'x');
+    form.WriteFields(ad);
+    const QString file = path(QStringLiteral("round.bdl"));
+    desktop_->queueFileName(file);
+    form.btnSaveAdClick();
+
+    form.cbAdFont->SetText("Arial");
+    desktop_->queueAnswer(Answer::Yes);
+    desktop_->queueFileName(file);
+    form.btnLoadAdClick();
+
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    expectQuestion();
+    compareFields(form.ReadFields(), with(ad, {{TF::cbAdFont, "Arial"}}));
+}
+
+void TestAdFileCommands::loadAd_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QByteArray>("content"); // null: the dialog is cancelled
+    QTest::addColumn<AdFields>("expected");  // from distinctAd()
+    QTest::addColumn<bool>("corrupted");
+
+    const AdFields ad = distinctAd();
+    const QByteArray legacy = "dropped\r\ntitle\r\nsub\r\nimg1\r\nimg2\r\nmail\r\nlink\r\nhome\r\n"
+                              "dropped\r\nbg\r\none\r\ntwo\r\nthree\r\n";
+    const auto legacyOver = [](AdFields fields) {
+        const std::string description = fields[TF::EdDescription] + "onetwothree";
+        return with(std::move(fields), {{TF::EdItemTitle, "title"},
+                                        {TF::EdItemSubTitle, "sub"},
+                                        {TF::EdImage1, "img1"},
+                                        {TF::EdImage2, "img2"},
+                                        {TF::EDEmail, "mail"},
+                                        {TF::EdAuctionLink, "link"},
+                                        {TF::EdHomePage, "home"},
+                                        {TF::EdBckgndImage, "bg"},
+                                        {TF::EdDescription, description}});
+    };
+    QTest::newRow("No, then a legacy file") << Answer::No << legacy << legacyOver(ad) << false;
+    QTest::newRow("Yes, then a legacy file")
+        << Answer::Yes << legacy << legacyOver(cleared(ad)) << false;
+    QTest::newRow("Yes, then cancelled") << Answer::Yes << QByteArray() << cleared(ad) << false;
+    QTest::newRow("No, then cancelled") << Answer::No << QByteArray() << ad << false;
+
+    AdFields longAd = ad;
+    longAd[TF::EdDescription] = std::string(60000, 'd');
+    longAd[TF::edTemplate] = "after the 50000th byte";
+    longAd.colors.fill(0x123456);
+    QTest::newRow("an ad file longer than 50000 bytes")
+        << Answer::No << QByteArray::fromStdString(EncodeAdFile(longAd)) << longAd << false;
+    QTest::newRow("a legacy file of 50000 letters")
+        << Answer::No << QByteArray(50000, 'x') << ad << true;
+}
+
+void TestAdFileCommands::loadAd()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QByteArray, content);
+    QFETCH(AdFields, expected);
+    QFETCH(bool, corrupted);
+
+    const QString file = path(QStringLiteral("ad.lwk"));
+    writeFile(file, content);
+    TPagesDlg form;
+    form.WriteFields(distinctAd());
+    // The template chooser leaves its own settings on the shared dialog.
+    form.OpenDialog1.DefaultExt = "tem";
+    form.OpenDialog1.Filter = "Templates (*.tem)|*.tem";
+
+    desktop_->queueAnswer(answer);
+    desktop_->queueFileName(content.isNull() ? std::nullopt : std::optional(file));
+    if (corrupted)
+        desktop_->queueAnswer(Answer::Ok);
+    form.btnLoadAdClick();
+
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted ? 2 : 1));
+    expectQuestion();
+    if (corrupted)
+        expectBox(1, messages::kAdFileCorrupted, messages::kOops);
+    QCOMPARE(desktop_->fileDialogs().size(), std::size_t(1));
+    const auto& dialog = desktop_->fileDialogs().front();
+    QCOMPARE(dialog.kind, FileDialogKind::Open);
+    QCOMPARE(dialog.defaultExt, QStringLiteral("bdl"));
+    QCOMPARE(dialog.filter,
+             QStringLiteral("Bidloom Files (*.bdl)|*.bdl|Lotwick Files (*.lwk)|*.lwk"));
+    compareFields(form.ReadFields(), expected);
+}
+
+enum class OpenTarget { Missing, Folder, ReadFails, NoReadPermission };
+Q_DECLARE_METATYPE(OpenTarget)
+
+void TestAdFileCommands::loadAdCannotOpen_data()
+{
+    QTest::addColumn<OpenTarget>("target");
+
+    QTest::newRow("missing file") << OpenTarget::Missing;
+    QTest::newRow("a folder") << OpenTarget::Folder;
+    QTest::newRow("opens, but its read fails") << OpenTarget::ReadFails;
+    // Root reads a file whatever its bits say.
+    if (geteuid() != 0)
+        QTest::newRow("no read permission") << OpenTarget::NoReadPermission;
+}
+
+void TestAdFileCommands::loadAdCannotOpen()
+{
+    QFETCH(OpenTarget, target);
+
+    const QString chosen = path(QStringLiteral("chosen.bdl"));
+    switch (target) {
+    case OpenTarget::Missing:
+        break;
+    case OpenTarget::Folder:
+        QVERIFY(QDir().mkdir(chosen));
+        break;
+    case OpenTarget::ReadFails:
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), chosen));
+        break;
+    case OpenTarget::NoReadPermission:
+        writeFile(chosen, QByteArray::fromStdString(EncodeAdFile(AdFields())));
+        QVERIFY(QFile::setPermissions(chosen, QFileDevice::Permissions()));
+        break;
+    }
+
+    TPagesDlg form;
+    const AdFields ad = distinctAd();
+    form.WriteFields(ad);
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(chosen);
+    desktop_->queueAnswer(Answer::Ok);
+    form.btnLoadAdClick();
+
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
+    expectQuestion();
+    expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)), messages::kError);
+    compareFields(form.ReadFields(), ad);
+}
+
+QTEST_MAIN(TestAdFileCommands)
+#include "tst_adfile_commands.moc"
