@@ -150,20 +150,25 @@ private:
                     continue;
                 const auto value = parseColor(cell);
                 if (!value)
-                    return reject(line, platform::ansi::encode((*header_)[i].name) + ": \"" +
-                                            platform::ansi::encode(cell) +
-                                            "\" is no colour; write six hex digits RRGGBB");
+                    return reject(line, platform::ansi::encode(
+                                            QStringLiteral("%1: \"%2\" is no colour; write six "
+                                                           "hex digits RRGGBB")
+                                                .arg((*header_)[i].name, cell)));
                 fields[*color] = *value;
             } else if (!cell.isEmpty()) {
                 if (cell == u'.' || cell == QStringLiteral("..") || cell.contains(u'/'))
-                    return reject(line, "FILE: \"" + platform::ansi::encode(cell) +
-                                            "\" is no file name within the folder");
+                    return reject(line, platform::ansi::encode(
+                                            QStringLiteral("FILE: \"%1\" is no file name within "
+                                                           "the folder")
+                                                .arg(cell)));
                 fileName = cell;
             }
         }
         if (const auto used = used_.constFind(fileName); used != used_.cend())
-            return reject(line, "\"" + platform::ansi::encode(fileName) +
-                                    "\" is written already, for line " + std::to_string(*used));
+            return reject(line, platform::ansi::encode(
+                                    QStringLiteral("\"%1\" is written already, for line %2")
+                                        .arg(fileName)
+                                        .arg(*used)));
         used_.insert(fileName, line);
 
         const QString path = dir_.filePath(fileName);

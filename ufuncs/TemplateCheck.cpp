@@ -276,8 +276,10 @@ std::vector<Finding> CheckAd(std::string_view expansion)
         for (const auto& [forbiddenName, rule] : forbidden) {
             if (name.compare(forbiddenName, Qt::CaseInsensitive) == 0)
                 findings.push_back(lines.at(std::size_t(tag.capturedStart()), rule,
-                                            "<" + name.toLatin1().toStdString() +
-                                                "> is not allowed in a description"));
+                                            QStringLiteral("<%1> is not allowed in a description")
+                                                .arg(name)
+                                                .toLatin1()
+                                                .toStdString()));
         }
         const QString attributes = tag.captured(2);
         for (const auto& attribute : attributePattern.globalMatch(attributes)) {
