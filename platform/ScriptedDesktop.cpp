@@ -55,8 +55,10 @@ std::optional<QString> ScriptedDesktop::chooseFile(const FileDialogRequest& requ
         failUnexpected(QStringLiteral("file dialog"));
         return std::nullopt;
     }
-    std::optional<QString> answer = std::move(fileNames_.front());
+    const QString answer = fileNames_.front();
     fileNames_.pop_front();
+    if (answer.isNull())
+        return std::nullopt;
     return answer;
 }
 

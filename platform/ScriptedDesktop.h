@@ -20,9 +20,10 @@ public:
 
     // --- answers, used in the order queued
     void queueAnswer(Answer answer) { answers_.push_back(answer); }
-    void queueFileName(std::optional<QString> fileName)
+    // A file name chosen, or nothing for Cancel.
+    void queueFileName(const std::optional<QString>& fileName)
     {
-        fileNames_.push_back(std::move(fileName));
+        fileNames_.push_back(fileName ? *fileName : QString());
     }
     void queueColor(std::optional<ColorDialogResult> result) { colors_.push_back(result); }
     void setExecutablePath(QString path) { executablePath_ = std::move(path); }
@@ -56,7 +57,7 @@ public:
 private:
     QString executablePath_;
     std::deque<Answer> answers_;
-    std::deque<std::optional<QString>> fileNames_;
+    std::deque<QString> fileNames_; // a null string stands for Cancel
     std::deque<std::optional<ColorDialogResult>> colors_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::vector<FileDialogRequest> fileDialogs_;
