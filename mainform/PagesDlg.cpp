@@ -1,77 +1,98 @@
 #include "PagesDlg.h"
 
+#include "Application.h"
+#include "Controls.h"
 #include "LoadAdFile.h"
 #include "Ufuncs.h"
 
-#include "Controls.h"
+#include <QPushButton>
+#include <QEvent>
+#include <QShortcut>
+#include <QToolButton>
 
 namespace {
 
 using ColorMember = Color TPagesDlg::*;
 constexpr std::array<ColorMember, kColorFieldCount> kColorMembers = {
-    &TPagesDlg::TitleColor,     &TPagesDlg::SubTitleColor, &TPagesDlg::DescriptionColor,
-    &TPagesDlg::HomePageColor,  &TPagesDlg::AuctionIDColor, &TPagesDlg::NameColor,
-    &TPagesDlg::EmailColor,     &TPagesDlg::BckGndColor,
+    &TPagesDlg::TitleColor,    &TPagesDlg::SubTitleColor,  &TPagesDlg::DescriptionColor,
+    &TPagesDlg::HomePageColor, &TPagesDlg::AuctionIDColor, &TPagesDlg::NameColor,
+    &TPagesDlg::EmailColor,    &TPagesDlg::BckGndColor,
 };
 
-void addChoices(platform::TComboBox& box, TextKind kind)
-{
-    const auto addAll = [&box](const auto& items) {
-        for (const std::string_view item : items)
-            box.addItem(QString::fromLatin1(item));
-    };
-    if (kind == TextKind::SizeChoice)
-        addAll(kSizeChoices);
-    else
-        addAll(kFontChoices);
-}
-
 } // namespace
-
-template <typename Control>
-void TPagesDlg::makeControl(Control*& member, TextField field)
-{
-    const TextFieldInfo& info = kTextFields[std::size_t(field)];
-    member = new Control(this);
-    member->setObjectName(QString::fromLatin1(info.name));
-    if constexpr (std::is_same_v<Control, platform::TComboBox>)
-        addChoices(*member, info.kind);
-    textControls_[std::size_t(field)] = member;
-}
 
 TPagesDlg::TPagesDlg(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PagesDlg"));
-    makeControl(EdItemTitle, TextField::EdItemTitle);
-    makeControl(EdItemSubTitle, TextField::EdItemSubTitle);
-    makeControl(EdDescription, TextField::EdDescription);
-    makeControl(cbTitleSize, TextField::cbTitleSize);
-    makeControl(cbSubTitleSize, TextField::cbSubTitleSize);
-    makeControl(cbDescriptionSize, TextField::cbDescriptionSize);
-    makeControl(EDName, TextField::EDName);
-    makeControl(EDEmail, TextField::EDEmail);
-    makeControl(EdHomePage, TextField::EdHomePage);
-    makeControl(EdAuctionID, TextField::EdAuctionID);
-    makeControl(cbNameFontSize, TextField::cbNameFontSize);
-    makeControl(cbEmailFontSize, TextField::cbEmailFontSize);
-    makeControl(cbHomePageFontSize, TextField::cbHomePageFontSize);
-    makeControl(cbAuctionIDFontSize, TextField::cbAuctionIDFontSize);
-    makeControl(edTemplate, TextField::edTemplate);
-    makeControl(cbAdFont, TextField::cbAdFont);
-    makeControl(EdImage1, TextField::EdImage1);
-    makeControl(EdImage2, TextField::EdImage2);
-    makeControl(EdAuctionLink, TextField::EdAuctionLink);
-    makeControl(EdBckgndImage, TextField::EdBckgndImage);
+    buildWindow();
 
     // The form's initial contents; the colours are set by FormCreate.
     const AdFields initial;
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         textControls_[i]->SetText(initial.texts[i]);
 
+    connectEvents();
+    // Not through runHandler: a window that cannot be created ends the program (see main).
     FormCreate();
 }
 
 TPagesDlg::~TPagesDlg() = default;
+
+void TPagesDlg::connectClick(QAbstractButton* button, Handler handler)
+{
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+}
+
+void TPagesDlg::connectEvents()
+{
+    connectClick(btnNewAd, &TPagesDlg::btnNewAdClick);
+    connectClick(btnLoadAd, &TPagesDlg::btnLoadAdClick);
+    connectClick(btnSaveAd, &TPagesDlg::btnSaveAdClick);
+    connectClick(BtnGenAd, &TPagesDlg::BtnGenAdClick);
+    connectClick(BtnView, &TPagesDlg::BtnViewClick);
+    connectClick(btnClose, &TPagesDlg::btnCloseClick);
+    connectClick(btnHelp, &TPagesDlg::btnHelpClick);
+    connectClick(btnTitleColor, &TPagesDlg::btnTitleColorClick);
+    connectClick(btnSubTitleColor, &TPagesDlg::btnSubTitleColorClick);
+    connectClick(btnDescriptionColor, &TPagesDlg::btnDescriptionColorClick);
+    connectClick(btnNameColor, &TPagesDlg::btnNameColorClick);
+    connectClick(btnEmailColor, &TPagesDlg::btnEmailColorClick);
+    connectClick(btnHomePageColor, &TPagesDlg::btnHomePageColorClick);
+    connectClick(btnYourAuctionColor, &TPagesDlg::btnYourAuctionColorClick);
+    connectClick(btnBckGndColor, &TPagesDlg::btnBckGndColorClick);
+    connectClick(btnTemplate, &TPagesDlg::btnTemplateClick);
+    Image1->OnClick = [this] { runHandler([this] { Image1Click(); }); };
+    Image2->OnClick = Image1->OnClick;
+    StaticText2->OnClick = [this] { runHandler([this] { StaticText2Click(); }); };
+
+    // F1 anywhere in the window, whichever control has the focus.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { runHandler([this] { FormHelp(); }); });
+}
+
+void TPagesDlg::runHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        platform::Application().ShowException(error.what());
+    } catch (...) {
+        platform::Application().ShowException("Unknown exception");
+    }
+}
+
+void TPagesDlg::changeEvent(QEvent* event)
+{
+    // Only the first activation is the form's: Qt activates the window again each time one of
+    // its message boxes or dialogs closes.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
+        runHandler([this] { FormActivate(); });
+    }
+    QWidget::changeEvent(event);
+}
 
 void TPagesDlg::FormCreate()
 {

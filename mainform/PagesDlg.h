@@ -1,14 +1,22 @@
 #pragma once
 
 #include "AdFields.h"
-
 #include "Dialogs.h"
 
 #include <QWidget>
 
 #include <array>
+#include <functional>
+
+class QAbstractButton;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
 
 namespace platform {
+class TClickLabel;
 class TComboBox;
 class TEdit;
 class TMemo;
@@ -33,14 +41,38 @@ public:
     Color& ColorOf(ColorField field);
     Color ColorOf(ColorField field) const;
 
+    // The frame: the pages above, the command row below.
+    QWidget* Panel1;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet3;
+    QWidget* TabSheet4;
+    QWidget* Panel2;
+
     // "Item" page
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label10;
+    QLabel* Label11;
     platform::TEdit* EdItemTitle;
     platform::TEdit* EdItemSubTitle;
     platform::TMemo* EdDescription;
     platform::TComboBox* cbTitleSize;
     platform::TComboBox* cbSubTitleSize;
     platform::TComboBox* cbDescriptionSize;
+    QToolButton* btnTitleColor;
+    QToolButton* btnSubTitleColor;
+    QToolButton* btnDescriptionColor;
     // "Preferences" page
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* Label19;
+    QLabel* Label17;
+    QLabel* Label8;
     platform::TEdit* EDName;
     platform::TEdit* EDEmail;
     platform::TEdit* EdHomePage;
@@ -50,12 +82,37 @@ public:
     platform::TComboBox* cbHomePageFontSize;
     platform::TComboBox* cbAuctionIDFontSize;
     platform::TEdit* edTemplate;
+    QPushButton* btnTemplate;
+    QToolButton* btnNameColor;
+    QToolButton* btnEmailColor;
+    QToolButton* btnHomePageColor;
+    QToolButton* btnYourAuctionColor;
     // "Options" page
+    QLabel* Label9;
+    QLabel* Label12;
+    QLabel* Label13;
+    QLabel* Label14;
+    QLabel* Label15;
+    QLabel* Label16;
     platform::TComboBox* cbAdFont;
+    QToolButton* btnBckGndColor;
     platform::TEdit* EdImage1;
     platform::TEdit* EdImage2;
     platform::TEdit* EdAuctionLink;
     platform::TEdit* EdBckgndImage;
+    // "License" page
+    platform::TClickLabel* Image1;
+    platform::TClickLabel* Image2;
+    QTextEdit* Memo1;
+    platform::TClickLabel* StaticText2;
+    // The command row
+    QPushButton* btnNewAd;
+    QPushButton* btnLoadAd;
+    QPushButton* btnSaveAd;
+    QPushButton* BtnGenAd;
+    QPushButton* BtnView;
+    QPushButton* btnClose;
+    QPushButton* btnHelp;
 
     // 0x00BBGGRR, in the order the ad file stores them.
     Color TitleColor = kBlack;
@@ -95,9 +152,26 @@ public:
     void Image1Click();
     void StaticText2Click();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    using Handler = void (TPagesDlg::*)();
+
+    // The window as designed: every page and control in its place, in the tab order.
+    void buildWindow();
     template <typename Control>
-    void makeControl(Control*& member, TextField field);
+    void makeControl(Control*& member, TextField field, QWidget* page, const QRect& place,
+                     const char* hint);
+    void connectEvents();
+    void connectClick(QAbstractButton* button, Handler handler);
+    // Every event handler runs through here: Qt's event loop must not see an exception, so one
+    // that a handler raises is shown in the exception box and the window goes on.
+    void runHandler(const std::function<void()>& handler);
+
+    void pickColor(Color& field);
+
+    bool activated_ = false;
 
     std::array<platform::TextControl*, kTextFieldCount> textControls_{};
 };

@@ -1,20 +1,135 @@
+#include "Application.h"
+#include "Controls.h"
+#include "Messages.h"
 #include "PagesDlg.h"
+#include "SetList.h"
+#include "Shell.h"
+#include "Ufuncs.h"
+#include "Vendor.h"
 
-// The window's own commands are being written; until then they do nothing.
-void TPagesDlg::FormActivate() {}
-bool TPagesDlg::FormHelp() { return true; }
-void TPagesDlg::BtnGenAdClick() {}
-void TPagesDlg::BtnViewClick() {}
-void TPagesDlg::btnCloseClick() {}
-void TPagesDlg::btnHelpClick() {}
-void TPagesDlg::btnTitleColorClick() {}
-void TPagesDlg::btnSubTitleColorClick() {}
-void TPagesDlg::btnDescriptionColorClick() {}
-void TPagesDlg::btnNameColorClick() {}
-void TPagesDlg::btnEmailColorClick() {}
-void TPagesDlg::btnHomePageColorClick() {}
-void TPagesDlg::btnYourAuctionColorClick() {}
-void TPagesDlg::btnBckGndColorClick() {}
-void TPagesDlg::btnTemplateClick() {}
-void TPagesDlg::Image1Click() {}
-void TPagesDlg::StaticText2Click() {}
+#include <QPushButton>
+
+using platform::Application;
+using platform::ShellOpen;
+
+namespace {
+
+// How to paste the ad, shown once it is on the clipboard.
+constexpr std::string_view kPasteNotice =
+    "Your auction ad has been copied to your Windows clipboard!\n"
+    "\n"
+    "To place your ad:\n"
+    "\n"
+    "1.  Open your browser to the auction page where you add your New Item\n"
+    "2.  Click your mouse in the blank item description box.\n"
+    "3.  Click your \"right\" mouse button and select \"Paste\".\n"
+    "    This will paste your HTML ad into the description box.";
+
+constexpr std::string_view kTemplateExt = "tem";
+constexpr std::string_view kTemplateFilter = "Bidloom Templates (*.tem)|*.tem";
+
+} // namespace
+
+void TPagesDlg::FormActivate()
+{
+    btnNewAd->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+bool TPagesDlg::FormHelp()
+{
+    ShellOpen(AddExepath("help.htm"));
+    return true;
+}
+
+void TPagesDlg::BtnGenAdClick()
+{
+    ValueList list = SetList(*this);
+    if (Generate(list, edTemplate->Text()) != 0)
+        Application().MessageBox(std::string(kPasteNotice), std::string(messages::kNotice));
+    ClearList(list);
+}
+
+void TPagesDlg::BtnViewClick()
+{
+    BtnGenAdClick();
+    // Also after a failed expansion: the browser shows what is left in the file.
+    ShellOpen(AddExepath("out.htm"));
+}
+
+void TPagesDlg::btnCloseClick()
+{
+    close();
+}
+
+void TPagesDlg::btnHelpClick()
+{
+    ShellOpen(AddExepath("help.htm"));
+}
+
+// The one dialog keeps the custom colours for every button; Cancel leaves Color, and so the
+// field, as it was.
+void TPagesDlg::pickColor(Color& field)
+{
+    ColorDialog1.Color = field;
+    ColorDialog1.Execute();
+    field = ColorDialog1.Color;
+}
+
+void TPagesDlg::btnTitleColorClick()
+{
+    pickColor(TitleColor);
+}
+
+void TPagesDlg::btnSubTitleColorClick()
+{
+    pickColor(SubTitleColor);
+}
+
+void TPagesDlg::btnDescriptionColorClick()
+{
+    pickColor(DescriptionColor);
+}
+
+void TPagesDlg::btnNameColorClick()
+{
+    pickColor(NameColor);
+}
+
+void TPagesDlg::btnEmailColorClick()
+{
+    pickColor(EmailColor);
+}
+
+void TPagesDlg::btnHomePageColorClick()
+{
+    pickColor(HomePageColor);
+}
+
+void TPagesDlg::btnYourAuctionColorClick()
+{
+    pickColor(AuctionIDColor);
+}
+
+void TPagesDlg::btnBckGndColorClick()
+{
+    pickColor(BckGndColor);
+}
+
+void TPagesDlg::btnTemplateClick()
+{
+    // Set every time: Load Ad shows the same dialog with its own.
+    OpenDialog1.DefaultExt = kTemplateExt;
+    OpenDialog1.Filter = kTemplateFilter;
+    if (OpenDialog1.Execute())
+        edTemplate->SetText(OpenDialog1.FileName);
+}
+
+void TPagesDlg::Image1Click()
+{
+    ShellOpen(kVendorWebAddress);
+}
+
+void TPagesDlg::StaticText2Click()
+{
+    ShellOpen(kVendorMailAddress);
+}

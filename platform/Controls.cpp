@@ -2,6 +2,7 @@
 
 #include "Ansi.h"
 
+#include <QMouseEvent>
 #include <QTextDocument>
 
 namespace platform {
@@ -22,6 +23,7 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(true);
 }
 
 std::string TMemo::Text() const
@@ -74,6 +76,19 @@ std::string TComboBox::Text() const
 void TComboBox::SetText(std::string_view text)
 {
     setEditText(ansi::decodeText(text));
+}
+
+TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        OnClick)
+        OnClick();
+    QLabel::mouseReleaseEvent(event);
 }
 
 } // namespace platform

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +32,7 @@ public:
     void SetText(std::string_view text) override;
 };
 
-// Several lines, separated by CR LF in its text.
+// Several lines, separated by CR LF in its text. Enter breaks the line; Tab moves on.
 class TMemo : public QPlainTextEdit, public TextControl
 {
 public:
@@ -46,6 +48,17 @@ public:
     explicit TComboBox(QWidget* parent = nullptr);
     std::string Text() const override;
     void SetText(std::string_view text) override;
+};
+
+// A caption or picture that runs OnClick when the left mouse button is released over it.
+class TClickLabel : public QLabel
+{
+public:
+    explicit TClickLabel(QWidget* parent = nullptr);
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 } // namespace platform
