@@ -1,0 +1,464 @@
+#include "AdFile.h"
+#include "Ansi.h"
+#include "ScriptedDesktop.h"
+#include "Ufuncs.h"
+#include "ValueList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using platform::Answer;
+using platform::ScriptedDesktop;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// The lines of show for an ad at the window's initial values; a test names what differs.
+const QList<std::pair<QByteArray, QByteArray>> kInitialShow = {
+    {"ITEM.TITLE.TEXT", ""},
+    {"ITEM.TITLE.COLOR", "000000"},
+    {"ITEM.TITLE.SIZE", "5"},
+    {"ITEM.SUBTITLE.TEXT", ""},
+    {"ITEM.SUBTITLE.COLOR", "000000"},
+    {"ITEM.SUBTITLE.SIZE", "4"},
+    {"ITEM.DESCRIPTION.TEXT", ""},
+    {"ITEM.DESCRIPTION.COLOR", "000000"},
+    {"ITEM.DESCRIPTION.SIZE", "3"},
+    {"HOMEPAGE.TEXT", ""},
+    {"HOMEPAGE.COLOR", "000000"},
+    {"HOMEPAGE.SIZE", "3"},
+    {"AUCTIONID.TEXT", ""},
+    {"AUCTIONID.COLOR", "000000"},
+    {"AUCTIONID.SIZE", "3"},
+    {"IMAGE1.TEXT", ""},
+    {"IMAGE2.TEXT", ""},
+    {"AUCTIONLINK.TEXT", ""},
+    {"BACKGROUNDIMAGE.TEXT", ""},
+    {"NAME.TEXT", ""},
+    {"EMAIL.TEXT", ""},
+    {"ADFONT.TEXT", "Arial"},
+    {"NAME.FONT.COLOR", "000000"},
+    {"NAME.FONT.SIZE", "3"},
+    {"EMAIL.FONT.COLOR", "000000"},
+    {"EMAIL.FONT.SIZE", "3"},
+    {"BACKGROUND.COLOR", "FFFFFF"},
+    {"TEMPLATE", ""},
+};
+
+QByteArray showLines(const QMap<QByteArray, QByteArray>& differing)
+{
+    QByteArray out;
+    for (const auto& [key, initial] : kInitialShow)
+        out += key + '=' + differing.value(key, initial) + '\n';
+    return out;
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void usage_data();
+    void usage();
+    void generateMatchesTheWindow_data();
+    void generateMatchesTheWindow();
+    void generateFailures_data();
+    void generateFailures();
+    void show_data();
+    void show();
+    void check_data();
+    void check();
+    void batch();
+    void batchHeaderFaults_data();
+    void batchHeaderFaults();
+
+private:
+    // Runs the program in the fixtures' folder; "%TMP%" in an argument is this test's folder.
+    Run cli(QStringList arguments);
+    QString tmp(const QString& name) const { return dir_->filePath(name); }
+
+    QString fixtures_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestCli::initTestCase()
+{
+    fixtures_ = QStringLiteral(BIDLOOM_CLI_FIXTURES);
+    // The ad files name their template relative to the current folder, for the window as for
+    // the command line.
+    QVERIFY(QDir::setCurrent(fixtures_));
+}
+
+void TestCli::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void TestCli::cleanup()
+{
+    dir_.reset();
+}
+
+Run TestCli::cli(QStringList arguments)
+{
+    for (QString& argument : arguments)
+        argument.replace(QStringLiteral("%TMP%"), dir_->path());
+    QProcess process;
+    process.setWorkingDirectory(fixtures_);
+    process.start(QStringLiteral(BIDLOOM_CLI), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+void TestCli::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");   // a part of standard output
+    QTest::addColumn<QByteArray>("error"); // a part of standard error
+
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0
+                          << QByteArray("show AD_FILE") << QByteArray();
+    QTest::newRow("help of a command")
+        << QStringList{QStringLiteral("show"), QStringLiteral("--help")} << 0
+        << QByteArray("KEY=value") << QByteArray();
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0
+                             << QByteArray("bidloom-cli 1.0.0\n") << QByteArray();
+    QTest::newRow("no command") << QStringList() << 2 << QByteArray()
+                                << QByteArray("no command given");
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("print")} << 2 << QByteArray()
+                                     << QByteArray("unknown command \"print\"");
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("show"), QStringLiteral("--all"), QStringLiteral("a.bdl")}
+        << 2 << QByteArray() << QByteArray("Unknown option 'all'");
+    QTest::newRow("missing argument") << QStringList{QStringLiteral("generate")} << 2
+                                      << QByteArray() << QByteArray("missing argument");
+    QTest::newRow("one argument too many")
+        << QStringList{QStringLiteral("check"), QStringLiteral("a.tem"), QStringLiteral("b.tem")}
+        << 2 << QByteArray() << QByteArray("unexpected argument \"b.tem\"");
+    QTest::newRow("batch without a folder")
+        << QStringList{QStringLiteral("batch"), QStringLiteral("a.csv"), QStringLiteral("-t"),
+                       QStringLiteral("lamp.tem")}
+        << 2 << QByteArray() << QByteArray("batch needs -t TEMPLATE and -o DIR");
+}
+
+void TestCli::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, error);
+
+    const Run run = cli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.out.contains(out), run.out.constData());
+    QVERIFY2(run.err.contains(error), run.err.constData());
+    QCOMPARE(run.err.isEmpty(), error.isEmpty());
+}
+
+void TestCli::generateMatchesTheWindow_data()
+{
+    QTest::addColumn<QString>("adFile");
+    QTest::addColumn<QByteArray>("templ"); // empty: the ad file's own template
+    QTest::addColumn<bool>("toFile");
+
+    QTest::newRow("ad file and its template")
+        << QStringLiteral("lamp.bdl") << QByteArray() << false;
+    QTest::newRow("legacy file, -t")
+        << QStringLiteral("chair.lwk") << readFile(QStringLiteral("lamp.tem")) << false;
+    QTest::newRow("-o") << QStringLiteral("lamp.bdl") << QByteArray() << true;
+    QByteArray large = "<html>";
+    while (large.size() < 3 * qsizetype(kClipboardReadBack))
+        large += "{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}gone{ENDIF}<br>\r\n";
+    QTest::newRow("larger than the clipboard takes")
+        << QStringLiteral("lamp.bdl") << large + "</html>" << false;
+    QTest::newRow("shorter than the frame")
+        << QStringLiteral("lamp.bdl") << QByteArray("<p>{ITEM.TITLE.SIZE}") << false;
+    QTest::newRow("NUL in the ad") << QStringLiteral("lamp.bdl")
+                                   << QByteArray("<html>a\0b{AUCTIONID.TEXT}</html>", 32) << true;
+}
+
+void TestCli::generateMatchesTheWindow()
+{
+    QFETCH(QString, adFile);
+    QFETCH(QByteArray, templ);
+    QFETCH(bool, toFile);
+
+    QStringList arguments{QStringLiteral("generate"), adFile};
+    AdFields fields;
+    QCOMPARE(ApplyAdFile(readFile(adFile).toStdString(), fields), AdFileLoad::Loaded);
+    std::string templatePath = fields[TextField::edTemplate];
+    if (!templ.isEmpty()) {
+        writeFile(tmp(QStringLiteral("t.tem")), templ);
+        templatePath = platform::ansi::encode(tmp(QStringLiteral("t.tem")));
+        arguments += {QStringLiteral("-t"), tmp(QStringLiteral("t.tem"))};
+    }
+
+    // The window's Generate Ad, its out.htm in this test's folder.
+    ScriptedDesktop desktop;
+    desktop.setExecutablePath(tmp(QStringLiteral("bidloom")));
+    QCOMPARE(Generate(MakeValueList(fields), templatePath), 1);
+    const QByteArray window = readFile(tmp(QStringLiteral("out.htm")));
+    QVERIFY(!window.isEmpty());
+
+    const Run ad =
+        cli(toFile ? arguments + QStringList{QStringLiteral("-o"), tmp(QStringLiteral("ad.htm"))}
+                   : arguments);
+    QCOMPARE(ad.exitCode, 0);
+    QCOMPARE(ad.err, QByteArray());
+    QCOMPARE(toFile ? readFile(tmp(QStringLiteral("ad.htm"))) : ad.out, window);
+
+    const Run clipboard = cli(arguments + QStringList{QStringLiteral("--clipboard")});
+    QCOMPARE(clipboard.exitCode, 0);
+    QCOMPARE(platform::ansi::decode(clipboard.out.toStdString()), desktop.clipboard());
+}
+
+void TestCli::generateFailures_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("templ"); // written to %TMP%/t.tem
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+
+    const QString generate = QStringLiteral("generate");
+    const QString lamp = QStringLiteral("lamp.bdl");
+    const QString t = QStringLiteral("-t");
+    const QString o = QStringLiteral("-o");
+    QTest::newRow("missing template")
+        << QStringList{generate, lamp, t, QStringLiteral("none.tem")} << QByteArray() << 1
+        << QByteArray("Unable to find \"none.tem\"\n");
+    QTest::newRow("ad without a template")
+        << QStringList{generate, QStringLiteral("chair.lwk")} << QByteArray() << 1
+        << QByteArray("Unable to find \"\"\n");
+    QTest::newRow("missing ad file")
+        << QStringList{generate, QStringLiteral("none.bdl")} << QByteArray() << 1
+        << QByteArray("Unable to open \"none.bdl\"\n");
+    QTest::newRow("folder for the output")
+        << QStringList{generate, lamp, o, QStringLiteral("%TMP%")} << QByteArray() << 1
+        << QByteArray("Unable to create \"%TMP%\"\n");
+    QTest::newRow("full disk") << QStringList{generate, lamp, o, QStringLiteral("/dev/full")}
+                               << QByteArray() << 1
+                               << QByteArray("Unable to write \"/dev/full\"\n");
+    QTest::newRow("overlong field names, once each")
+        << QStringList{generate, lamp, t, QStringLiteral("%TMP%/t.tem")}
+        << ("<html>{" + QByteArray(50001, 'x') + "}{" + QByteArray(60000, 'y')) << 0
+        << QByteArray("Generate:Exceeded field buf size\nGenerate:Exceeded field buf size\n");
+    QTest::newRow("Windows-1252 path shown as typed")
+        << QStringList{generate, lamp, t, QStringLiteral("caf\u00e9 \u03a9.tem")} << QByteArray()
+        << 1 << QByteArray("Unable to find \"caf\xc3\xa9 \xce\xa9.tem\"\n");
+}
+
+void TestCli::generateFailures()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, templ);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+
+    if (!templ.isEmpty())
+        writeFile(tmp(QStringLiteral("t.tem")), templ);
+    const Run run = cli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, QByteArray(error).replace("%TMP%", dir_->path().toUtf8()));
+}
+
+void TestCli::show_data()
+{
+    QTest::addColumn<QString>("adFile");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("ad file")
+        << QStringLiteral("lamp.bdl")
+        << showLines({
+               {"ITEM.TITLE.TEXT", "Brass lamp"},
+               {"ITEM.TITLE.COLOR", "FF0000"},
+               {"ITEM.TITLE.SIZE", "6"},
+               {"ITEM.DESCRIPTION.TEXT", "Solid brass, caf\xc3\xa9 style.\\r\\nRewired in 2024."},
+               {"AUCTIONID.TEXT", "A-1234"},
+               {"IMAGE1.TEXT", "https://img.example/lamp.jpg"},
+               {"AUCTIONLINK.TEXT", "https://auction.example/item?id=7\\\\back"},
+               {"NAME.TEXT", "lampman"},
+               {"EMAIL.TEXT", "seller@example.com"},
+               {"TEMPLATE", "lamp.tem"},
+           });
+    QTest::newRow("legacy file") << QStringLiteral("chair.lwk")
+                                 << showLines({
+                                        {"ITEM.TITLE.TEXT", "Oak chair"},
+                                        {"ITEM.SUBTITLE.TEXT", "Sturdy"},
+                                        {"ITEM.DESCRIPTION.TEXT", "One owner. Light wear."},
+                                        {"HOMEPAGE.TEXT", "https://chairs.example/"},
+                                        {"IMAGE1.TEXT", "https://img.example/chair.jpg"},
+                                        {"AUCTIONLINK.TEXT", "https://auction.example/chair"},
+                                        {"BACKGROUNDIMAGE.TEXT", "https://img.example/wood.gif"},
+                                        {"EMAIL.TEXT", "chairs@example.com"},
+                                    });
+}
+
+void TestCli::show()
+{
+    QFETCH(QString, adFile);
+    QFETCH(QByteArray, out);
+
+    const Run run = cli({QStringLiteral("show"), adFile});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, out);
+}
+
+void TestCli::check_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("templ"); // written to %TMP%/t.tem
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("error");
+
+    const QString check = QStringLiteral("check");
+    const QString t = QStringLiteral("%TMP%/t.tem");
+    const QString ad = QStringLiteral("--ad");
+    QTest::newRow("clean") << QStringList{check, QStringLiteral("lamp.tem")} << QByteArray() << 0
+                           << QByteArray() << QByteArray();
+    QTest::newRow("clean, and its ad too")
+        << QStringList{check, QStringLiteral("lamp.tem"), ad, QStringLiteral("lamp.bdl")}
+        << QByteArray() << 0 << QByteArray() << QByteArray();
+    QTest::newRow("a slip") << QStringList{check, t}
+                            << QByteArray("<html>\n {item.title.text}</html>") << 1
+                            << QByteArray("%TMP%/t.tem:2:2: unknown-placeholder: "
+                                          "\"{item.title.text}\" matches no key and vanishes; "
+                                          "did you mean \"{ITEM.TITLE.TEXT}\"?\n")
+                            << QByteArray();
+    QTest::newRow("the ad breaks a site's rule")
+        << QStringList{check, t, ad, QStringLiteral("lamp.bdl")}
+        << QByteArray("<html><a href=\"{AUCTIONID.TEXT}\">x</a></html>") << 1
+        << QByteArray("%TMP%/t.tem[lamp.bdl]:1:10: https-only: a link must be addressed over "
+                      "https: href=\"A-1234\"\n")
+        << QByteArray();
+    QTest::newRow("missing template")
+        << QStringList{check, QStringLiteral("none.tem")} << QByteArray() << 1 << QByteArray()
+        << QByteArray("Unable to find \"none.tem\"\n");
+    QTest::newRow("missing ad file")
+        << QStringList{check, QStringLiteral("lamp.tem"), ad, QStringLiteral("none.bdl")}
+        << QByteArray() << 1 << QByteArray() << QByteArray("Unable to open \"none.bdl\"\n");
+}
+
+void TestCli::check()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, templ);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, error);
+
+    if (!templ.isEmpty())
+        writeFile(tmp(QStringLiteral("t.tem")), templ);
+    const Run run = cli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
+    QCOMPARE(run.err, error);
+}
+
+void TestCli::batch()
+{
+    writeFile(tmp(QStringLiteral("row.tem")),
+              "<html>{ITEM.TITLE.TEXT}|{ITEM.DESCRIPTION.TEXT}|{ITEM.TITLE.COLOR}|"
+              "{ITEM.SUBTITLE.SIZE}|{IF IMAGE1.TEXT}img{ENDIF}</html>");
+    // No column for the sub-title's size: it keeps its initial "4".
+    writeFile(tmp(QStringLiteral("ads.csv")),
+              "\xEF\xBB\xBF"
+              "FILE,ITEM.TITLE.TEXT,ITEM.DESCRIPTION.TEXT,ITEM.TITLE.COLOR,IMAGE1.TEXT\r\n" // 1
+              "lamp.htm,\"Lamp, brass \"\"1950s\"\"\",\"one\r\ntwo\",#FF0000,https://x\r\n" // 2-3
+              "\r\n"                                                                        // 4
+              ",Chair,\"first\nsecond\",0000ff,\r\n"                                        // 5-6
+              "short.htm,Short,\r\n"                                                        // 7
+              "colour.htm,Red,x,red,\r\n"                                                   // 8
+              "quote.htm,\"Lamp\" shade,x,,\r\n"                                            // 9
+              "lamp.htm,Again,x,,\r\n"                                                      // 10
+              "cafe.htm,Caf\xC3\xA9 \xCE\xA9,  spaced  ,,\r\n"                              // 11
+              "last.htm,Last,\"no line break\",,");                                         // 12
+
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
+             QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    QCOMPARE(run.exitCode, 1);
+    const QByteArray csv = dir_->filePath(QStringLiteral("ads.csv")).toUtf8();
+    QCOMPARE(run.err, csv + ":7: 3 cells, but the header has 5\n" + csv +
+                          ":8: ITEM.TITLE.COLOR: \"red\" is no colour; write six hex digits "
+                          "RRGGBB\n" +
+                          csv +
+                          ":9: a misplaced quotation mark: a quoted cell ends with one directly "
+                          "before a comma or a line break, and one inside it is doubled\n" +
+                          csv + ":10: \"lamp.htm\" is written already, for line 2\n" +
+                          "4 ads written, 4 rows rejected\n");
+
+    const QDir ads(tmp(QStringLiteral("ads")));
+    QCOMPARE(ads.entryList(QDir::Files),
+             QStringList({QStringLiteral("2.htm"), QStringLiteral("cafe.htm"),
+                          QStringLiteral("lamp.htm"), QStringLiteral("last.htm")}));
+    QCOMPARE(readFile(ads.filePath(QStringLiteral("lamp.htm"))),
+             QByteArray("<html>Lamp, brass \"1950s\"|one<br>\ntwo|FF0000|4|img</html>"));
+    QCOMPARE(readFile(ads.filePath(QStringLiteral("2.htm"))),
+             QByteArray("<html>Chair|first<br>\nsecond|0000FF|4|</html>"));
+    QCOMPARE(readFile(ads.filePath(QStringLiteral("cafe.htm"))),
+             QByteArray("<html>Caf\xE9 &#937;|  spaced  |000000|4|</html>"));
+    QCOMPARE(readFile(ads.filePath(QStringLiteral("last.htm"))),
+             QByteArray("<html>Last|no line break|000000|4|</html>"));
+}
+
+void TestCli::batchHeaderFaults_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("no such key") << QByteArray("ITEM.TITLE.TEXT,PRICE\r\na,1\r\n")
+                                 << QByteArray(":1: no template key is named \"PRICE\"\n");
+    QTest::newRow("a column twice") << QByteArray("\r\nFILE,NAME.TEXT,FILE\r\na,b,c\r\n")
+                                    << QByteArray(":2: the column \"FILE\" is named twice\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray(": no header row\n");
+}
+
+void TestCli::batchHeaderFaults()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, error);
+
+    writeFile(tmp(QStringLiteral("ads.csv")), csv);
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
+             QStringLiteral("lamp.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, dir_->filePath(QStringLiteral("ads.csv")).toUtf8() + error);
+    QVERIFY(QDir(tmp(QStringLiteral("ads"))).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
