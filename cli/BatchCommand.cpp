@@ -78,19 +78,23 @@ public:
 
     void take(CsvRecord&& record)
     {
-        if (!record.error.empty())
-            return reject(record.line, record.error);
+        std::string fault = std::move(record.error);
         std::vector<QString> cells;
-        for (const std::string& cell : record.cells) {
+        for (std::size_t i = 0; fault.empty() && i < record.cells.size(); ++i) {
             QStringDecoder utf8(QStringDecoder::Utf8);
+            const std::string& cell = record.cells[i];
             cells.push_back(utf8(QByteArrayView(cell.data(), qsizetype(cell.size()))));
             if (utf8.hasError())
-                return reject(record.line,
-                              "cell " + std::to_string(cells.size()) + " is not UTF-8 text");
+                fault = "cell " + std::to_string(i + 1) + " is not UTF-8 text";
         }
-        if (!header_)
+        if (!header_) {
+            if (!fault.empty())
+                return fail(record.line, fault);
             return readHeader(record.line, cells);
+        }
         ++rows_;
+        if (!fault.empty())
+            return reject(record.line, fault);
         if (cells.size() != header_->size())
             return reject(record.line, std::to_string(cells.size()) +
                                            " cells, but the header has " +

@@ -404,7 +404,8 @@ void TestCli::batch()
               "quote.htm,\"Lamp\" shade,x,,\r\n"                                            // 9
               "lamp.htm,Again,x,,\r\n"                                                      // 10
               "cafe.htm,Caf\xC3\xA9 \xCE\xA9,  spaced  ,,\r\n"                              // 11
-              "last.htm,Last,\"no line break\",,");                                         // 12
+              "utf.htm,\xFF,x,,\r\n"                                                        // 12
+              "last.htm,Last,\"no line break\",,");                                         // 13
 
     const Run run =
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
@@ -417,8 +418,8 @@ void TestCli::batch()
                           csv +
                           ":9: a misplaced quotation mark: a quoted cell ends with one directly "
                           "before a comma or a line break, and one inside it is doubled\n" +
-                          csv + ":10: \"lamp.htm\" is written already, for line 2\n" +
-                          "4 ads written, 4 rows rejected\n");
+                          csv + ":10: \"lamp.htm\" is written already, for line 2\n" + csv +
+                          ":12: cell 2 is not UTF-8 text\n" + "4 ads written, 5 rows rejected\n");
 
     const QDir ads(tmp(QStringLiteral("ads")));
     QCOMPARE(ads.entryList(QDir::Files),
@@ -444,6 +445,10 @@ void TestCli::batchHeaderFaults_data()
     QTest::newRow("a column twice") << QByteArray("\r\nFILE,NAME.TEXT,FILE\r\na,b,c\r\n")
                                     << QByteArray(":2: the column \"FILE\" is named twice\n");
     QTest::newRow("empty file") << QByteArray() << QByteArray(": no header row\n");
+    QTest::newRow("malformed header")
+        << QByteArray("FILE,\"NAME\".TEXT\r\na,b\r\n")
+        << QByteArray(":1: a misplaced quotation mark: a quoted cell ends with one directly before "
+                      "a comma or a line break, and one inside it is doubled\n");
 }
 
 void TestCli::batchHeaderFaults()
