@@ -249,10 +249,11 @@ void TPagesDlg::buildWindow()
     btnClose = makeButton(Panel2, "btnClose", "Close", {393, 3, 69, 25}, "Close Bidloom");
     btnHelp = makeButton(Panel2, "btnHelp", "&Help", {470, 3, 69, 25}, "Press for HELP");
 
-    // The page tabs, each page's controls as the pages list them, then the command row. Qt
-    // passes over the controls of the pages not shown.
+    // Each page's controls as the pages list them, then the command row; the page tabs come
+    // before them as the tab control comes before the pages. Qt passes over the controls of the
+    // pages not shown. (The tab control itself cannot head the chain: setTabOrder would put
+    // the first control after the tab control's last descendant.)
     const std::initializer_list<QWidget*> tabOrder = {
-        PageControl1,
         EdItemTitle,
         EdItemSubTitle,
         EdDescription,

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace platform {
 namespace {
@@ -23,6 +24,15 @@ std::uint32_t fromQColor(const QColor& color)
 }
 
 } // namespace
+
+QtDesktop::QtDesktop()
+{
+    // Qt's colour dialog keeps its custom colours in the settings file that all Qt programs
+    // share, and its file dialog its folders. The program keeps no settings: those of the
+    // dialogs last for the run, in a folder that goes with it.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, qtSettings_.path());
+}
 
 QString QtDesktop::executablePath() const
 {

@@ -2,6 +2,8 @@
 
 #include "Desktop.h"
 
+#include <QTemporaryDir>
+
 namespace platform {
 
 // The real desktop: Qt's dialogs and message boxes, the system clipboard and the default
@@ -9,12 +11,18 @@ namespace platform {
 class QtDesktop final : public Desktop
 {
 public:
+    QtDesktop();
+
     QString executablePath() const override;
     Answer showMessageBox(const MessageBoxRequest& request) override;
     void setClipboardText(const QString& text) override;
     void openUrl(const QUrl& url) override;
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
     std::optional<ColorDialogResult> chooseColor(const ColorDialogRequest& request) override;
+
+private:
+    // Where Qt's own settings go for this run, and only for it.
+    QTemporaryDir qtSettings_;
 };
 
 // "Bidloom (*.bdl)|*.bdl|..." as a Qt name filter list.
