@@ -1,0 +1,151 @@
+#include "TemplateCheck.h"
+#include "TemplateExpander.h"
+#include "ValueList.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <set>
+
+// The templates that ship beside the program, as a seller uses them: framed so that the
+// clipboard takes exactly the description, accepted by auction sites, readable on a phone, and
+// with every part the seller may leave empty inside its condition.
+class TestTemplates : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everyKeyUsed();
+    void shipped_data();
+    void shipped();
+
+private:
+    QByteArray read(const QString& name) const;
+
+    QDir dir_{QStringLiteral(BIDLOOM_TEMPLATES_DIR)};
+    QStringList names_;
+};
+
+namespace {
+
+// The placeholders of a template, in order.
+QStringList placeholders(const QByteArray& bytes)
+{
+    static const QRegularExpression braced(QStringLiteral("\\{([^}]*)\\}"));
+    QStringList names;
+    for (const auto& match : braced.globalMatch(QString::fromLatin1(bytes)))
+        names << match.captured(1);
+    return names;
+}
+
+// A seller who filled in everything, with addresses a site accepts.
+AdFields fullAd()
+{
+    AdFields ad;
+    ad[TextField::EdItemTitle] = "Brass lamp";
+    ad[TextField::EdItemSubTitle] = "Rewired, with dimmer";
+    ad[TextField::EdDescription] = "Forty years on a caf\xe9 bar.\r\nPostage \x80 9.";
+    ad[TextField::EDName] = "Elise";
+    ad[TextField::EDEmail] = "elise@seller.example";
+    ad[TextField::EdHomePage] = "https://seller.example/";
+    ad[TextField::EdAuctionID] = "brocante-elise";
+    ad[TextField::EdImage1] = "https://img.example/lamp.jpg";
+    ad[TextField::EdImage2] = "https://img.example/dimmer.jpg";
+    ad[TextField::EdAuctionLink] = "https://auction.example/item/1001";
+    ad[TextField::EdBckgndImage] = "https://img.example/paper.jpg";
+    return ad;
+}
+
+// The texts a seller may leave empty; an ad always has a title, a description and a font.
+bool optional(const QString& key)
+{
+    return key.endsWith(u".TEXT") && key != u"ITEM.TITLE.TEXT" && key != u"ITEM.DESCRIPTION.TEXT" &&
+           key != u"ADFONT.TEXT";
+}
+
+} // namespace
+
+void TestTemplates::initTestCase()
+{
+    names_ = dir_.entryList({QStringLiteral("*.tem")}, QDir::Files);
+    QVERIFY2(names_.size() >= 3, qPrintable(names_.join(u' ')));
+}
+
+QByteArray TestTemplates::read(const QString& name) const
+{
+    QFile file(dir_.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void TestTemplates::everyKeyUsed()
+{
+    std::set<QString> used;
+    for (const QString& name : std::as_const(names_))
+        for (const QString& placeholder : placeholders(read(name)))
+            used.insert(placeholder);
+    for (const TemplateKey& key : kTemplateKeys) {
+        const QString name = QString::fromLatin1(key.name);
+        QVERIFY2(used.count(name) != 0, qPrintable(name));
+    }
+}
+
+void TestTemplates::shipped_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const QString& name : std::as_const(names_))
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestTemplates::shipped()
+{
+    QFETCH(QString, name);
+    const QByteArray bytes = read(name);
+
+    // The clipboard drops the first 6 and the last 7 bytes.
+    QVERIFY(bytes.startsWith("<html>"));
+    QVERIFY(bytes.endsWith("</html>"));
+    // Windows-1252 the same on every system: ASCII, with entities for the rest.
+    QVERIFY(std::all_of(bytes.begin(), bytes.end(), [](char c) { return c > 0 && c < 0x7F; }));
+
+    // Style sheets and their braces: sites refuse the one, the engine swallows the other.
+    for (const char* refused : {"<style", "<link", "<script", "<form", "<meta", "<body"})
+        QVERIFY2(!bytes.contains(refused), refused);
+
+    // Every optional text inside the condition on that very text, and conditions never nested.
+    QString open;
+    for (const QString& placeholder : placeholders(bytes)) {
+        if (placeholder.startsWith(u"IF ")) {
+            QVERIFY2(open.isEmpty(), qPrintable(placeholder));
+            open = placeholder.mid(3);
+        } else if (placeholder == u"ENDIF") {
+            open.clear();
+        } else if (optional(placeholder)) {
+            QVERIFY2(open == placeholder,
+                     qPrintable(placeholder + QStringLiteral(" outside its condition")));
+        }
+    }
+
+    // What a site gets from a full ad, and a phone's width: no picture wider than its box.
+    QBuffer templ, out;
+    templ.setData(bytes);
+    QVERIFY(templ.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+    QCOMPARE(ExpandTemplate(MakeValueList(fullAd()), templ, out, [] { QFAIL("field name"); }),
+             ExpandStatus::Ok);
+    const std::vector<Finding> findings = CheckAd(out.data().toStdString());
+    for (const Finding& finding : findings)
+        qWarning("%zu:%zu %s %s", finding.line, finding.column, finding.rule.data(),
+                 finding.message.c_str());
+    QVERIFY(findings.empty());
+    static const QRegularExpression image(QStringLiteral("<img [^>]*>"));
+    const QString ad = QString::fromLatin1(out.data());
+    QVERIFY(ad.contains(QStringLiteral("Brass lamp")));
+    for (const auto& match : image.globalMatch(ad))
+        QVERIFY2(match.captured().contains(QStringLiteral("max-width:100%")),
+                 qPrintable(match.captured()));
+}
+
+QTEST_APPLESS_MAIN(TestTemplates)
+#include "tst_templates.moc"
