@@ -171,7 +171,7 @@ void TestMainWindow::cleanup()
 
 QString TestMainWindow::writeTemplate(const QByteArray& bytes) const
 {
-    const QString path = programDir_.filePath(QStringLiteral("test.tem"));
+    QString path = programDir_.filePath(QStringLiteral("test.tem"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write the template");
@@ -320,9 +320,7 @@ void TestMainWindow::layout()
 
 void TestMainWindow::resizingMovesNoControl()
 {
-    const QStringList frame = {QStringLiteral("Panel1"), QStringLiteral("Panel2"),
-                               QStringLiteral("PageControl1")};
-    const auto places = [this, &frame] {
+    const auto places = [this] {
         QMap<QString, QRect> map;
         for (const QWidget* page : {form_->TabSheet1, form_->TabSheet2, form_->TabSheet3,
                                     form_->TabSheet4, form_->Panel2})
