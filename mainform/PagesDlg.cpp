@@ -5,8 +5,8 @@
 #include "LoadAdFile.h"
 #include "Ufuncs.h"
 
-#include <QPushButton>
 #include <QEvent>
+#include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
 
@@ -72,14 +72,23 @@ void TPagesDlg::connectEvents()
     connect(help, &QShortcut::activated, this, [this] { runHandler([this] { FormHelp(); }); });
 }
 
-void TPagesDlg::runHandler(const std::function<void()>& handler)
+void ShowCurrentException()
 {
     try {
-        handler();
+        throw;
     } catch (const std::exception& error) {
         platform::Application().ShowException(error.what());
     } catch (...) {
         platform::Application().ShowException("Unknown exception");
+    }
+}
+
+void TPagesDlg::runHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowCurrentException();
     }
 }
 

@@ -175,3 +175,7 @@ private:
 
     std::array<platform::TextControl*, kTextFieldCount> textControls_{};
 };
+
+// Shows the exception being handled in the exception box: its message, or a general one for an
+// exception that carries none. Only within a catch block.
+void ShowCurrentException();

@@ -24,8 +24,8 @@ int main(int argc, char* argv[])
                                 QGuiApplication::primaryScreen()->availableGeometry()));
         PagesDlg.show();
         app.exec();
-    } catch (const std::exception& error) {
-        platform::Application().ShowException(error.what());
+    } catch (...) {
+        ShowCurrentException();
     }
     return 0;
 }

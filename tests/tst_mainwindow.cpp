@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -46,7 +47,7 @@ public:
     explicit LoggingDesktop(platform::ScriptedDesktop& scripted) : scripted_(scripted) {}
 
     QStringList events;
-    bool shellThrows = false;
+    std::function<void()> shellFault;
 
     QString executablePath() const override { return scripted_.executablePath(); }
     Answer showMessageBox(const platform::MessageBoxRequest& request) override
@@ -62,8 +63,8 @@ public:
     void openUrl(const QUrl& url) override
     {
         events << QStringLiteral("open ") + url.fileName();
-        if (shellThrows)
-            throw std::runtime_error("The shell is gone");
+        if (shellFault)
+            shellFault();
         scripted_.openUrl(url);
     }
     std::optional<QString> chooseFile(const platform::FileDialogRequest& request) override
@@ -97,6 +98,8 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::function<void()>)
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -128,6 +131,7 @@ private Q_SLOTS:
     void generateAdWithEmptyTemplateBox();
     void viewAd_data();
     void viewAd();
+    void exceptionInHandler_data();
     void exceptionInHandler();
 
     void colour_data();
@@ -537,17 +541,32 @@ void TestMainWindow::viewAd()
     QCOMPARE(readFile(outPath()), templateExists ? QByteArray("<html>5</html>") : QByteArray());
 }
 
+void TestMainWindow::exceptionInHandler_data()
+{
+    QTest::addColumn<std::function<void()>>("fault");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("standard") << std::function<void()>([] {
+        throw std::runtime_error("The shell is gone");
+    }) << QStringLiteral("The shell is gone");
+    QTest::newRow("other") << std::function<void()>([] { throw 42; })
+                           << QStringLiteral("Unknown exception");
+}
+
 void TestMainWindow::exceptionInHandler()
 {
+    QFETCH(std::function<void()>, fault);
+    QFETCH(QString, message);
+
     LoggingDesktop logging(desktop_);
     const platform::ScopedDesktop scope(logging);
-    logging.shellThrows = true;
+    logging.shellFault = fault;
     desktop_.queueAnswer(Answer::Ok);
     QTest::mouseClick(form_->btnHelp, Qt::LeftButton);
 
     QCOMPARE(desktop_.messageBoxes().size(), 1u);
     const auto& box = desktop_.messageBoxes().front();
-    QCOMPARE(box.text, QStringLiteral("The shell is gone"));
+    QCOMPARE(box.text, message);
     QCOMPARE(box.caption, QStringLiteral("Bidloom"));
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(box.icon, Icon::Error);
@@ -564,7 +583,7 @@ void TestMainWindow::exceptionInHandler()
 
     // The window goes on.
     QVERIFY(form_->isVisible());
-    logging.shellThrows = false;
+    logging.shellFault = nullptr;
     QTest::keyClick(form_.get(), Qt::Key_F1);
     QCOMPARE(desktop_.openedUrls().size(), 1u);
 }
