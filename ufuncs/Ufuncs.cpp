@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <sys/file.h>
 #include <vector>
 
 using platform::Application;
@@ -51,8 +53,16 @@ int Generate(const ValueList& values, const std::string& templatePath)
     // leaves an earlier ad behind that could be mistaken for this one.
     const std::string outPath = AddExepath("out.htm");
     QFile out = fileAt(outPath);
-    const bool outOpen =
-        out.open(QIODevice::ReadWrite | QIODevice::Truncate | QIODevice::Unbuffered);
+    const bool outOpen = out.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
+    if (outOpen) {
+        // Another instance of the program may be generating into the same out.htm. Emptied
+        // under it, the file would end up with both ads interleaved; so it is emptied only
+        // once the other is done, and the instance that generates last owns it.
+        while (::flock(out.handle(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+        // A device (out.htm linked to one) cannot be truncated; it is written all the same.
+        out.resize(0);
+    }
 
     if (!templateOpen) {
         showError(messages::unableToFind(templatePath));
@@ -79,6 +89,7 @@ int Generate(const ValueList& values, const std::string& templatePath)
     std::vector<char> readBack(kClipboardReadBack);
     const qint64 got =
         out.seek(0) ? out.read(readBack.data(), qint64(readBack.size())) : qint64(-1);
+    out.close(); // and with it the lock
     if (got < 0) {
         showError(messages::unableToRead(outPath));
         return 0;
