@@ -1,0 +1,247 @@
+// Generate Ad when the files around it fail: out.htm that cannot be created, templates that are
+// empty or noise, out.htm held open by another process, and a second instance of the program.
+#include "Ansi.h"
+#include "Messages.h"
+#include "ScriptedDesktop.h"
+#include "TemplateExpander.h"
+#include "Ufuncs.h"
+#include "ValueList.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using platform::Answer;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+ValueList titled(const std::string& title)
+{
+    AdFields fields;
+    fields[TextField::EdItemTitle] = title;
+    return MakeValueList(fields);
+}
+
+// What the engine makes of the template in memory: what out.htm must hold.
+QByteArray expansion(const ValueList& values, const QByteArray& templ)
+{
+    QByteArray in = templ;
+    QBuffer input(&in);
+    input.open(QIODevice::ReadOnly);
+    QByteArray result;
+    QBuffer output(&result);
+    output.open(QIODevice::WriteOnly);
+    ExpandTemplate(values, input, output, [] {});
+    return result;
+}
+
+// Whether the process waits for a lock on a file: the kernel lists such a waiter with "->".
+bool waitsForLock(qint64 pid)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray waiter = " " + QByteArray::number(pid) + " ";
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        if (line.contains("->") && line.contains(waiter))
+            return true;
+    }
+    return false;
+}
+
+QString clipboardOf(const QByteArray& ad)
+{
+    return platform::ansi::decode(ClipboardText(std::string_view(ad.constData(), ad.size())));
+}
+
+} // namespace
+
+class TestFaultsGenerate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void outHtmCannotBeCreated_data();
+    void outHtmCannotBeCreated();
+    void oddTemplates_data();
+    void oddTemplates();
+    void outHtmHeldOpenByAnotherProcess();
+    void secondInstanceGeneratesMeanwhile();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    std::string templateAt(const QByteArray& bytes);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<platform::ScriptedDesktop> desktop_;
+};
+
+void TestFaultsGenerate::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    desktop_ = std::make_unique<platform::ScriptedDesktop>();
+    desktop_->setExecutablePath(path(QStringLiteral("bidloom")));
+    desktop_->setClipboardText(QStringLiteral("the user's own clipboard"));
+}
+
+void TestFaultsGenerate::cleanup()
+{
+    QVERIFY(desktop_->allAnswersUsed());
+    desktop_.reset();
+    dir_.reset();
+}
+
+std::string TestFaultsGenerate::templateAt(const QByteArray& bytes)
+{
+    const QString file = path(QStringLiteral("t.tem"));
+    writeFile(file, bytes);
+    return platform::ansi::encode(file);
+}
+
+void TestFaultsGenerate::outHtmCannotBeCreated_data()
+{
+    // Root creates files in read-only folders, so the folder is made impossible, not forbidden.
+    QTest::addColumn<QString>("programDir");
+    QTest::newRow("program folder is missing") << QStringLiteral("gone");
+    QTest::newRow("program folder is a file") << QStringLiteral("plain.file");
+}
+
+void TestFaultsGenerate::outHtmCannotBeCreated()
+{
+    QFETCH(QString, programDir);
+    writeFile(path(QStringLiteral("plain.file")), "not a folder");
+    desktop_->setExecutablePath(path(programDir + QStringLiteral("/bidloom")));
+    desktop_->queueAnswer(Answer::Ok);
+
+    QCOMPARE(Generate(titled("Lamp"), templateAt("<html>{ITEM.TITLE.TEXT}</html>")), 0);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    QCOMPARE(desktop_->messageBoxes()[0].text, QStringLiteral("Unable to create 'out.htm'"));
+    QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
+    QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
+    QCOMPARE(readFile(path(QStringLiteral("plain.file"))), QByteArray("not a folder"));
+}
+
+void TestFaultsGenerate::oddTemplates_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<int>("overlongNames");
+
+    QTest::newRow("length 0") << QByteArray() << 0;
+    QByteArray noise(3 * qsizetype(kTemplateChunkSize) + 17, Qt::Uninitialized);
+    QRandomGenerator random(20261218);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("binary noise over several chunks") << noise << 0;
+    // Opened in the first chunk, never closed: the rest of the file is one field name.
+    QByteArray unclosed = "<html>kept{" + QByteArray(5 * qsizetype(kTemplateChunkSize), 'x');
+    QTest::newRow("brace never closed across many chunks") << unclosed << 1;
+}
+
+void TestFaultsGenerate::oddTemplates()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(int, overlongNames);
+    for (int i = 0; i < overlongNames; ++i)
+        desktop_->queueAnswer(Answer::Ok);
+
+    const ValueList values = titled("Lamp");
+    QCOMPARE(Generate(values, templateAt(templ)), 1);
+    const QByteArray expected = expansion(values, templ);
+    QCOMPARE(readFile(path(QStringLiteral("out.htm"))), expected);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(overlongNames));
+    for (const auto& box : desktop_->messageBoxes())
+        QCOMPARE(box.text, QStringLiteral("Generate:Exceeded field buf size"));
+    QCOMPARE(desktop_->clipboard(), clipboardOf(expected));
+}
+
+void TestFaultsGenerate::outHtmHeldOpenByAnotherProcess()
+{
+    // A browser showing out.htm keeps it open; on Linux that neither stops nor garbles the
+    // rewrite, and the file it holds open is the one rewritten.
+    const QString outHtm = path(QStringLiteral("out.htm"));
+    writeFile(outHtm, "<html>the previous, much longer ad</html>");
+    QProcess viewer;
+    viewer.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; echo open; read _; cat <&3"),
+                  outHtm});
+    QVERIFY(viewer.waitForReadyRead());
+    QCOMPARE(viewer.readLine(), QByteArray("open\n"));
+
+    QCOMPARE(Generate(titled("Lamp"), templateAt("<html>{ITEM.TITLE.TEXT}</html>")), 1);
+    QVERIFY(desktop_->messageBoxes().empty());
+    QCOMPARE(readFile(outHtm), QByteArray("<html>Lamp</html>"));
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("Lamp"));
+
+    viewer.write("reload\n");
+    viewer.closeWriteChannel();
+    QVERIFY(viewer.waitForFinished());
+    QCOMPARE(viewer.readAllStandardOutput(), QByteArray("<html>Lamp</html>"));
+}
+
+void TestFaultsGenerate::secondInstanceGeneratesMeanwhile()
+{
+    // The first instance reads its template from a pipe, so that it stays in the middle of its
+    // expansion until the test lets it go on; the second generates in the meantime.
+    const QString pipe = path(QStringLiteral("first.tem"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray unit = "<p>{ITEM.TITLE.TEXT}</p>\n";
+    const QByteArray firstHalf = "<html>" + unit.repeated(40000);
+    const QByteArray secondHalf = unit.repeated(40000) + "</html>";
+    const QByteArray secondTemplate = "<html>" + unit.repeated(1000) + "</html>";
+    writeFile(path(QStringLiteral("second.tem")), secondTemplate);
+    const QString outHtm = path(QStringLiteral("out.htm"));
+
+    const auto instance = [&](QProcess& process, const QString& templ, const QString& title) {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(BIDLOOM_FAULT_GENERATE), {dir_->path(), templ, title});
+        QVERIFY(process.waitForStarted());
+    };
+    QProcess first;
+    instance(first, pipe, QStringLiteral("first"));
+    QFile feed(pipe);
+    QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QCOMPARE(feed.write(firstHalf), firstHalf.size());
+    // Part of the first ad is in out.htm: the first instance is generating.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(outHtm).size() > 0, 30000);
+
+    QProcess second;
+    instance(second, path(QStringLiteral("second.tem")), QStringLiteral("second"));
+    // Let the first go on only once the second has either generated or is waiting its turn.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        second.state() == QProcess::NotRunning || waitsForLock(second.processId()), 30000);
+    QCOMPARE(feed.write(secondHalf), secondHalf.size());
+    feed.close();
+
+    for (QProcess* process : {&first, &second}) {
+        QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    }
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(readFile(outHtm), expansion(titled("second"), secondTemplate));
+}
+
+QTEST_GUILESS_MAIN(TestFaultsGenerate)
+#include "tst_faults_generate.moc"
