@@ -45,7 +45,7 @@ def commands(engine, template, work, tools):
     if engine == "mustache":
         return [tools["mustache"], str(template), str(work / "values.tsv")], None
     if engine == "jinja2":
-        return ["python3", tools["jinja2"], str(template), str(work / "values.json")], None
+        return ["/usr/bin/python3", tools["jinja2"], str(template), str(work / "values.json")], None
     return ["node", tools["handlebars"], str(template), str(work / "values.json")], None
 
 

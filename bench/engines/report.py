@@ -15,37 +15,30 @@ def by_case(rows):
     return cases
 
 
+def ok(engines, engine):
+    return engines.get(engine, {}).get("status") == "ok"
+
+
 def goals(cases):
-    lines = []
+    """Per kind and size from 1 MiB: the fastest peer's time over bidloom-cli's, bidloom-cli's
+    time over cat's and dd's, and bidloom-cli's peak memory."""
     big = [label for label, size in bench.SIZES.items() if size >= bench.MIB]
-    worst = None
-    for (kind, label), engines in cases.items():
-        cli = engines.get("bidloom-cli", {})
-        if label not in big or cli.get("status") != "ok":
-            continue
-        peers = [e for e in bench.PEERS if engines.get(e, {}).get("status") == "ok"]
-        if not peers:
-            continue
-        fastest = min(peers, key=lambda e: engines[e]["median"])
-        ratio = engines[fastest]["median"] / cli["median"]
-        if worst is None or ratio < worst[0]:
-            worst = (ratio, kind, label, fastest)
-        if label == "100MiB":
-            lines.append("- %s, 100 MiB: bidloom-cli %.1fx faster than the fastest peer "
-                         "(%s)" % (kind, ratio, fastest))
-    if worst:
-        lines.insert(0, "- Closest race at 1 MiB and more: %.1fx ahead of %s (%s, %s)"
-                     % (worst[0], worst[3], worst[1], worst[2]))
-    for (kind, label), engines in cases.items():
-        cli, cat, dd = (engines.get(e, {}) for e in ("bidloom-cli", "cat", "dd"))
-        if kind == "literal" and all(r.get("status") == "ok" for r in (cli, cat, dd)):
-            lines.append("- literal, %s: bidloom-cli takes %.2fx the time of cat, %.2fx that of dd"
-                         % (label, cli["median"] / cat["median"], cli["median"] / dd["median"]))
-    peaks = {label: engines["bidloom-cli"]["peak_kib"] for (kind, label), engines in cases.items()
-             if engines.get("bidloom-cli", {}).get("status") == "ok" and label in big}
-    if peaks:
-        lines.append("- bidloom-cli peak memory from 1 MiB to 1 GiB: %.1f to %.1f MiB"
-                     % (min(peaks.values()) / 1024, max(peaks.values()) / 1024))
+    lines = ["| input | size | fastest peer | its time / bidloom-cli's | bidloom-cli / cat | "
+             "bidloom-cli / dd | bidloom-cli peak MiB |", "|---|---|---|---|---|---|---|"]
+    for kind in document.KINDS:
+        for label in big:
+            engines = cases.get((kind, label), {})
+            if not ok(engines, "bidloom-cli"):
+                continue
+            cli = engines["bidloom-cli"]["median"]
+            peers = [e for e in bench.PEERS if ok(engines, e)]
+            fastest = min(peers, key=lambda e: engines[e]["median"]) if peers else None
+            lines.append("| %s | %s | %s | %s | %s | %s | %.1f |" % (
+                kind, label, fastest or "none ran",
+                "%.2f" % (engines[fastest]["median"] / cli) if fastest else "",
+                "%.2f" % (cli / engines["cat"]["median"]) if ok(engines, "cat") else "",
+                "%.2f" % (cli / engines["dd"]["median"]) if ok(engines, "dd") else "",
+                engines["bidloom-cli"]["peak_kib"] / 1024))
     return lines
 
 
@@ -63,8 +56,8 @@ def table(engines):
         mbps = row["out_bytes"] / row["median"] / 1e6
         to_cat = ("%.2f" % (row["median"] / cat["median"])) if cat.get("status") == "ok" else ""
         to_cli = ("%.1f" % (row["median"] / cli["median"])) if cli.get("status") == "ok" else ""
-        out.append("| %s | %s | %.0f | %s | %s | %.1f | ok (%d runs) |" % (
-            engine, bench.fmt(row["median"]), mbps, to_cat, to_cli, row["peak_kib"] / 1024,
+        out.append("| %s | %s | %s | %s | %s | %.1f | ok (%d runs) |" % (
+            engine, bench.fmt(row["median"]), ("%.0f" if mbps >= 10 else "%.2f") % mbps, to_cat, to_cli, row["peak_kib"] / 1024,
             row["runs"]))
     return out
 
