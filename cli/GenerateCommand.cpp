@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
