@@ -1,0 +1,288 @@
+// Load Ad and Save Ad when the file is damaged, noise or huge, or the save dies midway: no crash,
+// the documented result, the previous file intact, and the window still working afterwards.
+#include "AdFile.h"
+#include "Ansi.h"
+#include "LoadAdFile.h"
+#include "PagesDlg.h"
+#include "ScriptedDesktop.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <array>
+#include <optional>
+
+using platform::Answer;
+using TF = TextField;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray bytesOf(const std::string& text)
+{
+    return QByteArray::fromStdString(text);
+}
+
+// Every field its own text, told apart by the tag; the colours too.
+AdFields distinctAd(std::string_view tag, Color colorBase)
+{
+    AdFields fields;
+    for (std::size_t i = 0; i < kTextFieldCount; ++i)
+        fields.texts[i] = std::string(tag) + ' ' + std::string(kTextFields[i].name) + " \xe9";
+    fields[TF::EdDescription] = std::string(tag) + " one\r\ntwo\r\n\r\nfour \x80";
+    for (std::size_t i = 0; i < kColorFieldCount; ++i)
+        fields.colors[i] = colorBase + Color(i);
+    return fields;
+}
+
+// The ad file's pieces in their order; piece 18 holds the colours.
+constexpr std::array<std::optional<TextField>, 20> kPieceFields = {
+    TF::EdItemTitle,
+    TF::EdItemSubTitle,
+    TF::EdImage1,
+    TF::EdImage2,
+    TF::EDEmail,
+    TF::EdAuctionLink,
+    TF::EdHomePage,
+    TF::EdBckgndImage,
+    TF::cbTitleSize,
+    TF::cbSubTitleSize,
+    TF::EdDescription,
+    TF::cbDescriptionSize,
+    TF::cbHomePageFontSize,
+    TF::EdAuctionID,
+    TF::cbAuctionIDFontSize,
+    TF::EDName,
+    TF::cbNameFontSize,
+    TF::cbEmailFontSize,
+    std::nullopt,
+    TF::edTemplate,
+};
+
+// The memo keeps lines, not line-end bytes: it gives every line break back as CR LF.
+std::string asMemoShowsIt(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            out += "\r\n";
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+class TestFaultsAdFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void truncatedAtEveryByte();
+    void randomBytes();
+    void hugeFiles_data();
+    void hugeFiles();
+    void saveKilledMidway_data();
+    void saveKilledMidway();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    std::string adPath() const { return platform::ansi::encode(path(QStringLiteral("ad.bdl"))); }
+    // Save Ad and Load Ad still do their work after whatever the window went through.
+    void windowStillWorks(TPagesDlg& form);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<platform::ScriptedDesktop> desktop_;
+};
+
+void TestFaultsAdFile::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    desktop_ = std::make_unique<platform::ScriptedDesktop>();
+    desktop_->setExecutablePath(path(QStringLiteral("bidloom")));
+}
+
+void TestFaultsAdFile::cleanup()
+{
+    QVERIFY(desktop_->allAnswersUsed());
+    desktop_.reset();
+    dir_.reset();
+}
+
+void TestFaultsAdFile::windowStillWorks(TPagesDlg& form)
+{
+    desktop_->clearRecords();
+    const AdFields ad = distinctAd("after", 0x00FF00);
+    form.WriteFields(ad);
+    const QString saved = path(QStringLiteral("after.bdl"));
+    desktop_->queueFileName(saved);
+    form.btnSaveAdClick();
+    QCOMPARE(readFile(saved), bytesOf(EncodeAdFile(ad)));
+
+    desktop_->queueAnswer(Answer::Yes);
+    desktop_->queueFileName(saved);
+    form.btnLoadAdClick();
+    QCOMPARE(form.ReadFields(), ad);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1)); // New Ad's question only
+}
+
+void TestFaultsAdFile::truncatedAtEveryByte()
+{
+    const AdFields saved = distinctAd("saved", 0x123456);
+    const QByteArray file = bytesOf(EncodeAdFile(saved));
+    const AdFields before = distinctAd("before", 0x654321);
+    TPagesDlg form;
+    for (qsizetype cut = 0; cut <= file.size(); ++cut) {
+        const QByteArray prefix = file.left(cut);
+        writeFile(path(QStringLiteral("ad.bdl")), prefix);
+        form.WriteFields(before);
+        QVERIFY(LoadAdFile(form, adPath()));
+
+        // The pieces whose NUL the prefix holds are set; the cut piece and the rest are not.
+        AdFields expected = before;
+        const auto ended = std::size_t(prefix.count('\0'));
+        for (std::size_t piece = 0; piece < ended; ++piece) {
+            if (const auto field = kPieceFields[piece])
+                expected[*field] = saved[*field];
+            else
+                expected.colors = saved.colors;
+        }
+        const AdFields loaded = form.ReadFields();
+        if (loaded != expected)
+            QFAIL(qPrintable(QStringLiteral("cut after %1 of %2 bytes").arg(cut).arg(file.size())));
+    }
+    QVERIFY(desktop_->messageBoxes().empty());
+    windowStillWorks(form);
+}
+
+void TestFaultsAdFile::randomBytes()
+{
+    QRandomGenerator random(20261218);
+    const AdFields before = distinctAd("before", 0x654321);
+    TPagesDlg form;
+    for (int round = 0; round < 200; ++round) {
+        QByteArray bytes(random.bounded(1, 3000), Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(random.bounded(256));
+        if (round % 2 == 0)
+            bytes[0] = kAdFileMarker;
+        writeFile(path(QStringLiteral("ad.bdl")), bytes);
+        form.WriteFields(before);
+        QVERIFY(LoadAdFile(form, adPath()));
+
+        // What the reader takes from the bytes, as the controls show it.
+        AdFields expected = before;
+        QCOMPARE(ApplyAdFile(bytes.toStdString(), expected), AdFileLoad::Loaded);
+        expected[TF::EdDescription] = asMemoShowsIt(expected[TF::EdDescription]);
+        QCOMPARE(form.ReadFields(), expected);
+    }
+    QVERIFY(desktop_->messageBoxes().empty());
+    windowStillWorks(form);
+}
+
+void TestFaultsAdFile::hugeFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("damaged");
+
+    constexpr qsizetype k100MB = qsizetype(100) * 1024 * 1024;
+    AdFields ad = distinctAd("huge", 0x0000FF);
+    ad[TF::EdDescription] = std::string(k100MB, 'd');
+    QTest::newRow("100 MB ad file") << bytesOf(EncodeAdFile(ad)) << false;
+    QTest::newRow("100 MB of NULs") << ("G" + QByteArray(k100MB, '\0')) << false;
+    QTest::newRow("legacy file of one endless line") << QByteArray(k100MB, 'x') << true;
+}
+
+void TestFaultsAdFile::hugeFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
+    writeFile(path(QStringLiteral("ad.bdl")), bytes);
+    if (damaged)
+        desktop_->queueAnswer(Answer::Ok);
+
+    TPagesDlg form;
+    const AdFields before = distinctAd("before", 0x654321);
+    form.WriteFields(before);
+    QVERIFY(LoadAdFile(form, adPath()));
+    AdFields expected = before;
+    ApplyAdFile(bytes.toStdString(), expected);
+    QCOMPARE(form.ReadFields(), expected);
+    if (damaged) {
+        QCOMPARE(form.ReadFields(), before);
+        QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+        QCOMPARE(desktop_->messageBoxes()[0].text,
+                 QStringLiteral("Save file is corrupted. Can't continue to load."));
+        QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Oops!"));
+    } else {
+        QVERIFY(desktop_->messageBoxes().empty());
+    }
+    windowStillWorks(form);
+}
+
+void TestFaultsAdFile::saveKilledMidway_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<bool>("leftOver");
+    QTest::newRow("before the new file gets a name") << QStringLiteral("name") << false;
+    QTest::newRow("before it replaces the old one") << QStringLiteral("replace") << true;
+}
+
+void TestFaultsAdFile::saveKilledMidway()
+{
+    QFETCH(QString, point);
+    QFETCH(bool, leftOver);
+    const QByteArray old = bytesOf(EncodeAdFile(distinctAd("old", 1)));
+    const QString file = path(QStringLiteral("ad.bdl"));
+    writeFile(file, old);
+    AdFields ad = distinctAd("new", 2);
+    ad[TF::EdDescription] = std::string(300000, 'n'); // more than one write's worth
+    const QByteArray next = bytesOf(EncodeAdFile(ad));
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QStringLiteral(BIDLOOM_FAULT_SAVE), {file, point});
+    QVERIFY(writer.waitForStarted());
+    writer.write(next);
+    writer.closeWriteChannel();
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+    QCOMPARE(readFile(file), old);
+    QStringList others = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    others.removeOne(QStringLiteral("ad.bdl"));
+    // Killed before the rename, the complete new file stays beside the old one under its
+    // temporary name: nothing is lost either way.
+    QCOMPARE(others.size(), leftOver ? 1 : 0);
+    if (leftOver) {
+        QVERIFY(others[0].startsWith(QStringLiteral("ad.bdl.")));
+        QCOMPARE(readFile(path(others[0])), next);
+    }
+}
+
+QTEST_MAIN(TestFaultsAdFile)
+#include "tst_faults_adfile.moc"
