@@ -5,9 +5,18 @@
 #include <QMouseEvent>
 #include <QTextDocument>
 
+#include <limits>
+
 namespace platform {
 
-TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+// Qt cuts an edit box's text at 32767 characters without a word; an ad file's texts have no
+// such limit, and a text loaded whole must be saved whole.
+constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
+{
+    setMaxLength(kNoLengthLimit);
+}
 
 std::string TEdit::Text() const
 {
@@ -63,6 +72,7 @@ void TMemo::SetText(std::string_view text)
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
 {
     setEditable(true);
+    lineEdit()->setMaxLength(kNoLengthLimit);
     // What the user types is the value: it is neither completed nor added to the list.
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
