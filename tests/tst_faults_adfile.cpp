@@ -213,6 +213,11 @@ void TestFaultsAdFile::hugeFiles_data()
     AdFields ad = distinctAd("huge", 0x0000FF);
     ad[TF::EdDescription] = std::string(k100MB, 'd');
     QTest::newRow("100 MB ad file") << bytesOf(EncodeAdFile(ad)) << false;
+    AdFields longTexts = distinctAd("long", 0x00FFFF);
+    longTexts[TF::EdItemTitle] = std::string(40000, 't');
+    longTexts[TF::cbTitleSize] = std::string(40000, '5');
+    QTest::newRow("texts past an edit box's 32767 characters")
+        << bytesOf(EncodeAdFile(longTexts)) << false;
     QTest::newRow("100 MB of NULs") << ("G" + QByteArray(k100MB, '\0')) << false;
     QTest::newRow("legacy file of one endless line") << QByteArray(k100MB, 'x') << true;
 }
