@@ -23,6 +23,12 @@ def literal_heavy(size):
     return unit, size
 
 
+def sparse(size):
+    """Text with one placeholder in every 64 KiB."""
+    unit = b"Quality item, carefully packed. " * 2047 + b"{ITEM.TITLE.TEXT}!\n"
+    return unit, size
+
+
 def dense(size):
     """A placeholder in every 64 bytes or so, a third of them conditional."""
     unit = (b"<td>{ITEM.TITLE.TEXT}</td><td>{ITEM.TITLE.COLOR}</td>"
@@ -75,7 +81,7 @@ def main():
     with tempfile.TemporaryDirectory(dir=args.dir) as tmp:
         templ = os.path.join(tmp, "t.tem")
         out = os.path.join(tmp, "out.htm")
-        for kind in (literal_heavy, dense):
+        for kind in (sparse, literal_heavy, dense):
             for mib in (int(s) for s in args.sizes.split(",")):
                 write_template(templ, kind, mib * BLOCK)
                 measure(tool, ["cat", templ], out, 1)  # warm the page cache
