@@ -5,6 +5,8 @@
 #include "LoadAdFile.h"
 #include "PagesDlg.h"
 
+#include <QFileInfo>
+
 using platform::Application;
 
 namespace {
@@ -34,7 +36,12 @@ void showError(const std::string& text)
 
 bool LoadAdFile(TPagesDlg& form, const std::string& path)
 {
-    const std::optional<std::string> bytes = ReadAdFileBytes(platform::ansi::decodeText(path));
+    // The whole file is read, and the window waits for it: a named pipe would hang it in
+    // open(), a device such as /dev/zero would never end.
+    const QString file = platform::ansi::decodeText(path);
+    if (!QFileInfo(file).isFile())
+        return false;
+    const std::optional<std::string> bytes = ReadAdFileBytes(file);
     if (!bytes)
         return false;
     const AdFields before = form.ReadFields();
