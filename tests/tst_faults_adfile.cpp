@@ -15,6 +15,7 @@
 
 #include <array>
 #include <optional>
+#include <sys/stat.h>
 
 using platform::Answer;
 using TF = TextField;
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void randomBytes();
     void hugeFiles_data();
     void hugeFiles();
+    void loadNamedPipe();
     void saveKilledMidway_data();
     void saveKilledMidway();
 
@@ -246,6 +248,27 @@ void TestFaultsAdFile::hugeFiles()
     } else {
         QVERIFY(desktop_->messageBoxes().empty());
     }
+    windowStillWorks(form);
+}
+
+void TestFaultsAdFile::loadNamedPipe()
+{
+    // Nobody writes to it: opened, it would block the window for good.
+    const QString pipe = path(QStringLiteral("pipe.bdl"));
+    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    TPagesDlg form;
+    const AdFields before = distinctAd("before", 0x654321);
+    form.WriteFields(before);
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(pipe);
+    desktop_->queueAnswer(Answer::Ok);
+    form.btnLoadAdClick();
+
+    QCOMPARE(form.ReadFields(), before);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
+    QCOMPARE(desktop_->messageBoxes()[1].text,
+             platform::ansi::decodeText(messages::unableToOpen(platform::ansi::encode(pipe))));
+    QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
     windowStillWorks(form);
 }
 
