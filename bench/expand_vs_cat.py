@@ -5,13 +5,17 @@ Prints, for each template, the median wall time of each, the engine's ratio to b
 the peak memory (maximum resident set) of each process. cat copies inside the kernel
 (copy_file_range) and never brings the bytes into its own memory; dd with 128 KiB blocks reads and
 writes them, as any program must that looks at every byte. Usage: bench/expand_vs_cat.py BUILD_DIR [--sizes 1,16,64,256]
-[--runs 5] [--dir DIR]
+[--runs 5] [--dir DIR] [--stream]
+
+With --stream a template of any size, 2 GiB and more, flows through a pipe and is never stored:
+the engine's peak memory must stay what it is for 1 MiB.
 """
 import argparse
 import os
 import statistics
 import subprocess
 import tempfile
+import threading
 
 BLOCK = 1 << 20
 
@@ -56,13 +60,25 @@ def run(measure, argv, stdout):
     return float(seconds), int(peak)
 
 
-def measure(tool, argv, out, runs):
+def measure(tool, argv, out, runs, feed=None):
     times, peaks = [], []
     for _ in range(runs):
+        writer = feed() if feed else None
         t, peak = run(tool, argv, out)
+        if writer:
+            writer.join()
         times.append(t)
         peaks.append(peak)
     return statistics.median(times), max(peaks)
+
+
+def feeder(path, kind, size):
+    """Writes the template into the named pipe at path while a reader takes it."""
+    def feed():
+        writer = threading.Thread(target=write_template, args=(path, kind, size))
+        writer.start()
+        return writer
+    return feed
 
 
 def main():
@@ -71,6 +87,10 @@ def main():
     parser.add_argument("--sizes", default="1,16,64,256", help="template sizes in MiB")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--dir", default=None, help="where the templates are written")
+    parser.add_argument("--stream", action="store_true",
+                        help="feed each template through a named pipe as it is generated, output"
+                             " to /dev/null: sizes past the disk's room, nothing stored (times"
+                             " then include the generator's)")
     args = parser.parse_args()
     bench = os.path.join(os.path.abspath(args.build_dir), "bench")
     expand = os.path.join(bench, "expand_file")
@@ -80,15 +100,20 @@ def main():
           f"{'/dd':>6}{'cat KiB':>9}{'dd KiB':>8}{'expand KiB':>11}")
     with tempfile.TemporaryDirectory(dir=args.dir) as tmp:
         templ = os.path.join(tmp, "t.tem")
-        out = os.path.join(tmp, "out.htm")
+        out = os.devnull if args.stream else os.path.join(tmp, "out.htm")
+        if args.stream:
+            os.mkfifo(templ)
         for kind in (sparse, literal_heavy, dense):
             for mib in (int(s) for s in args.sizes.split(",")):
-                write_template(templ, kind, mib * BLOCK)
-                measure(tool, ["cat", templ], out, 1)  # warm the page cache
-                cat_t, cat_peak = measure(tool, ["cat", templ], out, args.runs)
+                feed = feeder(templ, kind, mib * BLOCK) if args.stream else None
+                if not args.stream:
+                    write_template(templ, kind, mib * BLOCK)
+                    measure(tool, ["cat", templ], out, 1)  # warm the page cache
+                cat_t, cat_peak = measure(tool, ["cat", templ], out, args.runs, feed)
                 dd_t, dd_peak = measure(tool, ["dd", f"if={templ}", "bs=128K", "status=none"],
-                                        out, args.runs)
-                exp_t, exp_peak = measure(tool, [expand, templ, "/dev/stdout"], out, args.runs)
+                                        out, args.runs, feed)
+                exp_t, exp_peak = measure(tool, [expand, templ, "/dev/stdout"], out, args.runs,
+                                          feed)
                 print(f"{kind.__name__:<14}{mib:>5}{cat_t:>8.3f}{dd_t:>8.3f}{exp_t:>10.3f}"
                       f"{exp_t / cat_t:>6.2f}{exp_t / dd_t:>6.2f}{cat_peak:>9}{dd_peak:>8}"
                       f"{exp_peak:>11}", flush=True)
