@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "PagesDlg.h"
 #include "ScriptedDesktop.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,19 +26,6 @@ using platform::ScriptedDesktop;
 using TF = TextField;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QString qs(std::string_view text)
 {

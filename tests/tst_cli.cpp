@@ -1,6 +1,7 @@
 #include "AdFile.h"
 #include "Ansi.h"
 #include "ScriptedDesktop.h"
+#include "TestFiles.h"
 #include "Ufuncs.h"
 #include "ValueList.h"
 
@@ -21,19 +22,6 @@ struct Run
     QByteArray out;
     QByteArray err;
 };
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // The lines of show for an ad at the window's initial values; a test names what differs.
 const QList<std::pair<QByteArray, QByteArray>> kInitialShow = {

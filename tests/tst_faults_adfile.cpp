@@ -5,6 +5,7 @@
 #include "LoadAdFile.h"
 #include "PagesDlg.h"
 #include "ScriptedDesktop.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,19 +22,6 @@ using platform::Answer;
 using TF = TextField;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray bytesOf(const std::string& text)
 {

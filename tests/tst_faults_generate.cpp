@@ -4,6 +4,7 @@
 #include "Messages.h"
 #include "ScriptedDesktop.h"
 #include "TemplateExpander.h"
+#include "TestFiles.h"
 #include "Ufuncs.h"
 #include "ValueList.h"
 
@@ -20,19 +21,6 @@
 using platform::Answer;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 ValueList titled(const std::string& title)
 {
