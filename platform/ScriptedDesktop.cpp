@@ -39,6 +39,8 @@ void ScriptedDesktop::clearRecords()
 Answer ScriptedDesktop::showMessageBox(const MessageBoxRequest& request)
 {
     messageBoxes_.push_back(request);
+    if (whileMessageBoxShown_)
+        whileMessageBoxShown_(request);
     if (answers_.empty()) {
         failUnexpected(QStringLiteral("message box \"") + request.text + u'"');
         return Answer::Cancel;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -27,6 +28,11 @@ public:
     }
     void queueColor(std::optional<ColorDialogResult> result) { colors_.push_back(result); }
     void setExecutablePath(QString path) { executablePath_ = std::move(path); }
+    // Called while each message box is up, to look at the world as the user sees it then.
+    void setWhileMessageBoxShown(std::function<void(const MessageBoxRequest&)> probe)
+    {
+        whileMessageBoxShown_ = std::move(probe);
+    }
 
     // --- what the program showed and did
     const std::vector<MessageBoxRequest>& messageBoxes() const { return messageBoxes_; }
@@ -56,6 +62,7 @@ public:
 
 private:
     QString executablePath_;
+    std::function<void(const MessageBoxRequest&)> whileMessageBoxShown_;
     std::deque<Answer> answers_;
     std::deque<QString> fileNames_; // a null string stands for Cancel
     std::deque<std::optional<ColorDialogResult>> colors_;

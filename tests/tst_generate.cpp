@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ValueList)
@@ -68,6 +70,8 @@ private Q_SLOTS:
     void outHtmCannotBeWritten();
     void templateCannotBeRead();
     void overlongFieldNameReportedOncePerName();
+    void boxesWaitUntilOutHtmIsFree_data();
+    void boxesWaitUntilOutHtmIsFree();
     void outHtmAsItsOwnTemplate();
     void secondCallReplacesFirst();
     void addExepath_data();
@@ -316,6 +320,32 @@ void TestGenerate::overlongFieldNameReportedOncePerName()
         QCOMPARE(box.text, QStringLiteral("Generate:Exceeded field buf size"));
         QCOMPARE(box.caption, QStringLiteral("Oops!"));
     }
+}
+
+void TestGenerate::boxesWaitUntilOutHtmIsFree_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("template missing") << QByteArray() << false;
+    QTest::newRow("field name too long") << ("<{" + QByteArray(50001, 'x') + "}>") << true;
+}
+
+void TestGenerate::boxesWaitUntilOutHtmIsFree()
+{
+    // Another instance that waits for out.htm must not wait on a box the user has yet to close.
+    QFETCH(QByteArray, templ);
+    QFETCH(bool, found);
+    const std::string path = found ? templateAt(templ) : std::string("missing.tem");
+    std::vector<bool> freeWhileShown;
+    desktop_->setWhileMessageBoxShown([&](const platform::MessageBoxRequest&) {
+        const int fd = ::open(QFile::encodeName(outHtm()).constData(), O_RDONLY);
+        freeWhileShown.push_back(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    desktop_->queueAnswer(Answer::Ok);
+    QCOMPARE(Generate(MakeValueList(AdFields()), path), found ? 1 : 0);
+    QCOMPARE(freeWhileShown, std::vector<bool>{true});
 }
 
 void TestGenerate::outHtmAsItsOwnTemplate()

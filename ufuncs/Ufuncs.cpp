@@ -44,8 +44,20 @@ std::string AddExepath(std::string_view name)
     return path;
 }
 
-int Generate(const ValueList& values, const std::string& templatePath)
+namespace {
+
+struct Expansion
 {
+    std::string error;            // the message to show, empty on success
+    std::size_t namesTooLong = 0; // field names that outgrew the field buffer
+    std::string clipboard;
+};
+
+// Expands the template into out.htm while holding out.htm's lock, and shows nothing: another
+// instance waiting for the lock must never wait on a box that the user has not closed yet.
+Expansion expandIntoOutHtm(const ValueList& values, const std::string& templatePath)
+{
+    Expansion result;
     QFile templateFile = fileAt(templatePath);
     const bool templateOpen =
         !templatePath.empty() && templateFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -65,36 +77,47 @@ int Generate(const ValueList& values, const std::string& templatePath)
     }
 
     if (!templateOpen) {
-        showError(messages::unableToFind(templatePath));
-        return 0;
+        result.error = messages::unableToFind(templatePath);
+        return result;
     }
     if (!outOpen) {
-        showError(messages::kUnableToCreateOut);
-        return 0;
+        result.error = messages::kUnableToCreateOut;
+        return result;
     }
-
-    const auto status = ExpandTemplate(values, templateFile, out, [] {
-        Application().MessageBox(std::string(messages::kFieldNameTooLong),
-                                 std::string(messages::kOops));
-    });
+    const auto status =
+        ExpandTemplate(values, templateFile, out, [&result] { ++result.namesTooLong; });
     if (status == ExpandStatus::ReadFailed) {
-        showError(messages::unableToRead(templatePath));
-        return 0;
+        result.error = messages::unableToRead(templatePath);
+        return result;
     }
     if (status == ExpandStatus::WriteFailed) {
-        showError(messages::kUnableToWriteOut);
-        return 0;
+        result.error = messages::kUnableToWriteOut;
+        return result;
     }
 
     std::vector<char> readBack(kClipboardReadBack);
     const qint64 got =
         out.seek(0) ? out.read(readBack.data(), qint64(readBack.size())) : qint64(-1);
-    out.close(); // and with it the lock
-    if (got < 0) {
-        showError(messages::unableToRead(outPath));
+    if (got < 0)
+        result.error = messages::unableToRead(outPath);
+    else
+        result.clipboard = ClipboardText({readBack.data(), std::size_t(got)});
+    return result;
+}
+
+} // namespace
+
+int Generate(const ValueList& values, const std::string& templatePath)
+{
+    const Expansion expansion = expandIntoOutHtm(values, templatePath);
+    for (std::size_t i = 0; i < expansion.namesTooLong; ++i)
+        Application().MessageBox(std::string(messages::kFieldNameTooLong),
+                                 std::string(messages::kOops));
+    if (!expansion.error.empty()) {
+        showError(expansion.error);
         return 0;
     }
-    platform::Clipboard().SetTextBuf(ClipboardText({readBack.data(), std::size_t(got)}));
+    platform::Clipboard().SetTextBuf(expansion.clipboard);
     return 1;
 }
 
