@@ -38,22 +38,6 @@ std::optional<Column> columnNamed(std::string_view name)
     return std::visit([](auto field) { return Column(field); }, kTemplateKeys[*key].source);
 }
 
-// Spreadsheets write a line break inside a cell as LF or CR LF; the memo's is CR LF.
-std::string memoLineBreaks(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            out += "\r\n";
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // RRGGBB, as the ad shows a colour, with or without a leading "#".
 std::optional<Color> parseColor(QStringView text)
 {
@@ -148,7 +132,8 @@ private:
             const Column& column = (*header_)[i].column;
             if (const auto* text = std::get_if<TextField>(&column)) {
                 const std::string bytes = platform::ansi::encode(cell);
-                fields[*text] = *text == TextField::EdDescription ? memoLineBreaks(bytes) : bytes;
+                // Spreadsheets write a line break inside a cell as LF or CR LF.
+                fields[*text] = *text == TextField::EdDescription ? MemoLineBreaks(bytes) : bytes;
             } else if (const auto* color = std::get_if<ColorField>(&column)) {
                 if (cell.isEmpty())
                     continue;

@@ -1,5 +1,6 @@
 #include "AdFields.h"
 #include "AdFile.h"
+#include "TestAds.h"
 
 #include <QTest>
 
@@ -59,22 +60,6 @@ AdFields distinctAd()
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
         fields.colors[i] = Color(0x010203 * (i + 1));
     return fields;
-}
-
-// Field by field, so that a failure names the field.
-void compareFields(const AdFields& actual, const AdFields& expected)
-{
-    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
-        if (actual.texts[i] != expected.texts[i]) {
-            const QByteArray name(kTextFields[i].name.data(),
-                                  qsizetype(kTextFields[i].name.size()));
-            QFAIL(("field " + name + " is \"" +
-                   QByteArray::fromStdString(actual.texts[i]).left(60) + "\", expected \"" +
-                   QByteArray::fromStdString(expected.texts[i]).left(60) + '"')
-                      .constData());
-        }
-    }
-    QCOMPARE(actual.colors, expected.colors);
 }
 
 std::string_view view(const QByteArray& bytes)

@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "PagesDlg.h"
 #include "ScriptedDesktop.h"
+#include "TestAds.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -61,21 +62,6 @@ AdFields cleared(const AdFields& fields)
     result[TF::cbAdFont] = fields[TF::cbAdFont];
     result.colors = fields.colors;
     return result;
-}
-
-void compareFields(const AdFields& actual, const AdFields& expected)
-{
-    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
-        if (actual.texts[i] != expected.texts[i]) {
-            const QByteArray name(kTextFields[i].name.data(),
-                                  qsizetype(kTextFields[i].name.size()));
-            QFAIL(("field " + name + " is \"" +
-                   QByteArray::fromStdString(actual.texts[i]).left(60) + "\", expected \"" +
-                   QByteArray::fromStdString(expected.texts[i]).left(60) + '"')
-                      .constData());
-        }
-    }
-    QCOMPARE(actual.colors, expected.colors);
 }
 
 // Lowers the largest file this process may write, as a full disk would stop it: a write past

@@ -40,46 +40,6 @@ AdFields distinctAd(std::string_view tag, Color colorBase)
     return fields;
 }
 
-// The ad file's pieces in their order; piece 18 holds the colours.
-constexpr std::array<std::optional<TextField>, 20> kPieceFields = {
-    TF::EdItemTitle,
-    TF::EdItemSubTitle,
-    TF::EdImage1,
-    TF::EdImage2,
-    TF::EDEmail,
-    TF::EdAuctionLink,
-    TF::EdHomePage,
-    TF::EdBckgndImage,
-    TF::cbTitleSize,
-    TF::cbSubTitleSize,
-    TF::EdDescription,
-    TF::cbDescriptionSize,
-    TF::cbHomePageFontSize,
-    TF::EdAuctionID,
-    TF::cbAuctionIDFontSize,
-    TF::EDName,
-    TF::cbNameFontSize,
-    TF::cbEmailFontSize,
-    std::nullopt,
-    TF::edTemplate,
-};
-
-// The memo keeps lines, not line-end bytes: it gives every line break back as CR LF.
-std::string asMemoShowsIt(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            out += "\r\n";
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 class TestFaultsAdFile : public QObject
@@ -156,7 +116,7 @@ void TestFaultsAdFile::truncatedAtEveryByte()
         AdFields expected = before;
         const auto ended = std::size_t(prefix.count('\0'));
         for (std::size_t piece = 0; piece < ended; ++piece) {
-            if (const auto field = kPieceFields[piece])
+            if (const auto field = kAdFilePieces[piece])
                 expected[*field] = saved[*field];
             else
                 expected.colors = saved.colors;
@@ -187,7 +147,7 @@ void TestFaultsAdFile::randomBytes()
         // What the reader takes from the bytes, as the controls show it.
         AdFields expected = before;
         QCOMPARE(ApplyAdFile(bytes.toStdString(), expected), AdFileLoad::Loaded);
-        expected[TF::EdDescription] = asMemoShowsIt(expected[TF::EdDescription]);
+        expected[TF::EdDescription] = MemoLineBreaks(expected[TF::EdDescription]);
         QCOMPARE(form.ReadFields(), expected);
     }
     QVERIFY(desktop_->messageBoxes().empty());

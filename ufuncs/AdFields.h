@@ -94,6 +94,10 @@ inline constexpr std::array<std::string_view, 4> kFontChoices = {
 inline constexpr Color kBlack = 0x000000;
 inline constexpr Color kWhite = 0xFFFFFF;
 
+// A text as the description memo gives it back: every line break (CR LF, a lone CR, a lone LF)
+// as CR LF.
+std::string MemoLineBreaks(std::string_view text);
+
 // Texts are Windows-1252 bytes.
 struct AdFields
 {

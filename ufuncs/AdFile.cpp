@@ -12,31 +12,6 @@ namespace {
 
 using TF = TextField;
 
-// The fields of an ad file in their order; the colours stand at kColorPiece.
-constexpr std::size_t kColorPiece = 18;
-constexpr std::array<std::optional<TextField>, 20> kAdFilePieces = {
-    TF::EdItemTitle,
-    TF::EdItemSubTitle,
-    TF::EdImage1,
-    TF::EdImage2,
-    TF::EDEmail,
-    TF::EdAuctionLink,
-    TF::EdHomePage,
-    TF::EdBckgndImage,
-    TF::cbTitleSize,
-    TF::cbSubTitleSize,
-    TF::EdDescription,
-    TF::cbDescriptionSize,
-    TF::cbHomePageFontSize,
-    TF::EdAuctionID,
-    TF::cbAuctionIDFontSize,
-    TF::EDName,
-    TF::cbNameFontSize,
-    TF::cbEmailFontSize,
-    std::nullopt, // the colours
-    TF::edTemplate,
-};
-
 // The lines of a legacy file; lines 0 and 8 are dropped, and every line past the table is
 // appended to the description.
 constexpr std::array<std::optional<TextField>, 10> kLegacyLines = {

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,6 +17,31 @@
 
 inline constexpr char kAdFileMarker = 'G';
 
+// The fields of an ad file in their order; the colours stand at kColorPiece.
+inline constexpr std::size_t kColorPiece = 18;
+inline constexpr std::array<std::optional<TextField>, 20> kAdFilePieces = {
+    TextField::EdItemTitle,
+    TextField::EdItemSubTitle,
+    TextField::EdImage1,
+    TextField::EdImage2,
+    TextField::EDEmail,
+    TextField::EdAuctionLink,
+    TextField::EdHomePage,
+    TextField::EdBckgndImage,
+    TextField::cbTitleSize,
+    TextField::cbSubTitleSize,
+    TextField::EdDescription,
+    TextField::cbDescriptionSize,
+    TextField::cbHomePageFontSize,
+    TextField::EdAuctionID,
+    TextField::cbAuctionIDFontSize,
+    TextField::EDName,
+    TextField::cbNameFontSize,
+    TextField::cbEmailFontSize,
+    std::nullopt, // the colours
+    TextField::edTemplate,
+};
+
 // A line of a legacy file holds at most this many characters; a longer one means the file is
 // damaged. The pieces of an ad file have no limit.
 inline constexpr std::size_t kLegacyPieceLimit = 49999;
@@ -26,8 +52,7 @@ void WriteField(std::string& out, std::string_view text);
 // Every byte of the ad file for these fields.
 std::string EncodeAdFile(const AdFields& fields);
 
-enum class AdFileLoad
-{
+enum class AdFileLoad {
     Loaded,
     // A legacy line reached the piece limit: what came before it is applied, the rest is not.
     Corrupted,
