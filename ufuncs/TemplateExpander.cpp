@@ -5,20 +5,34 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Runs between placeholders are short as a rule; a plain loop finds the end of a short one
-// sooner than the set-up of a library search, which takes over for the long ones.
+// Runs between placeholders are short as a rule: sixteen bytes compared at once find the end of
+// a short one sooner than the set-up of a library search, which takes over for the long ones.
 std::size_t findByte(std::string_view text, char byte)
 {
-    const std::size_t quick = std::min<std::size_t>(text.size(), 32);
-    for (std::size_t i = 0; i < quick; ++i) {
-        if (text[i] == byte)
-            return i;
+    constexpr std::size_t kQuick = 64;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(byte);
+    for (; i + 16 <= std::min(text.size(), kQuick); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)); hits != 0)
+            return i + std::size_t(__builtin_ctz(unsigned(hits)));
     }
-    if (quick == text.size())
+#endif
+    if (text.size() - i <= kQuick) {
+        for (; i < text.size(); ++i) {
+            if (text[i] == byte)
+                return i;
+        }
         return std::string_view::npos;
-    const void* found = std::memchr(text.data() + quick, byte, text.size() - quick);
+    }
+    const void* found = std::memchr(text.data() + i, byte, text.size() - i);
     return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
                             : std::string_view::npos;
 }
@@ -42,12 +56,9 @@ OutputBuffer::OutputBuffer(QIODevice& device, std::size_t capacity)
     : device_(device), buffer_(capacity)
 {}
 
-void OutputBuffer::append(std::string_view bytes)
+void OutputBuffer::appendBeyondBuffer(std::string_view bytes)
 {
-    if (failed_)
-        return;
-    if (used_ + bytes.size() > buffer_.size())
-        flush();
+    flush();
     if (bytes.size() >= buffer_.size()) {
         write(bytes);
         return;

@@ -3,6 +3,7 @@
 #include "TemplateKeys.h"
 
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,12 +26,22 @@ public:
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-    void append(std::string_view bytes);
+    void append(std::string_view bytes)
+    {
+        // Inline: a dense template appends a few bytes twice for every placeholder.
+        if (bytes.size() <= buffer_.size() - used_) {
+            std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+        } else {
+            appendBeyondBuffer(bytes);
+        }
+    }
     // Writes what is buffered; false once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
 
 private:
+    void appendBeyondBuffer(std::string_view bytes);
     void write(std::string_view bytes);
 
     QIODevice& device_;
