@@ -23,28 +23,6 @@ bool wasSet(const AdFields& fields, TextField field)
     return fields[field].find('\0') == std::string::npos;
 }
 
-// The fields of an ad file's pieces 0 to 17; 18 holds the colours, 19 the template name.
-constexpr TextField kPieces[] = {
-    TextField::EdItemTitle,
-    TextField::EdItemSubTitle,
-    TextField::EdImage1,
-    TextField::EdImage2,
-    TextField::EDEmail,
-    TextField::EdAuctionLink,
-    TextField::EdHomePage,
-    TextField::EdBckgndImage,
-    TextField::cbTitleSize,
-    TextField::cbSubTitleSize,
-    TextField::EdDescription,
-    TextField::cbDescriptionSize,
-    TextField::cbHomePageFontSize,
-    TextField::EdAuctionID,
-    TextField::cbAuctionIDFontSize,
-    TextField::EDName,
-    TextField::cbNameFontSize,
-    TextField::cbEmailFontSize,
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -70,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AdFields marked = untouched();
     ApplyAdFile(bytes, marked);
     const auto ended = std::size_t(std::count(bytes.begin(), bytes.end(), '\0'));
-    for (std::size_t piece = 0; piece < std::size(kPieces); ++piece)
-        fuzzCheck(wasSet(marked, kPieces[piece]) == (piece < ended),
+    for (std::size_t piece = 0; piece < kColorPiece; ++piece)
+        fuzzCheck(wasSet(marked, *kAdFilePieces[piece]) == (piece < ended),
                   "an ad file sets exactly the pieces it ends");
     fuzzCheck(wasSet(marked, TextField::edTemplate) == (ended > 19),
               "the template name is piece 19");
