@@ -217,8 +217,7 @@ int RunBatch(const QStringList& arguments)
         "Writes one ad per row of a CSV file (RFC 4180, UTF-8). The header row names template "
         "keys, and FILE for the name of the ad's file in DIR (else, or when empty, the row number: "
         "1.htm, 2.htm, ...). A key without a column keeps the window's initial value. Texts are "
-        "taken "
-        "as they stand, the description's line breaks become CR LF; colours are six hex "
+        "taken as they stand, the description's line breaks become CR LF; colours are six hex "
         "digits RRGGBB, an empty colour cell keeps the initial colour. A bad row is reported "
         "with its line number and the others go on; the exit status is then 1."));
     parser.addPositionalArgument(QStringLiteral("CSV"), QStringLiteral("The rows of ads."));
