@@ -1,7 +1,7 @@
 // Expands a template file into an output file with a fixed ad, through the same engine as
 // Generate Ad, so that its speed and memory can be set against a plain copy of the same file.
-#include "TemplateExpander.h"
-#include "ValueList.h"
+#include "ufuncs/TemplateExpander.h"
+#include "ufuncs/ValueList.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "AdSource.h"
+#include "cli/AdSource.h"
 
-#include "AdFile.h"
-#include "Console.h"
-#include "Messages.h"
-#include "TemplateExpander.h"
+#include "cli/Console.h"
+#include "ufuncs/AdFile.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/TemplateExpander.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AdFields.h"
-#include "TemplateKeys.h"
+#include "ufuncs/AdFields.h"
+#include "ufuncs/TemplateKeys.h"
 
 #include <QString>
 

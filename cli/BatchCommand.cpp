@@ -1,11 +1,11 @@
-#include "AdSource.h"
-#include "Ansi.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "Console.h"
-#include "CsvReader.h"
-#include "Messages.h"
-#include "ValueList.h"
+#include "cli/AdSource.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "cli/CsvReader.h"
+#include "platform/Ansi.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/ValueList.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
-#include "AdSource.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "Console.h"
-#include "Messages.h"
-#include "TemplateCheck.h"
-#include "TemplateExpander.h"
-#include "ValueList.h"
+#include "cli/AdSource.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/TemplateCheck.h"
+#include "ufuncs/TemplateExpander.h"
+#include "ufuncs/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "Console.h"
+#include "cli/Console.h"
 
-#include "Ansi.h"
+#include "platform/Ansi.h"
 
 #include <cstdio>
 

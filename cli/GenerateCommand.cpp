@@ -1,9 +1,9 @@
-#include "AdSource.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "Console.h"
-#include "Ufuncs.h"
-#include "ValueList.h"
+#include "cli/AdSource.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "ufuncs/Ufuncs.h"
+#include "ufuncs/ValueList.h"
 
 #include <QFile>
 

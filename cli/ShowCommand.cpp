@@ -1,8 +1,8 @@
-#include "AdSource.h"
-#include "CommandLine.h"
-#include "Commands.h"
-#include "Console.h"
-#include "ValueList.h"
+#include "cli/AdSource.h"
+#include "cli/CommandLine.h"
+#include "cli/Commands.h"
+#include "cli/Console.h"
+#include "ufuncs/ValueList.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The Windows-1252 conversions: no byte string is changed by a trip through the controls, and a
 // character the code page cannot hold never turns into some other byte.
-#include "Ansi.h"
-#include "FuzzCheck.h"
+#include "fuzz/FuzzCheck.h"
+#include "platform/Ansi.h"
 
 #include <cstring>
 #include <unordered_map>

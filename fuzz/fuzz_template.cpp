@@ -1,7 +1,7 @@
 // The template engine against a plain byte-by-byte reading of the template language, and against
 // itself fed in arbitrary chunks through an arbitrarily small output buffer.
-#include "FuzzCheck.h"
-#include "TemplateExpander.h"
+#include "fuzz/FuzzCheck.h"
+#include "ufuncs/TemplateExpander.h"
 
 #include <QBuffer>
 

@@ -1,9 +1,9 @@
-#include "AdFile.h"
-#include "Ansi.h"
-#include "Application.h"
-#include "Controls.h"
-#include "LoadAdFile.h"
-#include "PagesDlg.h"
+#include "mainform/LoadAdFile.h"
+#include "mainform/PagesDlg.h"
+#include "platform/Ansi.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "ufuncs/AdFile.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
-#include "PagesDlg.h"
+#include "mainform/PagesDlg.h"
 
-#include "Application.h"
-#include "Controls.h"
-#include "LoadAdFile.h"
-#include "Ufuncs.h"
+#include "mainform/LoadAdFile.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "ufuncs/Ufuncs.h"
 
 #include <QEvent>
 #include <QPushButton>

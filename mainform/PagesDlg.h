@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AdFields.h"
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
+#include "ufuncs/AdFields.h"
 
 #include <QWidget>
 

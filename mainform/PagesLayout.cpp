@@ -1,6 +1,6 @@
-#include "Controls.h"
-#include "PagesDlg.h"
-#include "Vendor.h"
+#include "mainform/PagesDlg.h"
+#include "mainform/Vendor.h"
+#include "platform/Controls.h"
 
 #include <QFile>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "SetList.h"
+#include "mainform/SetList.h"
 
-#include "PagesDlg.h"
-#include "ValueList.h"
+#include "mainform/PagesDlg.h"
+#include "ufuncs/ValueList.h"
 
 ValueList SetList(const TPagesDlg& form)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TemplateKeys.h"
+#include "ufuncs/TemplateKeys.h"
 
 class TPagesDlg;
 

@@ -1,11 +1,11 @@
-#include "Application.h"
-#include "Controls.h"
-#include "Messages.h"
-#include "PagesDlg.h"
-#include "SetList.h"
-#include "Shell.h"
-#include "Ufuncs.h"
-#include "Vendor.h"
+#include "mainform/PagesDlg.h"
+#include "mainform/SetList.h"
+#include "mainform/Vendor.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/Shell.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/Ufuncs.h"
 
 #include <QPushButton>
 

@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "platform/Application.h"
 
-#include "Ansi.h"
+#include "platform/Ansi.h"
 
 namespace platform {
 

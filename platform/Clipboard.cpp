@@ -1,7 +1,7 @@
-#include "Clipboard.h"
+#include "platform/Clipboard.h"
 
-#include "Ansi.h"
-#include "Desktop.h"
+#include "platform/Ansi.h"
+#include "platform/Desktop.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "Controls.h"
+#include "platform/Controls.h"
 
-#include "Ansi.h"
+#include "platform/Ansi.h"
 
 #include <QMouseEvent>
 #include <QTextDocument>

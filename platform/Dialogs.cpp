@@ -1,6 +1,6 @@
-#include "Dialogs.h"
+#include "platform/Dialogs.h"
 
-#include "Ansi.h"
+#include "platform/Ansi.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "ScriptedDesktop.h"
+#include "platform/ScriptedDesktop.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "Ansi.h"
-#include "Desktop.h"
+#include "platform/Ansi.h"
+#include "platform/Desktop.h"
 
 #include <QUrl>
 

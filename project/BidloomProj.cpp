@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "PagesDlg.h"
-#include "QtDesktop.h"
+#include "mainform/PagesDlg.h"
+#include "platform/Application.h"
+#include "platform/QtDesktop.h"
 
 #include <QApplication>
 #include <QGuiApplication>

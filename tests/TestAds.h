@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdFields.h"
+#include "ufuncs/AdFields.h"
 
 #include <QByteArray>
 #include <QTest>

@@ -1,10 +1,10 @@
 // Generate Ad in a process of its own: the second instance of the program in the fault tests.
 // usage: fault_generate PROGRAM_DIR TEMPLATE TITLE
 // Exits 0 when Generate returned 1 and showed nothing; prints every message it showed.
-#include "Ansi.h"
-#include "ScriptedDesktop.h"
-#include "Ufuncs.h"
-#include "ValueList.h"
+#include "platform/Ansi.h"
+#include "platform/ScriptedDesktop.h"
+#include "ufuncs/Ufuncs.h"
+#include "ufuncs/ValueList.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 //   name:    killed when the written file is about to get a name in the folder (linkat)
 //   replace: killed when it is about to replace the old file (rename)
 // Exits 3 if it did not die.
-#include "AdFile.h"
+#include "ufuncs/AdFile.h"
 
 #include <QCoreApplication>
 #include <QFile>

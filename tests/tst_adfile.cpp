@@ -1,6 +1,6 @@
-#include "AdFields.h"
-#include "AdFile.h"
-#include "TestAds.h"
+#include "tests/TestAds.h"
+#include "ufuncs/AdFields.h"
+#include "ufuncs/AdFile.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "AdFile.h"
-#include "Ansi.h"
-#include "Controls.h"
-#include "PagesDlg.h"
-#include "ScriptedDesktop.h"
-#include "TestAds.h"
-#include "TestFiles.h"
+#include "mainform/PagesDlg.h"
+#include "platform/Ansi.h"
+#include "platform/Controls.h"
+#include "platform/ScriptedDesktop.h"
+#include "tests/TestAds.h"
+#include "tests/TestFiles.h"
+#include "ufuncs/AdFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "AdFile.h"
-#include "Ansi.h"
-#include "ScriptedDesktop.h"
-#include "TestFiles.h"
-#include "Ufuncs.h"
-#include "ValueList.h"
+#include "platform/Ansi.h"
+#include "platform/ScriptedDesktop.h"
+#include "tests/TestFiles.h"
+#include "ufuncs/AdFile.h"
+#include "ufuncs/Ufuncs.h"
+#include "ufuncs/ValueList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // Load Ad and Save Ad when the file is damaged, noise or huge, or the save dies midway: no crash,
 // the documented result, the previous file intact, and the window still working afterwards.
-#include "AdFile.h"
-#include "Ansi.h"
-#include "LoadAdFile.h"
-#include "PagesDlg.h"
-#include "ScriptedDesktop.h"
-#include "TestFiles.h"
+#include "mainform/LoadAdFile.h"
+#include "mainform/PagesDlg.h"
+#include "platform/Ansi.h"
+#include "platform/ScriptedDesktop.h"
+#include "tests/TestFiles.h"
+#include "ufuncs/AdFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Generate Ad when the files around it fail: out.htm that cannot be created, templates that are
 // empty or noise, out.htm held open by another process, and a second instance of the program.
-#include "Ansi.h"
-#include "Messages.h"
-#include "ScriptedDesktop.h"
-#include "TemplateExpander.h"
-#include "TestFiles.h"
-#include "Ufuncs.h"
-#include "ValueList.h"
+#include "platform/Ansi.h"
+#include "platform/ScriptedDesktop.h"
+#include "tests/TestFiles.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/TemplateExpander.h"
+#include "ufuncs/Ufuncs.h"
+#include "ufuncs/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>

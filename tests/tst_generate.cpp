@@ -1,10 +1,10 @@
-#include "Ansi.h"
-#include "Messages.h"
-#include "ScriptedDesktop.h"
-#include "TemplateExpander.h"
-#include "TestFiles.h"
-#include "Ufuncs.h"
-#include "ValueList.h"
+#include "platform/Ansi.h"
+#include "platform/ScriptedDesktop.h"
+#include "tests/TestFiles.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/TemplateExpander.h"
+#include "ufuncs/Ufuncs.h"
+#include "ufuncs/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "Ansi.h"
-#include "Application.h"
-#include "Controls.h"
-#include "PagesDlg.h"
-#include "ScriptedDesktop.h"
+#include "mainform/PagesDlg.h"
+#include "platform/Ansi.h"
+#include "platform/Application.h"
+#include "platform/Controls.h"
+#include "platform/ScriptedDesktop.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "Controls.h"
-#include "PagesDlg.h"
-#include "ScriptedDesktop.h"
-#include "SetList.h"
-#include "ValueList.h"
+#include "mainform/PagesDlg.h"
+#include "mainform/SetList.h"
+#include "platform/Controls.h"
+#include "platform/ScriptedDesktop.h"
+#include "ufuncs/ValueList.h"
 
 #include <QTemporaryDir>
 #include <QTest>

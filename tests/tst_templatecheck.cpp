@@ -1,4 +1,4 @@
-#include "TemplateCheck.h"
+#include "ufuncs/TemplateCheck.h"
 
 #include <QDir>
 #include <QFile>

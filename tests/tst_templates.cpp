@@ -1,6 +1,6 @@
-#include "TemplateCheck.h"
-#include "TemplateExpander.h"
-#include "ValueList.h"
+#include "ufuncs/TemplateCheck.h"
+#include "ufuncs/TemplateExpander.h"
+#include "ufuncs/ValueList.h"
 
 #include <QBuffer>
 #include <QDir>

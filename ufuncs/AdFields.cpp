@@ -1,4 +1,4 @@
-#include "AdFields.h"
+#include "ufuncs/AdFields.h"
 
 AdFields::AdFields()
 {

@@ -1,4 +1,4 @@
-#include "AdFile.h"
+#include "ufuncs/AdFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AdFields.h"
-#include "Messages.h"
+#include "ufuncs/AdFields.h"
+#include "ufuncs/Messages.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "TemplateCheck.h"
+#include "ufuncs/TemplateCheck.h"
 
-#include "TemplateKeys.h"
-#include "Ufuncs.h"
+#include "ufuncs/TemplateKeys.h"
+#include "ufuncs/Ufuncs.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "TemplateExpander.h"
+#include "ufuncs/TemplateExpander.h"
 
 #include <QIODevice>
 

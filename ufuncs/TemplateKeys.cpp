@@ -1,4 +1,4 @@
-#include "TemplateKeys.h"
+#include "ufuncs/TemplateKeys.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "Ufuncs.h"
+#include "ufuncs/Ufuncs.h"
 
-#include "Ansi.h"
-#include "Application.h"
-#include "Clipboard.h"
-#include "Messages.h"
-#include "TemplateExpander.h"
+#include "platform/Ansi.h"
+#include "platform/Application.h"
+#include "platform/Clipboard.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/TemplateExpander.h"
 
 #include <QFile>
 

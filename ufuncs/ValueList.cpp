@@ -1,4 +1,4 @@
-#include "ValueList.h"
+#include "ufuncs/ValueList.h"
 
 #include <cstdio>
 

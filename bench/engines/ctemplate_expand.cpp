@@ -1,8 +1,7 @@
 // ctemplate's side of the engine benchmark: expands TEMPLATE with the values of VALUES (one
 // "NAME<tab>value" a line) to standard output. A name with a value also shows its section.
-#include <ctemplate/template.h>
-
 #include <cstdio>
+#include <ctemplate/template.h>
 #include <fstream>
 #include <iostream>
 #include <sstream>

@@ -1,11 +1,10 @@
 // Mustache's side of the engine benchmark (kainjow/mustache): expands TEMPLATE with the values of
 // VALUES (one "NAME<tab>value" a line) to standard output. An empty value is false, so that its
 // section vanishes.
-#include <kainjow/mustache.hpp>
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <kainjow/mustache.hpp>
 #include <sstream>
 #include <string>
 
