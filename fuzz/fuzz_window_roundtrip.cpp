@@ -24,7 +24,11 @@ public:
         fuzzCheck(false, "no message box");
         return platform::Answer::Cancel;
     }
-    void setClipboardText(const QString&) override { fuzzCheck(false, "no clipboard"); }
+    bool setClipboardText(const QString&) override
+    {
+        fuzzCheck(false, "no clipboard");
+        return false;
+    }
     void openUrl(const QUrl&) override { fuzzCheck(false, "no shell"); }
     std::optional<QString> chooseFile(const platform::FileDialogRequest&) override
     {

@@ -5,11 +5,11 @@
 
 namespace platform {
 
-void TClipboard::SetTextBuf(std::string_view text)
+bool TClipboard::SetTextBuf(std::string_view text)
 {
     // The clipboard receives the bytes as they are: a reference such as "&#937;" stays one, as
     // it stands in the page that was generated.
-    desktop().setClipboardText(ansi::decode(text.substr(0, text.find('\0'))));
+    return desktop().setClipboardText(ansi::decode(text.substr(0, text.find('\0'))));
 }
 
 TClipboard& Clipboard()

@@ -8,8 +8,9 @@ namespace platform {
 class TClipboard
 {
 public:
-    // Replaces the clipboard's contents with the text; a NUL within it ends it.
-    void SetTextBuf(std::string_view text);
+    // Replaces the clipboard's contents with the text; a NUL within it ends it. False when the
+    // clipboard does not hold the text afterwards.
+    bool SetTextBuf(std::string_view text);
 };
 
 TClipboard& Clipboard();

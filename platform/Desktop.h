@@ -57,7 +57,9 @@ public:
     // Full path of the running executable.
     virtual QString executablePath() const = 0;
     virtual Answer showMessageBox(const MessageBoxRequest& request) = 0;
-    virtual void setClipboardText(const QString& text) = 0;
+    // Puts the text on the clipboard; true when the clipboard then holds it, false when another
+    // program kept it.
+    virtual bool setClipboardText(const QString& text) = 0;
     // Hands a file, web address or mail link to the desktop's default handler; never waits.
     virtual void openUrl(const QUrl& url) = 0;
     // The chosen file name as typed or picked, or nothing when cancelled.

@@ -62,9 +62,13 @@ Answer QtDesktop::showMessageBox(const MessageBoxRequest& request)
     }
 }
 
-void QtDesktop::setClipboardText(const QString& text)
+bool QtDesktop::setClipboardText(const QString& text)
 {
-    QGuiApplication::clipboard()->setText(text);
+    // An X server refuses the selection to a program whose last event is older than another
+    // program's claim, and Qt only warns; asked back, the clipboard then answers the other text.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(text);
+    return clipboard->text() == text;
 }
 
 void QtDesktop::openUrl(const QUrl& url)

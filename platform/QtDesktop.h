@@ -15,7 +15,7 @@ public:
 
     QString executablePath() const override;
     Answer showMessageBox(const MessageBoxRequest& request) override;
-    void setClipboardText(const QString& text) override;
+    bool setClipboardText(const QString& text) override;
     void openUrl(const QUrl& url) override;
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
     std::optional<ColorDialogResult> chooseColor(const ColorDialogRequest& request) override;

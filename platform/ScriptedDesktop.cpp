@@ -50,6 +50,14 @@ Answer ScriptedDesktop::showMessageBox(const MessageBoxRequest& request)
     return answer;
 }
 
+bool ScriptedDesktop::setClipboardText(const QString& text)
+{
+    if (clipboardTaken_)
+        return false;
+    clipboardTexts_ << text;
+    return true;
+}
+
 std::optional<QString> ScriptedDesktop::chooseFile(const FileDialogRequest& request)
 {
     fileDialogs_.push_back(request);

@@ -29,6 +29,8 @@ public:
     void queueColor(std::optional<ColorDialogResult> result) { colors_.push_back(result); }
     void setExecutablePath(QString path) { executablePath_ = std::move(path); }
     // Called while each message box is up, to look at the world as the user sees it then.
+    // Another program keeps the clipboard: setting it changes nothing and fails.
+    void setClipboardTaken(bool taken) { clipboardTaken_ = taken; }
     void setWhileMessageBoxShown(std::function<void(const MessageBoxRequest&)> probe)
     {
         whileMessageBoxShown_ = std::move(probe);
@@ -55,13 +57,14 @@ public:
 
     QString executablePath() const override { return executablePath_; }
     Answer showMessageBox(const MessageBoxRequest& request) override;
-    void setClipboardText(const QString& text) override { clipboardTexts_ << text; }
+    bool setClipboardText(const QString& text) override;
     void openUrl(const QUrl& url) override { openedUrls_.push_back(url); }
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
     std::optional<ColorDialogResult> chooseColor(const ColorDialogRequest& request) override;
 
 private:
     QString executablePath_;
+    bool clipboardTaken_ = false;
     std::function<void(const MessageBoxRequest&)> whileMessageBoxShown_;
     std::deque<Answer> answers_;
     std::deque<QString> fileNames_; // a null string stands for Cancel

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void outHtmCannotBeCreated();
     void outHtmCannotBeWritten();
     void templateCannotBeRead();
+    void clipboardKeptByAnotherProgram();
     void overlongFieldNameReportedOncePerName();
     void boxesWaitUntilOutHtmIsFree_data();
     void boxesWaitUntilOutHtmIsFree();
@@ -304,6 +305,18 @@ void TestGenerate::templateCannotBeRead()
     QCOMPARE(Generate(MakeValueList(AdFields()), path), 0);
     expectOneBox(messages::unableToRead(path), "Error!");
     QVERIFY(desktop_->clipboardTexts().isEmpty());
+}
+
+void TestGenerate::clipboardKeptByAnotherProgram()
+{
+    desktop_->setClipboardText(QStringLiteral("another program's text"));
+    desktop_->setClipboardTaken(true);
+    desktop_->queueAnswer(Answer::Ok);
+    const QByteArray ad = "<html>the ad</html>";
+    QCOMPARE(Generate(MakeValueList(AdFields()), templateAt(ad)), 0);
+    expectOneBox("Unable to put the ad on the clipboard", "Error!");
+    QCOMPARE(readFile(outHtm()), ad);
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("another program's text"));
 }
 
 void TestGenerate::overlongFieldNameReportedOncePerName()

@@ -55,10 +55,10 @@ public:
         events << QStringLiteral("box ") + request.caption;
         return scripted_.showMessageBox(request);
     }
-    void setClipboardText(const QString& text) override
+    bool setClipboardText(const QString& text) override
     {
         events << QStringLiteral("clipboard");
-        scripted_.setClipboardText(text);
+        return scripted_.setClipboardText(text);
     }
     void openUrl(const QUrl& url) override
     {
@@ -129,6 +129,7 @@ private Q_SLOTS:
 
     void generateAd();
     void generateAdWithEmptyTemplateBox();
+    void generateAdClipboardKeptElsewhere();
     void viewAd_data();
     void viewAd();
     void exceptionInHandler_data();
@@ -508,6 +509,21 @@ void TestMainWindow::generateAdWithEmptyTemplateBox()
     QCOMPARE(desktop_.messageBoxes().front().caption, QStringLiteral("Error!"));
     QVERIFY(desktop_.clipboardTexts().isEmpty());
     QVERIFY(desktop_.openedUrls().empty());
+}
+
+void TestMainWindow::generateAdClipboardKeptElsewhere()
+{
+    form_->edTemplate->SetText(platform::ansi::encode(writeTemplate("<html>the ad</html>")));
+    desktop_.setClipboardTaken(true);
+    desktop_.queueAnswer(Answer::Ok);
+    QTest::mouseClick(form_->BtnGenAd, Qt::LeftButton);
+    desktop_.setClipboardTaken(false);
+    // The error alone: no notice that the ad is on the clipboard.
+    QCOMPARE(desktop_.messageBoxes().size(), 1u);
+    QCOMPARE(desktop_.messageBoxes().front().text,
+             QStringLiteral("Unable to put the ad on the clipboard"));
+    QCOMPARE(desktop_.messageBoxes().front().caption, QStringLiteral("Error!"));
+    QVERIFY(desktop_.clipboardTexts().isEmpty());
 }
 
 void TestMainWindow::viewAd_data()

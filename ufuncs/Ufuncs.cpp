@@ -117,7 +117,10 @@ int Generate(const ValueList& values, const std::string& templatePath)
         showError(expansion.error);
         return 0;
     }
-    platform::Clipboard().SetTextBuf(expansion.clipboard);
+    if (!platform::Clipboard().SetTextBuf(expansion.clipboard)) {
+        showError(messages::kClipboardNotSet);
+        return 0;
+    }
     return 1;
 }
 
