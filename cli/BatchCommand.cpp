@@ -47,7 +47,7 @@ std::optional<Color> parseColor(QStringView text)
     const uint rgb = text.size() == 6 ? text.toUInt(&ok, 16) : 0;
     if (!ok)
         return std::nullopt;
-    return Color((rgb >> 16) & 0xFF) | Color(rgb & 0xFF00) | Color((rgb & 0xFF) << 16);
+    return Color::fromRgb(int(rgb >> 16), int(rgb >> 8), int(rgb));
 }
 
 class Batch

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     AdFields saved;
     for (Color& color : saved.colors)
-        color = input.ConsumeIntegral<Color>();
+        color = input.ConsumeIntegral<std::uint32_t>();
     for (std::string& text : saved.texts) {
         text = input.ConsumeRandomLengthString(4096);
         std::replace(text.begin(), text.end(), '\0', '\x01');

@@ -10,17 +10,6 @@
 #include <QShortcut>
 #include <QToolButton>
 
-namespace {
-
-using ColorMember = Color TPagesDlg::*;
-constexpr std::array<ColorMember, kColorFieldCount> kColorMembers = {
-    &TPagesDlg::TitleColor,    &TPagesDlg::SubTitleColor,  &TPagesDlg::DescriptionColor,
-    &TPagesDlg::HomePageColor, &TPagesDlg::AuctionIDColor, &TPagesDlg::NameColor,
-    &TPagesDlg::EmailColor,    &TPagesDlg::BckGndColor,
-};
-
-} // namespace
-
 TPagesDlg::TPagesDlg(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PagesDlg"));
@@ -38,30 +27,23 @@ TPagesDlg::TPagesDlg(QWidget* parent) : QWidget(parent)
 
 TPagesDlg::~TPagesDlg() = default;
 
-void TPagesDlg::connectClick(QAbstractButton* button, Handler handler)
+void TPagesDlg::connectClick(QAbstractButton* button, const std::function<void()>& handler)
 {
-    connect(button, &QAbstractButton::clicked, this,
-            [this, handler] { runHandler([this, handler] { (this->*handler)(); }); });
+    connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler(handler); });
 }
 
 void TPagesDlg::connectEvents()
 {
-    connectClick(btnNewAd, &TPagesDlg::btnNewAdClick);
-    connectClick(btnLoadAd, &TPagesDlg::btnLoadAdClick);
-    connectClick(btnSaveAd, &TPagesDlg::btnSaveAdClick);
-    connectClick(BtnGenAd, &TPagesDlg::BtnGenAdClick);
-    connectClick(BtnView, &TPagesDlg::BtnViewClick);
-    connectClick(btnClose, &TPagesDlg::btnCloseClick);
-    connectClick(btnHelp, &TPagesDlg::btnHelpClick);
-    connectClick(btnTitleColor, &TPagesDlg::btnTitleColorClick);
-    connectClick(btnSubTitleColor, &TPagesDlg::btnSubTitleColorClick);
-    connectClick(btnDescriptionColor, &TPagesDlg::btnDescriptionColorClick);
-    connectClick(btnNameColor, &TPagesDlg::btnNameColorClick);
-    connectClick(btnEmailColor, &TPagesDlg::btnEmailColorClick);
-    connectClick(btnHomePageColor, &TPagesDlg::btnHomePageColorClick);
-    connectClick(btnYourAuctionColor, &TPagesDlg::btnYourAuctionColorClick);
-    connectClick(btnBckGndColor, &TPagesDlg::btnBckGndColorClick);
-    connectClick(btnTemplate, &TPagesDlg::btnTemplateClick);
+    connectClick(btnNewAd, [this] { btnNewAdClick(); });
+    connectClick(btnLoadAd, [this] { btnLoadAdClick(); });
+    connectClick(btnSaveAd, [this] { btnSaveAdClick(); });
+    connectClick(BtnGenAd, [this] { BtnGenAdClick(); });
+    connectClick(BtnView, [this] { BtnViewClick(); });
+    connectClick(btnClose, [this] { btnCloseClick(); });
+    connectClick(btnHelp, [this] { btnHelpClick(); });
+    for (std::size_t i = 0; i < kColorFieldCount; ++i)
+        connectClick(colorButtons_[i], [this, i] { pickColor(ColorField(i)); });
+    connectClick(btnTemplate, [this] { btnTemplateClick(); });
     Image1->OnClick = [this] { runHandler([this] { Image1Click(); }); };
     Image2->OnClick = Image1->OnClick;
     StaticText2->OnClick = [this] { runHandler([this] { StaticText2Click(); }); };
@@ -105,9 +87,8 @@ void TPagesDlg::changeEvent(QEvent* event)
 
 void TPagesDlg::FormCreate()
 {
-    for (const ColorMember member : kColorMembers)
-        this->*member = kBlack;
-    BckGndColor = kWhite;
+    colors_.fill(kBlack);
+    ColorOf(ColorField::BckGndColor) = kWhite;
     LoadAdFile(*this, AddExepath("Bidloom.bdl"));
 }
 
@@ -118,12 +99,12 @@ platform::TextControl& TPagesDlg::TextControlOf(TextField field) const
 
 Color& TPagesDlg::ColorOf(ColorField field)
 {
-    return this->*kColorMembers[std::size_t(field)];
+    return colors_[std::size_t(field)];
 }
 
 Color TPagesDlg::ColorOf(ColorField field) const
 {
-    return this->*kColorMembers[std::size_t(field)];
+    return colors_[std::size_t(field)];
 }
 
 AdFields TPagesDlg::ReadFields() const
@@ -131,8 +112,7 @@ AdFields TPagesDlg::ReadFields() const
     AdFields fields;
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         fields.texts[i] = textControls_[i]->Text();
-    for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        fields.colors[i] = this->*kColorMembers[i];
+    fields.colors = colors_;
     return fields;
 }
 
@@ -140,6 +120,5 @@ void TPagesDlg::WriteFields(const AdFields& fields)
 {
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         textControls_[i]->SetText(fields.texts[i]);
-    for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        this->*kColorMembers[i] = fields.colors[i];
+    colors_ = fields.colors;
 }

@@ -114,16 +114,6 @@ public:
     QPushButton* btnClose;
     QPushButton* btnHelp;
 
-    // 0x00BBGGRR, in the order the ad file stores them.
-    Color TitleColor = kBlack;
-    Color SubTitleColor = kBlack;
-    Color DescriptionColor = kBlack;
-    Color HomePageColor = kBlack;
-    Color AuctionIDColor = kBlack;
-    Color NameColor = kBlack;
-    Color EmailColor = kBlack;
-    Color BckGndColor = kBlack;
-
     // The common dialogs, one object each, shared by all their users.
     platform::TColorDialog ColorDialog1;
     platform::TOpenDialog OpenDialog1;
@@ -140,14 +130,16 @@ public:
     void BtnViewClick();
     void btnCloseClick();
     void btnHelpClick();
-    void btnTitleColorClick();
-    void btnSubTitleColorClick();
-    void btnDescriptionColorClick();
-    void btnNameColorClick();
-    void btnEmailColorClick();
-    void btnHomePageColorClick();
-    void btnYourAuctionColorClick();
-    void btnBckGndColorClick();
+    // The colour buttons, each for the field of its row; a click on a button runs pickColor
+    // with that field (see connectEvents).
+    void btnTitleColorClick() { pickColor(ColorField::TitleColor); }
+    void btnSubTitleColorClick() { pickColor(ColorField::SubTitleColor); }
+    void btnDescriptionColorClick() { pickColor(ColorField::DescriptionColor); }
+    void btnNameColorClick() { pickColor(ColorField::NameColor); }
+    void btnEmailColorClick() { pickColor(ColorField::EmailColor); }
+    void btnHomePageColorClick() { pickColor(ColorField::HomePageColor); }
+    void btnYourAuctionColorClick() { pickColor(ColorField::AuctionIDColor); }
+    void btnBckGndColorClick() { pickColor(ColorField::BckGndColor); }
     void btnTemplateClick();
     void Image1Click();
     void StaticText2Click();
@@ -156,24 +148,27 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    using Handler = void (TPagesDlg::*)();
-
     // The window as designed: every page and control in its place, in the tab order.
     void buildWindow();
     template <typename Control>
     void makeControl(Control*& member, TextField field, QWidget* page, const QRect& place,
                      const char* hint);
+    QToolButton* makeColorButton(ColorField field, QWidget* page, const char* name,
+                                 const QRect& place);
     void connectEvents();
-    void connectClick(QAbstractButton* button, Handler handler);
+    void connectClick(QAbstractButton* button, const std::function<void()>& handler);
     // Every event handler runs through here: Qt's event loop must not see an exception, so one
     // that a handler raises is shown in the exception box and the window goes on.
     void runHandler(const std::function<void()>& handler);
 
-    void pickColor(Color& field);
+    void pickColor(ColorField field);
 
     bool activated_ = false;
 
     std::array<platform::TextControl*, kTextFieldCount> textControls_{};
+    // The colour fields, in the order the ad file stores them, and the button of each.
+    std::array<Color, kColorFieldCount> colors_{};
+    std::array<QToolButton*, kColorFieldCount> colorButtons_{};
 };
 
 // Shows the exception being handled in the exception box: its message, or a general one for an

@@ -47,16 +47,6 @@ QLabel* makeLabel(QWidget* page, const char* name, const char* caption, const QR
     return label;
 }
 
-// Mouse only, and always the same picture, whatever colour it stands for.
-QToolButton* makeColorButton(QWidget* page, const char* name, const QRect& place)
-{
-    auto* button = make<QToolButton>(page, name, place);
-    button->setIcon(QIcon(QStringLiteral(":/pictures/palette.png")));
-    button->setIconSize(QSize(22, 22));
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 QPushButton* makeButton(QWidget* parent, const char* name, const char* caption, const QRect& place,
                         const char* hint)
 {
@@ -115,6 +105,18 @@ void TPagesDlg::makeControl(Control*& member, TextField field, QWidget* page, co
     textControls_[std::size_t(field)] = member;
 }
 
+// Mouse only, and always the same picture, whatever colour it stands for.
+QToolButton* TPagesDlg::makeColorButton(ColorField field, QWidget* page, const char* name,
+                                        const QRect& place)
+{
+    auto* button = make<QToolButton>(page, name, place);
+    button->setIcon(QIcon(QStringLiteral(":/pictures/palette.png")));
+    button->setIconSize(QSize(22, 22));
+    button->setFocusPolicy(Qt::NoFocus);
+    colorButtons_[std::size_t(field)] = button;
+    return button;
+}
+
 void TPagesDlg::buildWindow()
 {
     setWindowTitle(QStringLiteral("Bidloom"));
@@ -152,9 +154,12 @@ void TPagesDlg::buildWindow()
                 "Select Font size");
     makeControl(cbDescriptionSize, TextField::cbDescriptionSize, TabSheet1, {462, 97, 40, 24},
                 "Select Font size");
-    btnTitleColor = makeColorButton(TabSheet1, "btnTitleColor", {419, 28, 23, 22});
-    btnSubTitleColor = makeColorButton(TabSheet1, "btnSubTitleColor", {419, 62, 23, 22});
-    btnDescriptionColor = makeColorButton(TabSheet1, "btnDescriptionColor", {419, 97, 23, 22});
+    btnTitleColor =
+        makeColorButton(ColorField::TitleColor, TabSheet1, "btnTitleColor", {419, 28, 23, 22});
+    btnSubTitleColor = makeColorButton(ColorField::SubTitleColor, TabSheet1, "btnSubTitleColor",
+                                       {419, 62, 23, 22});
+    btnDescriptionColor = makeColorButton(ColorField::DescriptionColor, TabSheet1,
+                                          "btnDescriptionColor", {419, 97, 23, 22});
 
     TabSheet2 = addPage(PageControl1, "TabSheet2", "Preferences");
     Label4 = makeLabel(TabSheet2, "Label4", "Affiliate ID", {70, 84, 59, 16});
@@ -183,10 +188,14 @@ void TPagesDlg::buildWindow()
                 "Ad template to use");
     btnTemplate = makeButton(TabSheet2, "btnTemplate", "Choose", {404, 200, 66, 25},
                              "Select ad template to use");
-    btnNameColor = makeColorButton(TabSheet2, "btnNameColor", {401, 81, 23, 22});
-    btnEmailColor = makeColorButton(TabSheet2, "btnEmailColor", {401, 111, 23, 22});
-    btnHomePageColor = makeColorButton(TabSheet2, "btnHomePageColor", {401, 141, 23, 22});
-    btnYourAuctionColor = makeColorButton(TabSheet2, "btnYourAuctionColor", {401, 171, 23, 22});
+    btnNameColor =
+        makeColorButton(ColorField::NameColor, TabSheet2, "btnNameColor", {401, 81, 23, 22});
+    btnEmailColor =
+        makeColorButton(ColorField::EmailColor, TabSheet2, "btnEmailColor", {401, 111, 23, 22});
+    btnHomePageColor = makeColorButton(ColorField::HomePageColor, TabSheet2, "btnHomePageColor",
+                                       {401, 141, 23, 22});
+    btnYourAuctionColor = makeColorButton(ColorField::AuctionIDColor, TabSheet2,
+                                          "btnYourAuctionColor", {401, 171, 23, 22});
 
     TabSheet3 = addPage(PageControl1, "TabSheet3", "Options");
     Label9 = makeLabel(TabSheet3, "Label9", "Ad Font", {117, 62, 46, 16});
@@ -197,7 +206,8 @@ void TPagesDlg::buildWindow()
     Label16 = makeLabel(TabSheet3, "Label16", "Background Image", {50, 240, 114, 16});
     makeControl(cbAdFont, TextField::cbAdFont, TabSheet3, {173, 60, 145, 21},
                 "Select font for your ad");
-    btnBckGndColor = makeColorButton(TabSheet3, "btnBckGndColor", {173, 96, 23, 22});
+    btnBckGndColor =
+        makeColorButton(ColorField::BckGndColor, TabSheet3, "btnBckGndColor", {173, 96, 23, 22});
     btnBckGndColor->setToolTip(QStringLiteral("Select background color of ad"));
     makeControl(EdImage1, TextField::EdImage1, TabSheet3, {173, 131, 271, 24},
                 "Paste or enter the URL address of the 1st .JPG/.GIF image");

@@ -68,51 +68,11 @@ void TPagesDlg::btnHelpClick()
 
 // The one dialog keeps the custom colours for every button; Cancel leaves Color, and so the
 // field, as it was.
-void TPagesDlg::pickColor(Color& field)
+void TPagesDlg::pickColor(ColorField field)
 {
-    ColorDialog1.Color = field;
+    ColorDialog1.Color = ColorOf(field);
     ColorDialog1.Execute();
-    field = ColorDialog1.Color;
-}
-
-void TPagesDlg::btnTitleColorClick()
-{
-    pickColor(TitleColor);
-}
-
-void TPagesDlg::btnSubTitleColorClick()
-{
-    pickColor(SubTitleColor);
-}
-
-void TPagesDlg::btnDescriptionColorClick()
-{
-    pickColor(DescriptionColor);
-}
-
-void TPagesDlg::btnNameColorClick()
-{
-    pickColor(NameColor);
-}
-
-void TPagesDlg::btnEmailColorClick()
-{
-    pickColor(EmailColor);
-}
-
-void TPagesDlg::btnHomePageColorClick()
-{
-    pickColor(HomePageColor);
-}
-
-void TPagesDlg::btnYourAuctionColorClick()
-{
-    pickColor(AuctionIDColor);
-}
-
-void TPagesDlg::btnBckGndColorClick()
-{
-    pickColor(BckGndColor);
+    ColorOf(field) = ColorDialog1.Color;
 }
 
 void TPagesDlg::btnTemplateClick()

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "ufuncs/Color.h"
+
 #include <QString>
 #include <QUrl>
 
 #include <array>
-#include <cstdint>
 #include <optional>
 
 // Everything the program asks of the desktop goes through one Desktop: the real one shows Qt
@@ -34,18 +35,17 @@ struct FileDialogRequest
     QString filter;     // "Description|pattern|Description|pattern..."
 };
 
-// Colours as the program holds them: 0x00BBGGRR.
-using CustomColorList = std::array<std::uint32_t, 16>;
+using CustomColorList = std::array<Color, 16>;
 
 struct ColorDialogRequest
 {
-    std::uint32_t color = 0;
+    Color color;
     CustomColorList customColors{};
 };
 
 struct ColorDialogResult
 {
-    std::uint32_t color = 0;
+    Color color;
     CustomColorList customColors{};
 };
 

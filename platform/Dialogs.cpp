@@ -26,7 +26,7 @@ bool TColorDialog::Execute()
     const auto chosen = desktop().chooseColor({Color, CustomColors});
     if (!chosen)
         return false;
-    Color = chosen->color & 0x00FFFFFF;
+    Color = chosen->color.rgbOnly();
     CustomColors = chosen->customColors;
     return true;
 }

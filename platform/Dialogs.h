@@ -2,7 +2,6 @@
 
 #include "platform/Desktop.h"
 
-#include <cstdint>
 #include <string>
 
 // The common dialogs as the window holds them: one object each, which keeps its settings and
@@ -41,9 +40,9 @@ public:
 class TColorDialog
 {
 public:
-    TColorDialog() { CustomColors.fill(0x00FFFFFF); }
+    TColorDialog() { CustomColors.fill(kWhite); }
 
-    std::uint32_t Color = 0; // 0x00BBGGRR
+    ::Color Color = kBlack;
     CustomColorList CustomColors;
 
     // Shows the dialog on Color; true on OK, with Color and CustomColors then as the user left

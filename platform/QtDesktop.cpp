@@ -12,15 +12,14 @@
 namespace platform {
 namespace {
 
-QColor toQColor(std::uint32_t bgr)
+QColor toQColor(Color color)
 {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    return QColor(color.red(), color.green(), color.blue());
 }
 
-std::uint32_t fromQColor(const QColor& color)
+Color fromQColor(const QColor& color)
 {
-    return std::uint32_t(color.red()) | std::uint32_t(color.green()) << 8 |
-           std::uint32_t(color.blue()) << 16;
+    return Color::fromRgb(color.red(), color.green(), color.blue());
 }
 
 } // namespace

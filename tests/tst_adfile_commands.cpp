@@ -267,7 +267,7 @@ void TestAdFileCommands::saveAd()
     form.EdDescription->setPlainText(QStringLiteral("one\ntwo\nthree"));
     form.EDName->setText(QStringLiteral("caf\u00e9 \u20ac"));
     form.cbAdFont->setCurrentIndex(1);
-    form.BckGndColor = 0x00FF0000;
+    form.ColorOf(ColorField::BckGndColor) = 0x00FF0000;
     form.SaveDialog1.Filter = "Templates (*.tem)|*.tem";
 
     desktop_->queueFileName(path(typed));

@@ -36,7 +36,7 @@ AdFields distinctAd(std::string_view tag, Color colorBase)
         fields.texts[i] = std::string(tag) + ' ' + std::string(kTextFields[i].name) + " \xe9";
     fields[TF::EdDescription] = std::string(tag) + " one\r\ntwo\r\n\r\nfour \x80";
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        fields.colors[i] = colorBase + Color(i);
+        fields.colors[i] = colorBase.stored() + std::uint32_t(i);
     return fields;
 }
 

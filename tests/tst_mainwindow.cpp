@@ -469,7 +469,7 @@ void TestMainWindow::generateAd()
                                        "</html>");
     form_->edTemplate->SetText(platform::ansi::encode(path));
     form_->EdItemTitle->SetText("Brass lamp \x80 5");
-    form_->TitleColor = 0xFF0000;
+    form_->ColorOf(ColorField::TitleColor) = 0xFF0000;
 
     desktop_.queueAnswer(Answer::Ok);
     QTest::mouseClick(form_->BtnGenAd, Qt::LeftButton);
@@ -674,9 +674,9 @@ void TestMainWindow::customColoursShared()
     QCOMPARE(dialogs[2].customColors, customs);
     QCOMPARE(dialogs[2].color, kWhite);
     QCOMPARE(dialogs[3].customColors, platform::CustomColorList{});
-    QCOMPARE(form_->TitleColor, Color(0x0000FF));
-    QCOMPARE(form_->EmailColor, kBlack);
-    QCOMPARE(form_->BckGndColor, Color(0x00FF00));
+    QCOMPARE(form_->ColorOf(ColorField::TitleColor), Color(0x0000FF));
+    QCOMPARE(form_->ColorOf(ColorField::EmailColor), kBlack);
+    QCOMPARE(form_->ColorOf(ColorField::BckGndColor), Color(0x00FF00));
 }
 
 void TestMainWindow::templateChooser()

@@ -42,8 +42,8 @@ void TestSetList::firstStart()
 {
     TPagesDlg form;
     QCOMPARE(form.ReadFields(), AdFields());
-    QCOMPARE(form.BckGndColor, kWhite);
-    QCOMPARE(form.TitleColor, kBlack);
+    QCOMPARE(form.ColorOf(ColorField::BckGndColor), kWhite);
+    QCOMPARE(form.ColorOf(ColorField::TitleColor), kBlack);
     QCOMPARE(form.cbTitleSize->count(), 7);
     QCOMPARE(form.cbAdFont->itemText(3), QStringLiteral("Comic Sans MS"));
     QCOMPARE(SetList(form), MakeValueList(AdFields()));
@@ -58,8 +58,8 @@ void TestSetList::controlsFeedTheirKeys()
     form.cbSubTitleSize->setEditText(QString());
     form.EdDescription->setPlainText(QStringLiteral("a\nb"));
     form.cbAdFont->setCurrentIndex(1);
-    form.BckGndColor = 0xFF0000;
-    form.NameColor = 0x0000FF;
+    form.ColorOf(ColorField::BckGndColor) = 0xFF0000;
+    form.ColorOf(ColorField::NameColor) = 0x0000FF;
 
     ValueList values = SetList(form);
     QCOMPARE(valueOf(values, "ITEM.TITLE.TEXT"), "Lamp");

@@ -9,6 +9,8 @@ class TestValueList : public QObject
 private Q_SLOTS:
     void colorToHex_data();
     void colorToHex();
+    void colorFromHex_data();
+    void colorFromHex();
     void description_data();
     void description();
     void initialFields();
@@ -33,6 +35,38 @@ void TestValueList::colorToHex()
     QFETCH(quint32, color);
     QFETCH(QByteArray, hex);
     QCOMPARE(QByteArray::fromStdString(ColorToHex(color)), hex);
+}
+
+void TestValueList::colorFromHex_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<quint32>("stored");
+    QTest::newRow("mixed") << QByteArray("563412") << true << quint32(0x123456);
+    QTest::newRow("red") << QByteArray("FF0000") << true << quint32(0x0000FF);
+    QTest::newRow("blue, lower case") << QByteArray("0000ff") << true << quint32(0xFF0000);
+    QTest::newRow("mixed case") << QByteArray("aBcDeF") << true << quint32(0xEFCDAB);
+    for (const char* text : {"", "12345", "1234567", "0x1234", "+12345", " 12345", "12345 ",
+                             "-12345", "#12345", "12 345", "G00000", "00000g", "0000:0", "0000@0"})
+        QTest::addRow("refused \"%s\"", text) << QByteArray(text) << false << quint32(0);
+    QTest::newRow("refused NUL inside") << QByteArray("00\0"
+                                                      "000",
+                                                      6)
+                                        << false << quint32(0);
+}
+
+void TestValueList::colorFromHex()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, valid);
+    QFETCH(quint32, stored);
+    const std::optional<Color> color = Color::fromHex(text.toStdString());
+    QCOMPARE(color.has_value(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(color->stored(), stored);
+    QCOMPARE(QByteArray::fromStdString(color->hex()), text.toUpper());
+    QCOMPARE(Color::fromRgb(color->red(), color->green(), color->blue()), *color);
 }
 
 void TestValueList::description_data()
@@ -93,7 +127,7 @@ void TestValueList::eachFieldFeedsItsKey()
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         fields.texts[i] = "text" + std::to_string(i);
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        fields.colors[i] = Color(i + 1) << 16; // blue i+1
+        fields.colors[i] = Color::fromRgb(0, 0, int(i + 1));
     const ValueList values = MakeValueList(fields);
 
     const std::map<std::string_view, std::string> expected = {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ufuncs/Color.h"
+
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,9 +48,6 @@ enum class ColorField : std::size_t {
 };
 inline constexpr std::size_t kColorFieldCount = 8;
 
-// A colour laid out 0x00BBGGRR: red in the low byte.
-using Color = std::uint32_t;
-
 enum class TextKind { Edit, Memo, SizeChoice, FontChoice };
 
 struct TextFieldInfo
@@ -90,9 +88,6 @@ inline constexpr std::array<std::string_view, kColorFieldCount> kColorFieldNames
 inline constexpr std::array<std::string_view, 7> kSizeChoices = {"1", "2", "3", "4", "5", "6", "7"};
 inline constexpr std::array<std::string_view, 4> kFontChoices = {
     "Arial", "Courier", "Times New Roman", "Comic Sans MS"};
-
-inline constexpr Color kBlack = 0x000000;
-inline constexpr Color kWhite = 0xFFFFFF;
 
 // A text as the description memo gives it back: every line break (CR LF, a lone CR, a lone LF)
 // as CR LF.

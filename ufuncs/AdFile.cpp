@@ -23,7 +23,7 @@ std::string EncodeColorField(const std::array<Color, kColorFieldCount>& colors)
 {
     std::string text;
     for (const Color color : colors) {
-        text += std::to_string(std::int32_t(color));
+        text += std::to_string(std::int32_t(color.stored()));
         text += ' ';
     }
     return text;

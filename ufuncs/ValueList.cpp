@@ -1,15 +1,8 @@
 #include "ufuncs/ValueList.h"
 
-#include <cstdio>
-
 std::string ColorToHex(Color color)
 {
-    const Color red = color & 0xFF;
-    const Color green = (color >> 8) & 0xFF;
-    const Color blue = (color >> 16) & 0xFF;
-    char hex[7];
-    std::snprintf(hex, sizeof hex, "%06X", unsigned(red << 16 | green << 8 | blue));
-    return hex;
+    return color.hex();
 }
 
 std::string DescriptionToHtml(std::string_view memoText)

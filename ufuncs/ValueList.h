@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-// A colour as the ad shows it: six upper-case hex digits RRGGBB, no number sign. The high byte
-// is ignored.
+// A colour as the ad shows it: Color::hex().
 std::string ColorToHex(Color color);
 
 // The description as the ad shows it: every CR becomes "<br>"; everything else, LF included,
