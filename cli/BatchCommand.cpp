@@ -43,11 +43,9 @@ std::optional<Color> parseColor(QStringView text)
 {
     if (text.startsWith(u'#'))
         text = text.mid(1);
-    bool ok = false;
-    const uint rgb = text.size() == 6 ? text.toUInt(&ok, 16) : 0;
-    if (!ok)
-        return std::nullopt;
-    return Color::fromRgb(int(rgb >> 16), int(rgb >> 8), int(rgb));
+    // A character beyond Latin-1 becomes "?", which is no hex digit.
+    const QByteArray latin1 = text.size() == 6 ? text.toLatin1() : QByteArray();
+    return Color::fromHex(std::string_view(latin1.constData(), std::size_t(latin1.size())));
 }
 
 class Batch

@@ -87,6 +87,8 @@ private Q_SLOTS:
     void batch();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
+    void batchColourCells_data();
+    void batchColourCells();
 
 private:
     // Runs the program in the fixtures' folder; "%TMP%" in an argument is this test's folder.
@@ -451,6 +453,51 @@ void TestCli::batchHeaderFaults()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, dir_->filePath(QStringLiteral("ads.csv")).toUtf8() + error);
     QVERIFY(QDir(tmp(QStringLiteral("ads"))).isEmpty());
+}
+
+void TestCli::batchColourCells_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QByteArray>("ad"); // empty: the row is refused
+
+    QTest::newRow("upper case") << QByteArray("FF8000") << QByteArray("FF8000");
+    QTest::newRow("lower case") << QByteArray("ff80a0") << QByteArray("FF80A0");
+    QTest::newRow("number sign") << QByteArray("#0000FF") << QByteArray("0000FF");
+    QTest::newRow("empty keeps the initial") << QByteArray() << QByteArray("000000");
+    // What a number parser takes but is no six hex digits.
+    for (const char* cell : {"0x1234", " 12345", "+12345", "-12345", "12345 ", "0X12AB", "12345",
+                             "1234567", "#", "##FF0000", "#12345", "FF 000", "GG0000", "\"00FF00\"",
+                             "\xEF\xBC\xA6\xEF\xBC\xA6"
+                             "0000",
+                             "\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5"})
+        QTest::addRow("refused %s", cell) << QByteArray(cell) << QByteArray();
+}
+
+void TestCli::batchColourCells()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, ad);
+
+    writeFile(tmp(QStringLiteral("t.tem")), "<html>{ITEM.TITLE.COLOR}</html>");
+    QByteArray quoted = cell;
+    writeFile(tmp(QStringLiteral("ads.csv")),
+              "FILE,ITEM.TITLE.COLOR\r\na.htm,\"" + quoted.replace('"', "\"\"") + "\"\r\n");
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
+             QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    const QString written = tmp(QStringLiteral("ads/a.htm"));
+    if (ad.isEmpty()) {
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, dir_->filePath(QStringLiteral("ads.csv")).toUtf8() +
+                              ":2: ITEM.TITLE.COLOR: \"" + cell +
+                              "\" is no colour; write six hex digits RRGGBB\n"
+                              "0 ads written, 1 rows rejected\n");
+        QVERIFY(!QFile::exists(written));
+    } else {
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray("1 ads written, 0 rows rejected\n"));
+        QCOMPARE(readFile(written), "<html>" + ad + "</html>");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)
