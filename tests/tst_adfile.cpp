@@ -54,8 +54,11 @@ AdFields with(AdFields fields, std::initializer_list<std::pair<TextField, std::s
 AdFields distinctAd()
 {
     AdFields fields;
-    for (std::size_t i = 0; i < kTextFieldCount; ++i)
-        fields.texts[i] = "<" + std::string(kTextFields[i].name) + " \xe9>";
+    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+        // Appended piece by piece: "<" + std::string(...) makes GCC 12 at -O3 warn
+        // of an overlapping memcpy that cannot happen (-Wrestrict, GCC bug 105329).
+        fields.texts[i] = std::string("<").append(kTextFields[i].name).append(" \xe9>");
+    }
     fields[TF::EdDescription] = "line one\r\nline two\r\n\r\nline \x80 four";
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
         fields.colors[i] = Color(0x010203 * (i + 1));

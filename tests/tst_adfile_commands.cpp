@@ -40,7 +40,9 @@ AdFields distinctAd()
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         fields.texts[i] = std::string(kTextFields[i].name) + " \xe9\x80";
     fields[TF::EdDescription] = "one\r\ntwo\r\n\r\nfour \xe9";
-    fields[TF::cbTitleSize] = "9";
+    // A character, not "9": assigning a one-character literal makes GCC 12 at -O3 warn
+    // of an overlapping memcpy that cannot happen (-Wrestrict, GCC bug 105329).
+    fields[TF::cbTitleSize] = '9';
     fields[TF::cbAdFont] = "Courier";
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
         fields.colors[i] = Color(0x112233 * (i + 1));
