@@ -27,10 +27,11 @@ Color fromQColor(const QColor& color)
 QtDesktop::QtDesktop()
 {
     // Qt's colour dialog keeps its custom colours in the settings file that all Qt programs
-    // share, and its file dialog its folders. The program keeps no settings: those of the
-    // dialogs last for the run, in a folder that goes with it.
+    // share, and its file dialog its folders. The program keeps no settings: the dialogs keep
+    // theirs in memory for the run, and Qt's settings point below a file, where no folder can
+    // ever be made, so that nothing is written nor left behind by a run that is killed.
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, qtSettings_.path());
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/settings"));
 }
 
 QString QtDesktop::executablePath() const

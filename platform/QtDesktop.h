@@ -2,8 +2,6 @@
 
 #include "platform/Desktop.h"
 
-#include <QTemporaryDir>
-
 namespace platform {
 
 // The real desktop: Qt's dialogs and message boxes, the system clipboard and the default
@@ -19,10 +17,6 @@ public:
     void openUrl(const QUrl& url) override;
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
     std::optional<ColorDialogResult> chooseColor(const ColorDialogRequest& request) override;
-
-private:
-    // Where Qt's own settings go for this run, and only for it.
-    QTemporaryDir qtSettings_;
 };
 
 // "Bidloom (*.bdl)|*.bdl|..." as a Qt name filter list.

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,13 +14,17 @@ class TestQtDesktop : public QObject
     Q_OBJECT
 
 public:
-    explicit TestQtDesktop(QString configHome) : configHome_(std::move(configHome)) {}
+    TestQtDesktop(QString configHome, QString tempDir)
+        : configHome_(std::move(configHome)), tempDir_(std::move(tempDir))
+    {}
 
 private Q_SLOTS:
     void customColoursStoredNowhere();
+    void dialogsLeaveNoFolder();
 
 private:
     QString configHome_;
+    QString tempDir_;
 };
 
 void TestQtDesktop::customColoursStoredNowhere()
@@ -38,13 +44,43 @@ void TestQtDesktop::customColoursStoredNowhere()
     QCOMPARE(QColorDialog::customColor(1), QColor(Qt::blue));
 }
 
+// A run that is killed removes nothing: whatever the desktop puts in a folder of its own stays
+// behind. So the dialogs must keep what they keep without one, in the temporary folder or
+// among the user's settings.
+void TestQtDesktop::dialogsLeaveNoFolder()
+{
+    const auto entries = [](const QString& path) {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const QStringList configBefore = entries(configHome_);
+    {
+        const platform::QtDesktop desktop;
+        QColorDialog::setCustomColor(2, Qt::green);
+        delete new QColorDialog;
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setDirectory(tempDir_);
+        dialog.show();
+        static_cast<QDialog&>(dialog).accept();
+        QCOMPARE(entries(tempDir_), QStringList());
+        QCOMPARE(entries(configHome_), configBefore);
+        QCOMPARE(QColorDialog::customColor(2), QColor(Qt::green));
+    }
+    QCOMPARE(entries(tempDir_), QStringList());
+}
+
 int main(int argc, char* argv[])
 {
-    // Before anything reads where the user's settings lie.
+    // Before anything reads where the user's settings and temporary files lie.
     const QTemporaryDir configHome;
+    const QTemporaryDir tempDir;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    // As on a desktop, where it is set; else Qt makes one in the temporary folder.
+    const QTemporaryDir runtimeDir;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    qputenv("TMPDIR", QFile::encodeName(tempDir.path()));
     QApplication app(argc, argv);
-    TestQtDesktop test(configHome.path());
+    TestQtDesktop test(configHome.path(), tempDir.path());
     return QTest::qExec(&test, argc, argv);
 }
 
