@@ -1,10 +1,12 @@
 // Every shipped template, expanded by the shipped bidloom-cli with every shipped sample ad, loaded
-// in headless Chromium as a seller's browser loads out.htm: no console error, every text of the
-// ad in the page exactly, pictures within a phone's width, and nothing that runs.
+// in headless Chromium as a seller's browser loads out.htm, at the widths of a small and a common
+// phone, a tablet and a desktop: no console error, every text of the ad in the page exactly, no
+// sideways scrolling, pictures within the window, and nothing that runs. An ad whose pictures are
+// https addresses, as a real listing's are, passes "bidloom-cli check --ad" with every template.
 
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { accessSync, constants, cpSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
@@ -13,12 +15,17 @@ import { chromium } from 'playwright-core';
 const programDir = path.resolve(process.env.BIDLOOM_PROGRAM_DIR ?? 'build/dev/program');
 const artefactDir = path.resolve(process.env.BIDLOOM_ARTEFACT_DIR ?? 'build/dev/browser');
 const cli = path.join(programDir, 'bidloom-cli');
-const viewportWidth = 375;
+const viewportWidths = [320, 375, 768, 1280];
+const screenshotWidth = 375;
+const testAds = path.resolve(path.dirname(new URL(import.meta.url).pathname), 'ads');
+// The pictures of the https ad are served from the samples' files: nothing leaves the machine.
+const picturesHost = 'https://pictures.example/';
 
 const filesIn = (folder, pattern) =>
     readdirSync(path.join(programDir, folder)).filter((name) => pattern.test(name)).sort();
 const templates = filesIn('templates', /\.tem$/);
-const samples = filesIn('samples', /\.(bdl|lwk)$/);
+const samples = filesIn('samples', /\.(bdl|lwk)$/).map((name) => path.join(programDir, 'samples', name));
+const httpsAd = path.join(testAds, 'https-pictures.bdl');
 
 // A user's browser may lie elsewhere than Debian's, so it is looked for on PATH unless named.
 function findChromium() {
@@ -40,8 +47,7 @@ function findChromium() {
 
 // The fields as the program reads them: one KEY=value line each, \r \n \\ written out.
 function fieldsOf(sample) {
-    const out = execFileSync(cli, ['show', path.join(programDir, 'samples', sample)],
-                             { encoding: 'utf8' });
+    const out = execFileSync(cli, ['show', sample], { encoding: 'utf8' });
     const fields = new Map();
     for (const line of out.split('\n').filter(Boolean)) {
         const at = line.indexOf('=');
@@ -102,7 +108,7 @@ after(async () => browser?.close());
 test('the program ships templates and sample ads with é, € and Ω in their texts', () => {
     assert.ok(templates.length > 0, `no templates in ${programDir}`);
     assert.ok(samples.length > 0, `no sample ads in ${programDir}`);
-    for (const sample of samples) {
+    for (const sample of [...samples, httpsAd]) {
         const texts = [...fieldsOf(sample)].filter(([key]) => key.endsWith('.TEXT'))
                           .map(([, value]) => value).join(' ');
         for (const character of ['é', '€', 'Ω'])
@@ -112,15 +118,21 @@ test('the program ships templates and sample ads with é, € and Ω in their te
 
 for (const template of templates) {
     describe(template, () => {
-        for (const sample of samples) {
-            test(sample, async () => {
+        test('check --ad is clean for an ad with https pictures', () => {
+            const check = spawnSync(cli, ['check', path.join(programDir, 'templates', template),
+                                          '--ad', httpsAd], { encoding: 'utf8' });
+            assert.equal(check.stdout + check.stderr, '', 'findings');
+            assert.equal(check.status, 0);
+        });
+        for (const sample of [...samples, httpsAd]) {
+            test(path.basename(sample), async () => {
                 const name = `${path.parse(template).name}-${path.parse(sample).name}`;
                 const page = path.join(artefactDir, `${name}.htm`);
-                execFileSync(cli, ['generate', path.join(programDir, 'samples', sample),
+                execFileSync(cli, ['generate', sample,
                                    '-t', path.join(programDir, 'templates', template),
                                    '-o', page]);
 
-                const tab = await browser.newPage({ viewport: { width: viewportWidth, height: 800 } });
+                const tab = await browser.newPage({ viewport: { width: screenshotWidth, height: 800 } });
                 const errors = [];
                 tab.on('console', (message) => {
                     if (message.type() === 'error')
@@ -129,20 +141,35 @@ for (const template of templates) {
                 tab.on('pageerror', (error) => errors.push(error.message));
                 const network = [];
                 await tab.route(/^(?!file:|data:)/, (route) => {
-                    network.push(route.request().url());
+                    const url = route.request().url();
+                    if (url.startsWith(picturesHost)) {
+                        return route.fulfill({ contentType: 'image/jpeg', body: readFileSync(
+                            path.join(programDir, 'samples', url.slice(picturesHost.length))) });
+                    }
+                    network.push(url);
                     return route.abort();
                 });
                 await tab.goto(pathToFileURL(page).href, { waitUntil: 'load' });
                 await tab.screenshot({ path: path.join(artefactDir, `${name}.png`), fullPage: true });
 
+                const layouts = [];
+                for (const width of viewportWidths) {
+                    await tab.setViewportSize({ width, height: 800 });
+                    layouts.push(await tab.evaluate((width) => ({
+                        width,
+                        scrollWidth: document.documentElement.scrollWidth,
+                        pictures: [...document.images].map((image) => {
+                            const box = image.getBoundingClientRect();
+                            return { src: image.getAttribute('src'), left: box.left, right: box.right };
+                        }),
+                    }), width));
+                }
+
                 const seen = await tab.evaluate(() => ({
                     charset: document.characterSet,
                     text: document.body?.textContent ?? '',
-                    pictures: [...document.images].map((image) => {
-                        const box = image.getBoundingClientRect();
-                        return { src: image.getAttribute('src'), loaded: image.complete &&
-                                 image.naturalWidth > 0, left: box.left, right: box.right };
-                    }),
+                    pictures: [...document.images].map((image) => ({ src: image.getAttribute('src'),
+                        loaded: image.complete && image.naturalWidth > 0 })),
                     active: [...document.querySelectorAll('*')].flatMap((element) => {
                         const found = [];
                         if (/^(script|iframe|object|embed|applet|frame)$/i.test(element.localName))
@@ -177,11 +204,17 @@ for (const template of templates) {
                                   `(read as ${seen.charset}): "${pageText}"`);
                 }
 
-                for (const picture of seen.pictures) {
+                for (const picture of seen.pictures)
                     assert.ok(picture.loaded, `${picture.src} did not load`);
-                    assert.ok(picture.left >= 0 && picture.right <= viewportWidth,
-                              `${picture.src} spans ${picture.left} to ${picture.right} ` +
-                              `in a ${viewportWidth}-pixel viewport`);
+                for (const layout of layouts) {
+                    assert.ok(layout.scrollWidth <= layout.width,
+                              `the page is ${layout.scrollWidth} pixels wide in a ` +
+                              `${layout.width}-pixel window: it scrolls sideways`);
+                    for (const picture of layout.pictures) {
+                        assert.ok(picture.left >= 0 && picture.right <= layout.width,
+                                  `${picture.src} spans ${picture.left} to ${picture.right} ` +
+                                  `in a ${layout.width}-pixel window`);
+                    }
                 }
             });
         }
