@@ -148,8 +148,7 @@ void TestTemplateCheck::shippedTemplatesAreClean()
 {
     const QDir dir(QStringLiteral(BIDLOOM_TEMPLATES_DIR));
     const QStringList names = dir.entryList({QStringLiteral("*.tem")}, QDir::Files);
-    if (names.isEmpty())
-        QSKIP("no templates shipped yet");
+    QVERIFY2(!names.isEmpty(), qPrintable(dir.path()));
     for (const QString& name : names) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
