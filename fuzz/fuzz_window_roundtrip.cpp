@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         type(w.saving->TextControlOf(TextField(i)), typedText(input));
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        w.saving->ColorOf(ColorField(i)) = input.ConsumeIntegral<std::uint32_t>();
+        w.saving->SetColor(ColorField(i), input.ConsumeIntegral<std::uint32_t>());
 
     const AdFields saved = w.saving->ReadFields();
     AdFields fields = w.loading->ReadFields();

@@ -24,7 +24,7 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
             form.TextControlOf(TextField(i)).SetText(after.texts[i]);
     }
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        form.ColorOf(ColorField(i)) = after.colors[i];
+        form.SetColor(ColorField(i), after.colors[i]);
 }
 
 void showError(const std::string& text)

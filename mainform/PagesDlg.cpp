@@ -6,9 +6,6 @@
 #include "ufuncs/Ufuncs.h"
 
 #include <QEvent>
-#include <QPushButton>
-#include <QShortcut>
-#include <QToolButton>
 
 TPagesDlg::TPagesDlg(QWidget* parent) : QWidget(parent)
 {
@@ -20,7 +17,6 @@ TPagesDlg::TPagesDlg(QWidget* parent) : QWidget(parent)
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         textControls_[i]->SetText(initial.texts[i]);
 
-    connectEvents();
     // Not through runHandler: a window that cannot be created ends the program (see main).
     FormCreate();
 }
@@ -30,28 +26,6 @@ TPagesDlg::~TPagesDlg() = default;
 void TPagesDlg::connectClick(QAbstractButton* button, const std::function<void()>& handler)
 {
     connect(button, &QAbstractButton::clicked, this, [this, handler] { runHandler(handler); });
-}
-
-void TPagesDlg::connectEvents()
-{
-    connectClick(btnNewAd, [this] { btnNewAdClick(); });
-    connectClick(btnLoadAd, [this] { btnLoadAdClick(); });
-    connectClick(btnSaveAd, [this] { btnSaveAdClick(); });
-    connectClick(BtnGenAd, [this] { BtnGenAdClick(); });
-    connectClick(BtnView, [this] { BtnViewClick(); });
-    connectClick(btnClose, [this] { btnCloseClick(); });
-    connectClick(btnHelp, [this] { btnHelpClick(); });
-    for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        connectClick(colorButtons_[i], [this, i] { pickColor(ColorField(i)); });
-    connectClick(btnTemplate, [this] { btnTemplateClick(); });
-    Image1->OnClick = [this] { runHandler([this] { Image1Click(); }); };
-    Image2->OnClick = Image1->OnClick;
-    StaticText2->OnClick = [this] { runHandler([this] { StaticText2Click(); }); };
-
-    // F1 anywhere in the window, whichever control has the focus.
-    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    help->setContext(Qt::WindowShortcut);
-    connect(help, &QShortcut::activated, this, [this] { runHandler([this] { FormHelp(); }); });
 }
 
 void ShowCurrentException()
@@ -87,19 +61,15 @@ void TPagesDlg::changeEvent(QEvent* event)
 
 void TPagesDlg::FormCreate()
 {
-    colors_.fill(kBlack);
-    ColorOf(ColorField::BckGndColor) = kWhite;
+    for (std::size_t i = 0; i < kColorFieldCount; ++i)
+        SetColor(ColorField(i), kBlack);
+    SetColor(ColorField::BckGndColor, kWhite);
     LoadAdFile(*this, AddExepath("Bidloom.bdl"));
 }
 
 platform::TextControl& TPagesDlg::TextControlOf(TextField field) const
 {
     return *textControls_[std::size_t(field)];
-}
-
-Color& TPagesDlg::ColorOf(ColorField field)
-{
-    return colors_[std::size_t(field)];
 }
 
 Color TPagesDlg::ColorOf(ColorField field) const
@@ -120,5 +90,14 @@ void TPagesDlg::WriteFields(const AdFields& fields)
 {
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
         textControls_[i]->SetText(fields.texts[i]);
-    colors_ = fields.colors;
+    for (std::size_t i = 0; i < kColorFieldCount; ++i)
+        SetColor(ColorField(i), fields.colors[i]);
+}
+
+// The colour alone, as the ad shows it.
+void TPagesDlg::SetColor(ColorField field, Color color)
+{
+    colors_[std::size_t(field)] = color;
+    colorButtons_[std::size_t(field)]->SetShownColor(
+        QColor(color.red(), color.green(), color.blue()));
 }

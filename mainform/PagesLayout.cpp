@@ -5,16 +5,193 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-// Places and sizes are those of the design at 96 dots per inch, relative to the page or panel.
-// Nothing is laid out but the frame: when the window is resized only the panels and the tab
-// control follow it, and every control keeps its place and size.
+#include <variant>
+
+// The window's design: every control of the pages and of the command row, with its place, its
+// texts and what it is bound to. Places and sizes are those of the design at 96 dots per inch,
+// relative to the page or panel. Nothing is laid out but the frame: when the window is resized
+// only the panels and the tab control follow it, and every control keeps its place and size.
 
 namespace {
+
+enum class Page { Item, Preferences, Options, License, CommandRow };
+
+enum class Kind {
+    Label,       // a fixed caption; takes no focus
+    Field,       // the control of a text field: edit box, memo or choice, as kTextFields says
+    ColorButton, // the button of a colour field: mouse only, the palette picture
+    Button,      // a push button
+    Picture,     // a picture that opens the vendor's page
+    Link,        // a caption drawn as a link
+    Notice,      // the licence, in a memo nothing reads
+};
+
+using Handler = void (TPagesDlg::*)();
+
+struct ControlDesign
+{
+    Kind kind;
+    Page page;
+    QRect place;
+    // What the control holds or runs: its text field, its colour field, its click handler.
+    std::variant<std::monostate, TextField, ColorField, Handler> binding = {};
+    std::string_view name = {}; // a field's control goes by the field's name
+    std::string_view caption = {};
+    std::string_view hint = {};
+    // What a screen reader calls it: the caption of the label beside it; a button goes by its
+    // caption.
+    std::string_view accessibleName = {};
+};
+
+// One maker for each kind of row, so that a row says what it is.
+constexpr ControlDesign label(Page page, QRect place, std::string_view name,
+                              std::string_view caption)
+{
+    return {Kind::Label, page, place, {}, name, caption};
+}
+
+constexpr ControlDesign field(Page page, QRect place, TextField field, std::string_view hint,
+                              std::string_view accessibleName)
+{
+    return {Kind::Field, page, place, field, {}, {}, hint, accessibleName};
+}
+
+constexpr ControlDesign colorButton(Page page, QRect place, ColorField field, std::string_view name,
+                                    std::string_view accessibleName, std::string_view hint = {})
+{
+    return {Kind::ColorButton, page, place, field, name, {}, hint, accessibleName};
+}
+
+constexpr ControlDesign button(Page page, QRect place, Handler handler, std::string_view name,
+                               std::string_view caption, std::string_view hint)
+{
+    return {Kind::Button, page, place, handler, name, caption, hint};
+}
+
+// Both pictures open the vendor's page.
+constexpr ControlDesign picture(QRect place, std::string_view name, std::string_view resource)
+{
+    ControlDesign design{Kind::Picture, Page::License, place, &TPagesDlg::Image1Click, name};
+    design.caption = resource;
+    design.hint = kVendorWebAddress;
+    design.accessibleName = "Visit us on the web";
+    return design;
+}
+
+using TF = TextField;
+using CF = ColorField;
+using TP = TPagesDlg;
+constexpr Page kItem = Page::Item;
+constexpr Page kPreferences = Page::Preferences;
+constexpr Page kOptions = Page::Options;
+constexpr Page kCommandRow = Page::CommandRow;
+
+// In the order of each page's tab order; a page's controls are made, and stacked, in this order.
+constexpr ControlDesign kDesign[] = {
+    label(kItem, {48, 31, 26, 16}, "Label1", "Title"),
+    label(kItem, {20, 65, 54, 16}, "Label2", "Sub-Title"),
+    label(kItem, {6, 97, 68, 16}, "Label3", "Description"),
+    label(kItem, {414, 7, 32, 16}, "Label10", "Color"),
+    label(kItem, {469, 6, 26, 16}, "Label11", "Size"),
+    field(kItem, {79, 27, 322, 24}, TF::EdItemTitle, "Enter title for item", "Title"),
+    field(kItem, {79, 61, 322, 24}, TF::EdItemSubTitle, "Type the subtitle of the item for sale",
+          "Sub-Title"),
+    field(kItem, {79, 97, 322, 183}, TF::EdDescription, "Type a description of the item for sale",
+          "Description"),
+    field(kItem, {462, 27, 40, 24}, TF::cbTitleSize, "Select Font size", "Title size"),
+    field(kItem, {462, 61, 40, 24}, TF::cbSubTitleSize, "Select Font size", "Sub-Title size"),
+    field(kItem, {462, 97, 40, 24}, TF::cbDescriptionSize, "Select Font size", "Description size"),
+    colorButton(kItem, {419, 28, 23, 22}, CF::TitleColor, "btnTitleColor", "Title colour"),
+    colorButton(kItem, {419, 62, 23, 22}, CF::SubTitleColor, "btnSubTitleColor",
+                "Sub-Title colour"),
+    colorButton(kItem, {419, 97, 23, 22}, CF::DescriptionColor, "btnDescriptionColor",
+                "Description colour"),
+
+    label(kPreferences, {70, 84, 59, 16}, "Label4", "Affiliate ID"),
+    label(kPreferences, {73, 114, 65, 16}, "Label5", "Your Email"),
+    label(kPreferences, {38, 144, 100, 16}, "Label6", "Your home page"),
+    label(kPreferences, {47, 174, 91, 16}, "Label7", "Your Auction ID"),
+    label(kPreferences, {57, 204, 78, 16}, "Label19", "Ad Template"),
+    label(kPreferences, {395, 61, 32, 16}, "Label17", "Color"),
+    label(kPreferences, {435, 61, 26, 16}, "Label8", "Size"),
+    // The label "Affiliate ID" and the hint "Type your name" belong to one field.
+    field(kPreferences, {149, 80, 248, 24}, TF::EDName, "Type your name", "Affiliate ID"),
+    field(kPreferences, {149, 110, 248, 24}, TF::EDEmail, "Enter your Email address", "Your Email"),
+    field(kPreferences, {149, 140, 248, 24}, TF::EdHomePage, "Enter the address of your home page",
+          "Your home page"),
+    field(kPreferences, {149, 170, 248, 24}, TF::EdAuctionID, "Enter your auction ID",
+          "Your Auction ID"),
+    field(kPreferences, {430, 80, 40, 24}, TF::cbNameFontSize, "Select Font size",
+          "Affiliate ID size"),
+    field(kPreferences, {430, 110, 40, 24}, TF::cbEmailFontSize, "Select Font size",
+          "Your Email size"),
+    field(kPreferences, {430, 140, 40, 24}, TF::cbHomePageFontSize, "Select Font size",
+          "Your home page size"),
+    field(kPreferences, {430, 170, 40, 24}, TF::cbAuctionIDFontSize, "Select Font size",
+          "Your Auction ID size"),
+    field(kPreferences, {149, 200, 248, 24}, TF::edTemplate, "Ad template to use", "Ad Template"),
+    button(kPreferences, {404, 200, 66, 25}, &TP::btnTemplateClick, "btnTemplate", "Choose",
+           "Select ad template to use"),
+    colorButton(kPreferences, {401, 81, 23, 22}, CF::NameColor, "btnNameColor",
+                "Affiliate ID colour"),
+    colorButton(kPreferences, {401, 111, 23, 22}, CF::EmailColor, "btnEmailColor",
+                "Your Email colour"),
+    colorButton(kPreferences, {401, 141, 23, 22}, CF::HomePageColor, "btnHomePageColor",
+                "Your home page colour"),
+    colorButton(kPreferences, {401, 171, 23, 22}, CF::AuctionIDColor, "btnYourAuctionColor",
+                "Your Auction ID colour"),
+
+    label(kOptions, {117, 62, 46, 16}, "Label9", "Ad Font"),
+    label(kOptions, {35, 99, 128, 16}, "Label12", "Ad Background Color"),
+    label(kOptions, {118, 135, 45, 16}, "Label13", "Image1"),
+    label(kOptions, {118, 171, 45, 16}, "Label14", "Image2"),
+    label(kOptions, {96, 206, 67, 16}, "Label15", "Auction link"),
+    label(kOptions, {50, 240, 114, 16}, "Label16", "Background Image"),
+    field(kOptions, {173, 60, 145, 21}, TF::cbAdFont, "Select font for your ad", "Ad Font"),
+    // Of the colour buttons only this one has a hint, and a label of its own.
+    colorButton(kOptions, {173, 96, 23, 22}, CF::BckGndColor, "btnBckGndColor",
+                "Ad Background Color", "Select background color of ad"),
+    field(kOptions, {173, 131, 271, 24}, TF::EdImage1,
+          "Paste or enter the URL address of the 1st .JPG/.GIF image", "Image1"),
+    field(kOptions, {173, 167, 271, 24}, TF::EdImage2,
+          "Paste or enter the URL address of the 2nd .JPG/.GIF image", "Image2"),
+    field(kOptions, {173, 202, 271, 24}, TF::EdAuctionLink,
+          "Paste or type the URL address of your current auction page", "Auction link"),
+    field(kOptions, {173, 236, 271, 24}, TF::EdBckgndImage,
+          "Paste or type the URL address of your ad's background image", "Background Image"),
+
+    // The banner starts two pixels left of the page's edge, and its last rows lie under the
+    // notice.
+    picture({452, 18, 72, 81}, "Image1", ":/pictures/logo.png"),
+    picture({-2, 0, 305, 107}, "Image2", ":/pictures/banner.png"),
+    {Kind::Notice, Page::License, {59, 104, 400, 185}, {}, "Memo1", {}, {}, "License"},
+    {Kind::Link,
+     Page::License,
+     {482, 176, 29, 17},
+     &TP::StaticText2Click,
+     "StaticText2",
+     "Email",
+     kVendorMailHint},
+
+    button(kCommandRow, {8, 3, 69, 25}, &TP::btnNewAdClick, "btnNewAd", "New Ad",
+           "Clear all fields for new AD"),
+    button(kCommandRow, {85, 3, 69, 25}, &TP::btnLoadAdClick, "btnLoadAd", "Load Ad",
+           "Fill fields with saved AD"),
+    button(kCommandRow, {162, 3, 69, 25}, &TP::btnSaveAdClick, "btnSaveAd", "Save Ad",
+           "Save fields to a file"),
+    button(kCommandRow, {239, 3, 69, 25}, &TP::BtnGenAdClick, "BtnGenAd", "Generate Ad",
+           "Generate Ad and put into clipboard"),
+    button(kCommandRow, {316, 3, 69, 25}, &TP::BtnViewClick, "BtnView", "View Ad",
+           "View current AD"),
+    button(kCommandRow, {393, 3, 69, 25}, &TP::btnCloseClick, "btnClose", "Close", "Close Bidloom"),
+    button(kCommandRow, {470, 3, 69, 25}, &TP::btnHelpClick, "btnHelp", "&Help", "Press for HELP"),
+};
 
 // The design's "MS Sans Serif". Where it is missing, a sans face of similar width comes first,
 // so that the captions still fit their boxes; failing those, the system's sans face.
@@ -29,39 +206,9 @@ QFont designFont(int pixels)
     return font;
 }
 
-template <typename Widget>
-Widget* make(QWidget* parent, const char* name, const QRect& place)
+QString latin1(std::string_view text)
 {
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(place);
-    return widget;
-}
-
-QLabel* makeLabel(QWidget* page, const char* name, const char* caption, const QRect& place)
-{
-    auto* label = make<QLabel>(page, name, place);
-    label->setText(QString::fromLatin1(caption));
-    label->setFont(designFont(13));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const char* caption, const QRect& place,
-                        const char* hint)
-{
-    auto* button = make<QPushButton>(parent, name, place);
-    button->setText(QString::fromLatin1(caption));
-    button->setToolTip(QString::fromLatin1(hint));
-    return button;
-}
-
-QWidget* addPage(QTabWidget* tabs, const char* name, const char* caption)
-{
-    auto* page = new QWidget;
-    page->setObjectName(QString::fromLatin1(name));
-    tabs->addTab(page, QString::fromLatin1(caption));
-    return page;
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
 // The licence, hard-wrapped in its file, as paragraphs for the memo to wrap.
@@ -75,47 +222,113 @@ QString noticeText()
     return text.replace(lineBreakInParagraph, QStringLiteral(" "));
 }
 
-QString vendorText(std::string_view text)
+QTextEdit* makeNotice(QWidget* page)
 {
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    auto* memo = new QTextEdit(page);
+    memo->setAcceptRichText(false);
+    memo->setTabChangesFocus(true);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setPlainText(noticeText());
+    QTextCursor everything(memo->document());
+    everything.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    everything.mergeBlockFormat(centred);
+    return memo;
+}
+
+QWidget* makeField(TextField field, QWidget* page)
+{
+    const TextKind kind = kTextFields[std::size_t(field)].kind;
+    switch (kind) {
+    case TextKind::Edit:
+        return new platform::TEdit(page);
+    case TextKind::Memo:
+        return new platform::TMemo(page);
+    case TextKind::SizeChoice:
+    case TextKind::FontChoice:
+        break;
+    }
+    auto* choice = new platform::TComboBox(page);
+    const auto addAll = [choice](const auto& items) {
+        for (const std::string_view item : items)
+            choice->addItem(latin1(item));
+    };
+    if (kind == TextKind::SizeChoice)
+        addAll(kSizeChoices);
+    else
+        addAll(kFontChoices);
+    return choice;
+}
+
+// A control as the design makes it; what it is bound to is connected by the window.
+QWidget* makeControl(const ControlDesign& design, QWidget* page)
+{
+    QWidget* control = nullptr;
+    switch (design.kind) {
+    case Kind::Label: {
+        auto* label = new QLabel(page);
+        label->setText(latin1(design.caption));
+        label->setTextFormat(Qt::PlainText);
+        label->setFont(designFont(13));
+        control = label;
+        break;
+    }
+    case Kind::Field: {
+        const TextFieldInfo& field = kTextFields[std::size_t(std::get<TextField>(design.binding))];
+        control = makeField(std::get<TextField>(design.binding), page);
+        control->setObjectName(latin1(field.name));
+        // The font choice alone keeps the window's font.
+        if (field.kind != TextKind::FontChoice)
+            control->setFont(designFont(13));
+        break;
+    }
+    case Kind::ColorButton: {
+        auto* button = new platform::TColorButton(page);
+        button->setIcon(QIcon(QStringLiteral(":/pictures/palette.png")));
+        button->setIconSize(QSize(22, 22));
+        button->setFocusPolicy(Qt::NoFocus);
+        control = button;
+        break;
+    }
+    case Kind::Button: {
+        auto* button = new QPushButton(page);
+        button->setText(latin1(design.caption));
+        control = button;
+        break;
+    }
+    case Kind::Picture: {
+        auto* picture = new platform::TClickLabel(page);
+        picture->setPixmap(QPixmap(latin1(design.caption)));
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        control = picture;
+        break;
+    }
+    case Kind::Link: {
+        auto* link = new platform::TClickLabel(page);
+        link->setText(latin1(design.caption));
+        QFont font = designFont(11);
+        font.setUnderline(true);
+        link->setFont(font);
+        link->setStyleSheet(QStringLiteral("color: navy"));
+        control = link;
+        break;
+    }
+    case Kind::Notice:
+        control = makeNotice(page);
+        break;
+    }
+    if (!design.name.empty())
+        control->setObjectName(latin1(design.name));
+    control->setGeometry(design.place);
+    control->setToolTip(latin1(design.hint));
+    control->setAccessibleDescription(latin1(design.hint));
+    if (!design.accessibleName.empty())
+        control->setAccessibleName(latin1(design.accessibleName));
+    return control;
 }
 
 } // namespace
-
-template <typename Control>
-void TPagesDlg::makeControl(Control*& member, TextField field, QWidget* page, const QRect& place,
-                            const char* hint)
-{
-    const TextFieldInfo& info = kTextFields[std::size_t(field)];
-    member = make<Control>(page, info.name.data(), place);
-    member->setToolTip(QString::fromLatin1(hint));
-    if constexpr (std::is_same_v<Control, platform::TComboBox>) {
-        const auto addAll = [member](const auto& items) {
-            for (const std::string_view item : items)
-                member->addItem(QString::fromLatin1(item));
-        };
-        if (info.kind == TextKind::SizeChoice)
-            addAll(kSizeChoices);
-        else
-            addAll(kFontChoices);
-    }
-    // The font choice alone keeps the window's font.
-    if (info.kind != TextKind::FontChoice)
-        member->setFont(designFont(13));
-    textControls_[std::size_t(field)] = member;
-}
-
-// Mouse only, and always the same picture, whatever colour it stands for.
-QToolButton* TPagesDlg::makeColorButton(ColorField field, QWidget* page, const char* name,
-                                        const QRect& place)
-{
-    auto* button = make<QToolButton>(page, name, place);
-    button->setIcon(QIcon(QStringLiteral(":/pictures/palette.png")));
-    button->setIconSize(QSize(22, 22));
-    button->setFocusPolicy(Qt::NoFocus);
-    colorButtons_[std::size_t(field)] = button;
-    return button;
-}
 
 void TPagesDlg::buildWindow()
 {
@@ -126,174 +339,63 @@ void TPagesDlg::buildWindow()
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     frame->setSpacing(0);
-    Panel1 = make<QWidget>(this, "Panel1", {});
-    Panel2 = make<QWidget>(this, "Panel2", {});
-    Panel2->setFixedHeight(34);
-    frame->addWidget(Panel1, 1);
-    frame->addWidget(Panel2);
-    auto* border = new QVBoxLayout(Panel1);
+    auto* panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* panel2 = new QWidget(this);
+    panel2->setObjectName(QStringLiteral("Panel2"));
+    panel2->setFixedHeight(34);
+    frame->addWidget(panel1, 1);
+    frame->addWidget(panel2);
+    auto* border = new QVBoxLayout(panel1);
     border->setContentsMargins(5, 5, 5, 5);
-    PageControl1 = make<QTabWidget>(Panel1, "PageControl1", {});
-    border->addWidget(PageControl1);
+    auto* pages = new QTabWidget(panel1);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    pages->setAccessibleName(QStringLiteral("Pages"));
+    border->addWidget(pages);
 
-    TabSheet1 = addPage(PageControl1, "TabSheet1", "Item");
-    Label1 = makeLabel(TabSheet1, "Label1", "Title", {48, 31, 26, 16});
-    Label2 = makeLabel(TabSheet1, "Label2", "Sub-Title", {20, 65, 54, 16});
-    Label3 = makeLabel(TabSheet1, "Label3", "Description", {6, 97, 68, 16});
-    Label10 = makeLabel(TabSheet1, "Label10", "Color", {414, 7, 32, 16});
-    Label11 = makeLabel(TabSheet1, "Label11", "Size", {469, 6, 26, 16});
-    makeControl(EdItemTitle, TextField::EdItemTitle, TabSheet1, {79, 27, 322, 24},
-                "Enter title for item");
-    makeControl(EdItemSubTitle, TextField::EdItemSubTitle, TabSheet1, {79, 61, 322, 24},
-                "Type the subtitle of the item for sale");
-    makeControl(EdDescription, TextField::EdDescription, TabSheet1, {79, 97, 322, 183},
-                "Type a description of the item for sale");
-    makeControl(cbTitleSize, TextField::cbTitleSize, TabSheet1, {462, 27, 40, 24},
-                "Select Font size");
-    makeControl(cbSubTitleSize, TextField::cbSubTitleSize, TabSheet1, {462, 61, 40, 24},
-                "Select Font size");
-    makeControl(cbDescriptionSize, TextField::cbDescriptionSize, TabSheet1, {462, 97, 40, 24},
-                "Select Font size");
-    btnTitleColor =
-        makeColorButton(ColorField::TitleColor, TabSheet1, "btnTitleColor", {419, 28, 23, 22});
-    btnSubTitleColor = makeColorButton(ColorField::SubTitleColor, TabSheet1, "btnSubTitleColor",
-                                       {419, 62, 23, 22});
-    btnDescriptionColor = makeColorButton(ColorField::DescriptionColor, TabSheet1,
-                                          "btnDescriptionColor", {419, 97, 23, 22});
+    QWidget* parents[] = {nullptr, nullptr, nullptr, nullptr, panel2};
+    const char* const sheets[][2] = {{"TabSheet1", "Item"},
+                                     {"TabSheet2", "Preferences"},
+                                     {"TabSheet3", "Options"},
+                                     {"TabSheet4", "License"}};
+    for (std::size_t i = 0; i < std::size(sheets); ++i) {
+        parents[i] = new QWidget;
+        parents[i]->setObjectName(QString::fromLatin1(sheets[i][0]));
+        pages->addTab(parents[i], QString::fromLatin1(sheets[i][1]));
+    }
 
-    TabSheet2 = addPage(PageControl1, "TabSheet2", "Preferences");
-    Label4 = makeLabel(TabSheet2, "Label4", "Affiliate ID", {70, 84, 59, 16});
-    Label5 = makeLabel(TabSheet2, "Label5", "Your Email", {73, 114, 65, 16});
-    Label6 = makeLabel(TabSheet2, "Label6", "Your home page", {38, 144, 100, 16});
-    Label7 = makeLabel(TabSheet2, "Label7", "Your Auction ID", {47, 174, 91, 16});
-    Label19 = makeLabel(TabSheet2, "Label19", "Ad Template", {57, 204, 78, 16});
-    Label17 = makeLabel(TabSheet2, "Label17", "Color", {395, 61, 32, 16});
-    Label8 = makeLabel(TabSheet2, "Label8", "Size", {435, 61, 26, 16});
-    makeControl(EDName, TextField::EDName, TabSheet2, {149, 80, 248, 24}, "Type your name");
-    makeControl(EDEmail, TextField::EDEmail, TabSheet2, {149, 110, 248, 24},
-                "Enter your Email address");
-    makeControl(EdHomePage, TextField::EdHomePage, TabSheet2, {149, 140, 248, 24},
-                "Enter the address of your home page");
-    makeControl(EdAuctionID, TextField::EdAuctionID, TabSheet2, {149, 170, 248, 24},
-                "Enter your auction ID");
-    makeControl(cbNameFontSize, TextField::cbNameFontSize, TabSheet2, {430, 80, 40, 24},
-                "Select Font size");
-    makeControl(cbEmailFontSize, TextField::cbEmailFontSize, TabSheet2, {430, 110, 40, 24},
-                "Select Font size");
-    makeControl(cbHomePageFontSize, TextField::cbHomePageFontSize, TabSheet2, {430, 140, 40, 24},
-                "Select Font size");
-    makeControl(cbAuctionIDFontSize, TextField::cbAuctionIDFontSize, TabSheet2, {430, 170, 40, 24},
-                "Select Font size");
-    makeControl(edTemplate, TextField::edTemplate, TabSheet2, {149, 200, 248, 24},
-                "Ad template to use");
-    btnTemplate = makeButton(TabSheet2, "btnTemplate", "Choose", {404, 200, 66, 25},
-                             "Select ad template to use");
-    btnNameColor =
-        makeColorButton(ColorField::NameColor, TabSheet2, "btnNameColor", {401, 81, 23, 22});
-    btnEmailColor =
-        makeColorButton(ColorField::EmailColor, TabSheet2, "btnEmailColor", {401, 111, 23, 22});
-    btnHomePageColor = makeColorButton(ColorField::HomePageColor, TabSheet2, "btnHomePageColor",
-                                       {401, 141, 23, 22});
-    btnYourAuctionColor = makeColorButton(ColorField::AuctionIDColor, TabSheet2,
-                                          "btnYourAuctionColor", {401, 171, 23, 22});
+    std::vector<QWidget*> tabOrder;
+    for (const ControlDesign& design : kDesign) {
+        QWidget* control = makeControl(design, parents[std::size_t(design.page)]);
+        if (const auto* field = std::get_if<TextField>(&design.binding)) {
+            textControls_[std::size_t(*field)] = dynamic_cast<platform::TextControl*>(control);
+        } else if (const auto* color = std::get_if<ColorField>(&design.binding)) {
+            auto* button = static_cast<platform::TColorButton*>(control);
+            colorButtons_[std::size_t(*color)] = button;
+            connectClick(button, [this, field = *color] { pickColor(field); });
+        } else if (const auto* handler = std::get_if<Handler>(&design.binding)) {
+            const auto run = [this, handler = *handler] { (this->*handler)(); };
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                connectClick(button, run);
+            else
+                static_cast<platform::TClickLabel*>(control)->OnClick = [this, run] {
+                    runHandler(run);
+                };
+        }
+        if (control->focusPolicy() & Qt::TabFocus)
+            tabOrder.push_back(control);
+    }
+    pages->setCurrentIndex(int(Page::License));
 
-    TabSheet3 = addPage(PageControl1, "TabSheet3", "Options");
-    Label9 = makeLabel(TabSheet3, "Label9", "Ad Font", {117, 62, 46, 16});
-    Label12 = makeLabel(TabSheet3, "Label12", "Ad Background Color", {35, 99, 128, 16});
-    Label13 = makeLabel(TabSheet3, "Label13", "Image1", {118, 135, 45, 16});
-    Label14 = makeLabel(TabSheet3, "Label14", "Image2", {118, 171, 45, 16});
-    Label15 = makeLabel(TabSheet3, "Label15", "Auction link", {96, 206, 67, 16});
-    Label16 = makeLabel(TabSheet3, "Label16", "Background Image", {50, 240, 114, 16});
-    makeControl(cbAdFont, TextField::cbAdFont, TabSheet3, {173, 60, 145, 21},
-                "Select font for your ad");
-    btnBckGndColor =
-        makeColorButton(ColorField::BckGndColor, TabSheet3, "btnBckGndColor", {173, 96, 23, 22});
-    btnBckGndColor->setToolTip(QStringLiteral("Select background color of ad"));
-    makeControl(EdImage1, TextField::EdImage1, TabSheet3, {173, 131, 271, 24},
-                "Paste or enter the URL address of the 1st .JPG/.GIF image");
-    makeControl(EdImage2, TextField::EdImage2, TabSheet3, {173, 167, 271, 24},
-                "Paste or enter the URL address of the 2nd .JPG/.GIF image");
-    makeControl(EdAuctionLink, TextField::EdAuctionLink, TabSheet3, {173, 202, 271, 24},
-                "Paste or type the URL address of your current auction page");
-    makeControl(EdBckgndImage, TextField::EdBckgndImage, TabSheet3, {173, 236, 271, 24},
-                "Paste or type the URL address of your ad's background image");
-
-    TabSheet4 = addPage(PageControl1, "TabSheet4", "License");
-    const QString webAddress = vendorText(kVendorWebAddress);
-    Image1 = make<platform::TClickLabel>(TabSheet4, "Image1", {452, 18, 72, 81});
-    Image1->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")));
-    Image1->setToolTip(webAddress);
-    Image2 = make<platform::TClickLabel>(TabSheet4, "Image2", {-2, 0, 305, 107});
-    Image2->setPixmap(QPixmap(QStringLiteral(":/pictures/banner.png")));
-    Image2->setToolTip(webAddress);
-    for (QLabel* picture : {static_cast<QLabel*>(Image1), static_cast<QLabel*>(Image2)})
-        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Memo1 = make<QTextEdit>(TabSheet4, "Memo1", {59, 104, 400, 185});
-    Memo1->setAcceptRichText(false);
-    Memo1->setTabChangesFocus(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setPlainText(noticeText());
-    QTextCursor everything(Memo1->document());
-    everything.select(QTextCursor::Document);
-    QTextBlockFormat centred;
-    centred.setAlignment(Qt::AlignHCenter);
-    everything.mergeBlockFormat(centred);
-    StaticText2 = make<platform::TClickLabel>(TabSheet4, "StaticText2", {482, 176, 29, 17});
-    StaticText2->setText(QStringLiteral("Email"));
-    QFont link = designFont(11);
-    link.setUnderline(true);
-    StaticText2->setFont(link);
-    StaticText2->setStyleSheet(QStringLiteral("color: navy"));
-    StaticText2->setToolTip(vendorText(kVendorMailHint));
-    PageControl1->setCurrentWidget(TabSheet4);
-
-    btnNewAd =
-        makeButton(Panel2, "btnNewAd", "New Ad", {8, 3, 69, 25}, "Clear all fields for new AD");
-    btnLoadAd =
-        makeButton(Panel2, "btnLoadAd", "Load Ad", {85, 3, 69, 25}, "Fill fields with saved AD");
-    btnSaveAd =
-        makeButton(Panel2, "btnSaveAd", "Save Ad", {162, 3, 69, 25}, "Save fields to a file");
-    BtnGenAd = makeButton(Panel2, "BtnGenAd", "Generate Ad", {239, 3, 69, 25},
-                          "Generate Ad and put into clipboard");
-    BtnView = makeButton(Panel2, "BtnView", "View Ad", {316, 3, 69, 25}, "View current AD");
-    btnClose = makeButton(Panel2, "btnClose", "Close", {393, 3, 69, 25}, "Close Bidloom");
-    btnHelp = makeButton(Panel2, "btnHelp", "&Help", {470, 3, 69, 25}, "Press for HELP");
-
-    // Each page's controls as the pages list them, then the command row; the page tabs come
+    // Each page's controls as the design lists them, then the command row; the page tabs come
     // before them as the tab control comes before the pages. Qt passes over the controls of the
     // pages not shown. (The tab control itself cannot head the chain: setTabOrder would put
     // the first control after the tab control's last descendant.)
-    const std::initializer_list<QWidget*> tabOrder = {
-        EdItemTitle,
-        EdItemSubTitle,
-        EdDescription,
-        cbTitleSize,
-        cbSubTitleSize,
-        cbDescriptionSize,
-        EDName,
-        EDEmail,
-        EdHomePage,
-        EdAuctionID,
-        cbNameFontSize,
-        cbEmailFontSize,
-        cbHomePageFontSize,
-        cbAuctionIDFontSize,
-        edTemplate,
-        btnTemplate,
-        cbAdFont,
-        EdImage1,
-        EdImage2,
-        EdAuctionLink,
-        EdBckgndImage,
-        Memo1,
-        btnNewAd,
-        btnLoadAd,
-        btnSaveAd,
-        BtnGenAd,
-        BtnView,
-        btnClose,
-        btnHelp,
-    };
-    for (auto it = tabOrder.begin(); it + 1 != tabOrder.end(); ++it)
-        setTabOrder(*it, *(it + 1));
+    for (std::size_t i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+
+    // F1 anywhere in the window, whichever control has the focus.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, [this] { runHandler([this] { FormHelp(); }); });
 }

@@ -7,8 +7,6 @@
 #include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 
-#include <QPushButton>
-
 using platform::Application;
 using platform::ShellOpen;
 
@@ -32,7 +30,7 @@ constexpr std::string_view kTemplateFilter = "Bidloom Templates (*.tem)|*.tem";
 
 void TPagesDlg::FormActivate()
 {
-    btnNewAd->setFocus(Qt::ActiveWindowFocusReason);
+    findChild<QWidget*>(QStringLiteral("btnNewAd"))->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool TPagesDlg::FormHelp()
@@ -44,7 +42,7 @@ bool TPagesDlg::FormHelp()
 void TPagesDlg::BtnGenAdClick()
 {
     ValueList list = SetList(*this);
-    if (Generate(list, edTemplate->Text()) != 0)
+    if (Generate(list, TextControlOf(TextField::edTemplate).Text()) != 0)
         Application().MessageBox(std::string(kPasteNotice), std::string(messages::kNotice));
     ClearList(list);
 }
@@ -72,7 +70,7 @@ void TPagesDlg::pickColor(ColorField field)
 {
     ColorDialog1.Color = ColorOf(field);
     ColorDialog1.Execute();
-    ColorOf(field) = ColorDialog1.Color;
+    SetColor(field, ColorDialog1.Color);
 }
 
 void TPagesDlg::btnTemplateClick()
@@ -81,7 +79,7 @@ void TPagesDlg::btnTemplateClick()
     OpenDialog1.DefaultExt = kTemplateExt;
     OpenDialog1.Filter = kTemplateFilter;
     if (OpenDialog1.Execute())
-        edTemplate->SetText(OpenDialog1.FileName);
+        TextControlOf(TextField::edTemplate).SetText(OpenDialog1.FileName);
 }
 
 void TPagesDlg::Image1Click()

@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTextDocument>
 
 #include <limits>
@@ -99,6 +100,25 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent* event)
         OnClick)
         OnClick();
     QLabel::mouseReleaseEvent(event);
+}
+
+TColorButton::TColorButton(QWidget* parent) : QToolButton(parent) {}
+
+void TColorButton::SetShownColor(const QColor& color)
+{
+    shown_ = color;
+    update();
+}
+
+void TColorButton::paintEvent(QPaintEvent* event)
+{
+    QToolButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(shown_);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The style draws the picture a pixel in from the left and scaled to leave two columns free
+    // on the right; the frame takes the outer one.
+    painter.fillRect(QRect(width() - 2, 1, 1, height() - 2), shown_);
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QToolButton>
 
 #include <functional>
 #include <string>
@@ -59,6 +60,22 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A picture button that shows a colour beside its picture: a frame along its edge, two pixels
+// wide on the right where the picture leaves room. The picture itself is drawn as ever.
+class TColorButton : public QToolButton
+{
+public:
+    explicit TColorButton(QWidget* parent = nullptr);
+    QColor ShownColor() const { return shown_; }
+    void SetShownColor(const QColor& color);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor shown_ = Qt::black;
 };
 
 } // namespace platform

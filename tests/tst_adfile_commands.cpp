@@ -4,6 +4,7 @@
 #include "platform/ScriptedDesktop.h"
 #include "tests/TestAds.h"
 #include "tests/TestFiles.h"
+#include "tests/WindowControls.h"
 #include "ufuncs/AdFile.h"
 
 #include <QDir>
@@ -228,7 +229,7 @@ void TestAdFileCommands::newAd()
     const AdFields ad = distinctAd();
     form.WriteFields(ad);
     // A kept field is left alone, not set again: setting would fold this into one character.
-    form.edTemplate->setText(QStringLiteral("&#937;.tem"));
+    controlOf<platform::TEdit>(form, "edTemplate")->setText(QStringLiteral("&#937;.tem"));
     const AdFields before = form.ReadFields();
 
     desktop_->queueAnswer(answer);
@@ -237,7 +238,7 @@ void TestAdFileCommands::newAd()
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     expectQuestion();
     compareFields(form.ReadFields(), clears ? cleared(before) : before);
-    QCOMPARE(form.edTemplate->text(), QStringLiteral("&#937;.tem"));
+    QCOMPARE(controlOf<platform::TEdit>(form, "edTemplate")->text(), QStringLiteral("&#937;.tem"));
 }
 
 void TestAdFileCommands::saveAd_data()
@@ -264,12 +265,13 @@ void TestAdFileCommands::saveAd()
         writeFile(path(saved), existing);
     TPagesDlg form;
     // What the user typed and picked, through the widgets themselves.
-    form.cbTitleSize->setEditText(QStringLiteral("9"));
-    form.cbSubTitleSize->setCurrentIndex(0);
-    form.EdDescription->setPlainText(QStringLiteral("one\ntwo\nthree"));
-    form.EDName->setText(QStringLiteral("caf\u00e9 \u20ac"));
-    form.cbAdFont->setCurrentIndex(1);
-    form.ColorOf(ColorField::BckGndColor) = 0x00FF0000;
+    controlOf<platform::TComboBox>(form, "cbTitleSize")->setEditText(QStringLiteral("9"));
+    controlOf<platform::TComboBox>(form, "cbSubTitleSize")->setCurrentIndex(0);
+    controlOf<platform::TMemo>(form, "EdDescription")
+        ->setPlainText(QStringLiteral("one\ntwo\nthree"));
+    controlOf<platform::TEdit>(form, "EDName")->setText(QStringLiteral("caf\u00e9 \u20ac"));
+    controlOf<platform::TComboBox>(form, "cbAdFont")->setCurrentIndex(1);
+    form.SetColor(ColorField::BckGndColor, 0x00FF0000);
     form.SaveDialog1.Filter = "Templates (*.tem)|*.tem";
 
     desktop_->queueFileName(path(typed));
@@ -380,7 +382,7 @@ void TestAdFileCommands::saveAdFails()
     TPagesDlg form;
     // More than the full disk takes, so that the write is cut short, yet less than a write
     // buffer, so that only its flush would meet the full disk.
-    form.EdDescription->SetText(std::string(12000, 'd'));
+    controlOf<platform::TMemo>(form, "EdDescription")->SetText(std::string(12000, 'd'));
     desktop_->queueFileName(chosen);
     desktop_->queueAnswer(Answer::Ok);
     {
@@ -411,7 +413,7 @@ void TestAdFileCommands::roundTrip()
     desktop_->queueFileName(file);
     form.btnSaveAdClick();
 
-    form.cbAdFont->SetText("Arial");
+    controlOf<platform::TComboBox>(form, "cbAdFont")->SetText("Arial");
     desktop_->queueAnswer(Answer::Yes);
     desktop_->queueFileName(file);
     form.btnLoadAdClick();

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/ScriptedDesktop.h"
+#include "tests/WindowControls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -146,10 +147,7 @@ private:
     template <typename Widget = QWidget>
     Widget* control(const char* name) const
     {
-        auto* widget = form_->findChild<Widget*>(QString::fromLatin1(name));
-        if (widget == nullptr)
-            qFatal("no control %s", name);
-        return widget;
+        return controlOf<Widget>(*form_, name);
     }
     QString writeTemplate(const QByteArray& bytes) const;
     QString outPath() const { return programDir_.filePath(QStringLiteral("out.htm")); }
@@ -191,27 +189,28 @@ void TestMainWindow::firstStart()
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
         QCOMPARE(form_->ColorOf(ColorField(i)),
                  ColorField(i) == ColorField::BckGndColor ? kWhite : kBlack);
-    for (auto* size : {form_->cbTitleSize, form_->cbAuctionIDFontSize}) {
+    for (auto* size : {control<platform::TComboBox>("cbTitleSize"),
+                       control<platform::TComboBox>("cbAuctionIDFontSize")}) {
         QCOMPARE(size->count(), 7);
         QCOMPARE(size->itemText(0), QStringLiteral("1"));
         QCOMPARE(size->itemText(6), QStringLiteral("7"));
     }
-    QCOMPARE(form_->cbAdFont->count(), 4);
-    QCOMPARE(form_->PageControl1->count(), 4);
-    QCOMPARE(form_->PageControl1->currentWidget(), form_->TabSheet4);
+    QCOMPARE(control<platform::TComboBox>("cbAdFont")->count(), 4);
+    QCOMPARE(control<QTabWidget>("PageControl1")->count(), 4);
+    QCOMPARE(control<QTabWidget>("PageControl1")->currentWidget(), control("TabSheet4"));
     QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("btnNewAd"));
     QVERIFY(desktop_.messageBoxes().empty());
 
     // Only the first activation moves the focus: a dialog that closes activates the window
     // again, and the focus stays where the user left it.
-    form_->btnSaveAd->setFocus();
+    control<QPushButton>("btnSaveAd")->setFocus();
     QWidget other;
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    QCOMPARE(QApplication::focusWidget(), form_->btnSaveAd);
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>("btnSaveAd"));
 }
 
 void TestMainWindow::layout_data()
@@ -327,23 +326,23 @@ void TestMainWindow::resizingMovesNoControl()
 {
     const auto places = [this] {
         QMap<QString, QRect> map;
-        for (const QWidget* page : {form_->TabSheet1, form_->TabSheet2, form_->TabSheet3,
-                                    form_->TabSheet4, form_->Panel2})
+        for (const QWidget* page : {control("TabSheet1"), control("TabSheet2"),
+                                    control("TabSheet3"), control("TabSheet4"), control("Panel2")})
             for (const QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 map.insert(child->objectName(), child->geometry());
         return map;
     };
     const QMap<QString, QRect> before = places();
     QCOMPARE(before.size(), 58);
-    QCOMPARE(form_->Panel1->geometry(), QRect(0, 0, 559, 332));
-    QCOMPARE(form_->PageControl1->geometry(), QRect(5, 5, 549, 322));
-    QCOMPARE(form_->Panel2->geometry(), QRect(0, 332, 559, 34));
+    QCOMPARE(control("Panel1")->geometry(), QRect(0, 0, 559, 332));
+    QCOMPARE(control<QTabWidget>("PageControl1")->geometry(), QRect(5, 5, 549, 322));
+    QCOMPARE(control("Panel2")->geometry(), QRect(0, 332, 559, 34));
 
     for (const QSize size : {QSize(900, 640), QSize(420, 250)}) {
         form_->resize(size);
-        QTRY_COMPARE(form_->Panel2->geometry(), QRect(0, size.height() - 34, size.width(), 34));
-        QCOMPARE(form_->Panel1->geometry(), QRect(0, 0, size.width(), size.height() - 34));
-        QCOMPARE(form_->PageControl1->geometry(),
+        QTRY_COMPARE(control("Panel2")->geometry(), QRect(0, size.height() - 34, size.width(), 34));
+        QCOMPARE(control("Panel1")->geometry(), QRect(0, 0, size.width(), size.height() - 34));
+        QCOMPARE(control<QTabWidget>("PageControl1")->geometry(),
                  QRect(5, 5, size.width() - 10, size.height() - 44));
         QCOMPARE(places(), before);
     }
@@ -387,8 +386,8 @@ void TestMainWindow::tabOrder()
     QFETCH(int, page);
     QFETCH(QStringList, order);
 
-    form_->PageControl1->setCurrentIndex(page);
-    form_->PageControl1->setFocus(Qt::TabFocusReason);
+    control<QTabWidget>("PageControl1")->setCurrentIndex(page);
+    control<QTabWidget>("PageControl1")->setFocus(Qt::TabFocusReason);
     QStringList visited = {controlName(QApplication::focusWidget())};
     for (qsizetype i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -400,10 +399,10 @@ void TestMainWindow::tabOrder()
 void TestMainWindow::enterAndEscapeStartNothing()
 {
     // A command would show a box, which finds no answer queued and fails the test.
-    for (QWidget* focus :
-         {static_cast<QWidget*>(form_->EdItemTitle), static_cast<QWidget*>(form_->cbTitleSize),
-          static_cast<QWidget*>(form_->edTemplate)}) {
-        form_->PageControl1->setCurrentWidget(focus->parentWidget());
+    for (QWidget* focus : {static_cast<QWidget*>(control<platform::TEdit>("EdItemTitle")),
+                           static_cast<QWidget*>(control<platform::TComboBox>("cbTitleSize")),
+                           static_cast<QWidget*>(control<platform::TEdit>("edTemplate"))}) {
+        control<QTabWidget>("PageControl1")->setCurrentWidget(focus->parentWidget());
         focus->setFocus();
         for (const auto key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
             QTest::keyClick(QApplication::focusWidget(), key);
@@ -437,8 +436,8 @@ void TestMainWindow::help()
 
     auto* widget = form_->findChild<QWidget*>(focus);
     QVERIFY(widget != nullptr);
-    if (widget->parentWidget() != form_->Panel2)
-        form_->PageControl1->setCurrentWidget(widget->parentWidget());
+    if (widget->parentWidget() != control("Panel2"))
+        control<QTabWidget>("PageControl1")->setCurrentWidget(widget->parentWidget());
     widget->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
@@ -447,14 +446,14 @@ void TestMainWindow::help()
     QTRY_COMPARE(desktop_.openedUrls(), std::vector<QUrl>{helpPage});
     QCOMPARE(form_->ReadFields(), AdFields());
 
-    QTest::mouseClick(form_->btnHelp, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("btnHelp"), Qt::LeftButton);
     QCOMPARE(desktop_.openedUrls(), (std::vector<QUrl>{helpPage, helpPage}));
 }
 
 void TestMainWindow::closeAsksNothing()
 {
-    form_->EdItemTitle->setText(QStringLiteral("Unsaved"));
-    QTest::mouseClick(form_->btnClose, Qt::LeftButton);
+    control<platform::TEdit>("EdItemTitle")->setText(QStringLiteral("Unsaved"));
+    QTest::mouseClick(control<QPushButton>("btnClose"), Qt::LeftButton);
     QVERIFY(!form_->isVisible());
     QVERIFY(desktop_.messageBoxes().empty());
     QVERIFY(desktop_.fileDialogs().empty());
@@ -467,12 +466,12 @@ void TestMainWindow::generateAd()
                                        "color=\"#{ITEM.TITLE.COLOR}\">{ITEM.TITLE.TEXT}</font>"
                                        "{IF ITEM.SUBTITLE.TEXT}<i>{ITEM.SUBTITLE.TEXT}</i>{ENDIF}"
                                        "</html>");
-    form_->edTemplate->SetText(platform::ansi::encode(path));
-    form_->EdItemTitle->SetText("Brass lamp \x80 5");
-    form_->ColorOf(ColorField::TitleColor) = 0xFF0000;
+    control<platform::TEdit>("edTemplate")->SetText(platform::ansi::encode(path));
+    control<platform::TEdit>("EdItemTitle")->SetText("Brass lamp \x80 5");
+    form_->SetColor(ColorField::TitleColor, 0xFF0000);
 
     desktop_.queueAnswer(Answer::Ok);
-    QTest::mouseClick(form_->BtnGenAd, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("BtnGenAd"), Qt::LeftButton);
     QCOMPARE(desktop_.messageBoxes().size(), 1u);
     const auto& notice = desktop_.messageBoxes().front();
     QCOMPARE(notice.text, kPasteNotice);
@@ -487,10 +486,10 @@ void TestMainWindow::generateAd()
              QStringLiteral("<font size=\"5\" color=\"#0000FF\">Brass lamp \u20ac 5</font>"));
 
     // Again, with the fields changed in between: a fresh value list and out.htm rewritten.
-    form_->EdItemSubTitle->setText(QStringLiteral("boxed"));
-    form_->cbTitleSize->setEditText(QStringLiteral("9"));
+    control<platform::TEdit>("EdItemSubTitle")->setText(QStringLiteral("boxed"));
+    control<platform::TComboBox>("cbTitleSize")->setEditText(QStringLiteral("9"));
     desktop_.queueAnswer(Answer::Ok);
-    QTest::mouseClick(form_->BtnGenAd, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("BtnGenAd"), Qt::LeftButton);
     QCOMPARE(desktop_.messageBoxes().size(), 2u);
     QCOMPARE(desktop_.messageBoxes().back().text, kPasteNotice);
     QCOMPARE(readFile(outPath()), QByteArray("<html><font size=\"9\" color=\"#0000FF\">Brass lamp "
@@ -503,7 +502,7 @@ void TestMainWindow::generateAd()
 void TestMainWindow::generateAdWithEmptyTemplateBox()
 {
     desktop_.queueAnswer(Answer::Ok);
-    QTest::mouseClick(form_->BtnGenAd, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("BtnGenAd"), Qt::LeftButton);
     QCOMPARE(desktop_.messageBoxes().size(), 1u);
     QCOMPARE(desktop_.messageBoxes().front().text, QStringLiteral("Unable to find \"\""));
     QCOMPARE(desktop_.messageBoxes().front().caption, QStringLiteral("Error!"));
@@ -513,10 +512,11 @@ void TestMainWindow::generateAdWithEmptyTemplateBox()
 
 void TestMainWindow::generateAdClipboardKeptElsewhere()
 {
-    form_->edTemplate->SetText(platform::ansi::encode(writeTemplate("<html>the ad</html>")));
+    control<platform::TEdit>("edTemplate")
+        ->SetText(platform::ansi::encode(writeTemplate("<html>the ad</html>")));
     desktop_.setClipboardTaken(true);
     desktop_.queueAnswer(Answer::Ok);
-    QTest::mouseClick(form_->BtnGenAd, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("BtnGenAd"), Qt::LeftButton);
     desktop_.setClipboardTaken(false);
     // The error alone: no notice that the ad is on the clipboard.
     QCOMPARE(desktop_.messageBoxes().size(), 1u);
@@ -546,11 +546,11 @@ void TestMainWindow::viewAd()
 
     const QString path = templateExists ? writeTemplate("<html>{ITEM.TITLE.SIZE}</html>")
                                         : programDir_.filePath(QStringLiteral("missing.tem"));
-    form_->edTemplate->SetText(platform::ansi::encode(path));
+    control<platform::TEdit>("edTemplate")->SetText(platform::ansi::encode(path));
     LoggingDesktop logging(desktop_);
     const platform::ScopedDesktop scope(logging);
     desktop_.queueAnswer(Answer::Ok);
-    QTest::mouseClick(form_->BtnView, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("BtnView"), Qt::LeftButton);
 
     QCOMPARE(logging.events, events);
     QCOMPARE(desktop_.openedUrls(), std::vector<QUrl>{QUrl::fromLocalFile(outPath())});
@@ -578,7 +578,7 @@ void TestMainWindow::exceptionInHandler()
     const platform::ScopedDesktop scope(logging);
     logging.shellFault = fault;
     desktop_.queueAnswer(Answer::Ok);
-    QTest::mouseClick(form_->btnHelp, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("btnHelp"), Qt::LeftButton);
 
     QCOMPARE(desktop_.messageBoxes().size(), 1u);
     const auto& box = desktop_.messageBoxes().front();
@@ -588,11 +588,12 @@ void TestMainWindow::exceptionInHandler()
     QCOMPARE(box.icon, Icon::Error);
 
     // View Ad ends where the exception arose: no notice after it.
-    form_->edTemplate->SetText(platform::ansi::encode(writeTemplate("<html>x</html>")));
+    control<platform::TEdit>("edTemplate")
+        ->SetText(platform::ansi::encode(writeTemplate("<html>x</html>")));
     desktop_.queueAnswer(Answer::Ok);
     desktop_.queueAnswer(Answer::Ok);
     logging.events.clear();
-    QTest::mouseClick(form_->BtnView, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("BtnView"), Qt::LeftButton);
     QCOMPARE(logging.events,
              (QStringList{QStringLiteral("clipboard"), QStringLiteral("box Notice"),
                           QStringLiteral("open out.htm"), QStringLiteral("box Bidloom")}));
@@ -632,10 +633,10 @@ void TestMainWindow::colour()
 
     const QByteArray tag = QTest::currentDataTag();
     auto* button = control<QToolButton>(tag.left(tag.indexOf(' ')).constData());
-    form_->PageControl1->setCurrentWidget(button->parentWidget());
-    form_->EdItemTitle->setFocus();
+    control<QTabWidget>("PageControl1")->setCurrentWidget(button->parentWidget());
+    control<platform::TEdit>("EdItemTitle")->setFocus();
     const ColorField picked = ColorField(field);
-    form_->ColorOf(picked) = 0x123456;
+    form_->SetColor(picked, 0x123456);
     const AdFields before = form_->ReadFields();
 
     // Pure blue, 0x00FF0000 in the field; a high byte from the desktop is never kept.
@@ -647,7 +648,7 @@ void TestMainWindow::colour()
     AdFields expected = before;
     expected[picked] = ok ? 0xFF0000 : 0x123456;
     QCOMPARE(form_->ReadFields(), expected);
-    QCOMPARE(QApplication::focusWidget(), form_->EdItemTitle);
+    QCOMPARE(QApplication::focusWidget(), control<platform::TEdit>("EdItemTitle"));
 }
 
 void TestMainWindow::customColoursShared()
@@ -659,13 +660,13 @@ void TestMainWindow::customColoursShared()
     customs[15] = 0x00FF00;
 
     desktop_.queueColor(ColorDialogResult{0x0000FF, customs});
-    QTest::mouseClick(form_->btnTitleColor, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("btnTitleColor"), Qt::LeftButton);
     desktop_.queueColor(std::nullopt);
-    QTest::mouseClick(form_->btnEmailColor, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("btnEmailColor"), Qt::LeftButton);
     desktop_.queueColor(ColorDialogResult{0x00FF00, {}});
-    QTest::mouseClick(form_->btnBckGndColor, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("btnBckGndColor"), Qt::LeftButton);
     desktop_.queueColor(std::nullopt);
-    QTest::mouseClick(form_->btnNameColor, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("btnNameColor"), Qt::LeftButton);
 
     const auto& dialogs = desktop_.colorDialogs();
     QCOMPARE(dialogs.size(), 4u);
@@ -682,18 +683,18 @@ void TestMainWindow::customColoursShared()
 void TestMainWindow::templateChooser()
 {
     desktop_.queueFileName(std::nullopt);
-    QTest::mouseClick(form_->btnTemplate, Qt::LeftButton);
-    QCOMPARE(form_->edTemplate->text(), QString());
+    QTest::mouseClick(control<QPushButton>("btnTemplate"), Qt::LeftButton);
+    QCOMPARE(control<platform::TEdit>("edTemplate")->text(), QString());
 
     const QString chosen = programDir_.filePath(QStringLiteral("My ads/shop"));
     desktop_.queueFileName(chosen);
-    QTest::mouseClick(form_->btnTemplate, Qt::LeftButton);
-    QCOMPARE(form_->edTemplate->text(), chosen + QStringLiteral(".tem"));
+    QTest::mouseClick(control<QPushButton>("btnTemplate"), Qt::LeftButton);
+    QCOMPARE(control<platform::TEdit>("edTemplate")->text(), chosen + QStringLiteral(".tem"));
 
-    form_->edTemplate->setText(QStringLiteral("typed.tem"));
+    control<platform::TEdit>("edTemplate")->setText(QStringLiteral("typed.tem"));
     desktop_.queueFileName(std::nullopt);
-    QTest::mouseClick(form_->btnTemplate, Qt::LeftButton);
-    QCOMPARE(form_->edTemplate->text(), QStringLiteral("typed.tem"));
+    QTest::mouseClick(control<QPushButton>("btnTemplate"), Qt::LeftButton);
+    QCOMPARE(control<platform::TEdit>("edTemplate")->text(), QStringLiteral("typed.tem"));
 
     const auto& dialogs = desktop_.fileDialogs();
     QCOMPARE(dialogs.size(), 3u);
@@ -711,12 +712,12 @@ void TestMainWindow::openDialogSharedWithLoadAd()
 {
     const QString templ = programDir_.filePath(QStringLiteral("shop.tem"));
     desktop_.queueFileName(templ);
-    QTest::mouseClick(form_->btnTemplate, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("btnTemplate"), Qt::LeftButton);
 
     // Load Ad asks before it clears the fields, then shows the same dialog.
     desktop_.queueAnswer(Answer::No);
     desktop_.queueFileName(std::nullopt);
-    QTest::mouseClick(form_->btnLoadAd, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("btnLoadAd"), Qt::LeftButton);
     QCOMPARE(desktop_.fileDialogs().size(), 2u);
     QCOMPARE(desktop_.fileDialogs()[1].fileName, templ);
     QCOMPARE(desktop_.fileDialogs()[1].defaultExt, QStringLiteral("bdl"));
@@ -725,44 +726,46 @@ void TestMainWindow::openDialogSharedWithLoadAd()
     desktop_.queueAnswer(Answer::No);
     desktop_.queueFileName(ad);
     desktop_.queueAnswer(Answer::Ok); // it cannot be opened
-    QTest::mouseClick(form_->btnLoadAd, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("btnLoadAd"), Qt::LeftButton);
     desktop_.queueFileName(std::nullopt);
-    QTest::mouseClick(form_->btnTemplate, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>("btnTemplate"), Qt::LeftButton);
     QCOMPARE(desktop_.fileDialogs().size(), 4u);
     QCOMPARE(desktop_.fileDialogs()[3].fileName, ad);
     QCOMPARE(desktop_.fileDialogs()[3].defaultExt, QStringLiteral("tem"));
-    QCOMPARE(form_->edTemplate->text(), templ);
+    QCOMPARE(control<platform::TEdit>("edTemplate")->text(), templ);
 }
 
 void TestMainWindow::licensePage()
 {
-    QTest::mouseClick(form_->Image1, Qt::LeftButton);
-    QTest::mouseClick(form_->Image2, Qt::LeftButton);
-    QTest::mouseClick(form_->Image2, Qt::RightButton);
-    QTest::mouseClick(form_->StaticText2, Qt::LeftButton);
+    QTest::mouseClick(control<platform::TClickLabel>("Image1"), Qt::LeftButton);
+    QTest::mouseClick(control<platform::TClickLabel>("Image2"), Qt::LeftButton);
+    QTest::mouseClick(control<platform::TClickLabel>("Image2"), Qt::RightButton);
+    QTest::mouseClick(control<platform::TClickLabel>("StaticText2"), Qt::LeftButton);
     const QUrl web(QStringLiteral("http://www.example.com/"));
     QCOMPARE(desktop_.openedUrls(),
              (std::vector<QUrl>{web, web, QUrl(QStringLiteral("mailto:sales@example.org"))}));
 
     // The link's hint and its target: the sales address under two domains.
-    const QUrl hint(form_->StaticText2->toolTip());
+    const QUrl hint(control<platform::TClickLabel>("StaticText2")->toolTip());
     QCOMPARE(hint.scheme(), QStringLiteral("mailto"));
     QVERIFY(hint != desktop_.openedUrls().back());
     for (const QWidget* clickable :
-         {static_cast<QWidget*>(form_->Image1), static_cast<QWidget*>(form_->Image2),
-          static_cast<QWidget*>(form_->StaticText2)})
+         {static_cast<QWidget*>(control<platform::TClickLabel>("Image1")),
+          static_cast<QWidget*>(control<platform::TClickLabel>("Image2")),
+          static_cast<QWidget*>(control<platform::TClickLabel>("StaticText2"))})
         QCOMPARE(clickable->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(form_->StaticText2->focusPolicy(), Qt::NoFocus);
-    QVERIFY(form_->StaticText2->font().underline());
-    QCOMPARE(form_->Image1->pixmap().size(), QSize(72, 81));
-    QCOMPARE(form_->Image2->pixmap().size(), QSize(305, 107));
-    QCOMPARE(form_->btnTitleColor->icon().availableSizes(), QList<QSize>{QSize(22, 22)});
+    QCOMPARE(control<platform::TClickLabel>("StaticText2")->focusPolicy(), Qt::NoFocus);
+    QVERIFY(control<platform::TClickLabel>("StaticText2")->font().underline());
+    QCOMPARE(control<platform::TClickLabel>("Image1")->pixmap().size(), QSize(72, 81));
+    QCOMPARE(control<platform::TClickLabel>("Image2")->pixmap().size(), QSize(305, 107));
+    QCOMPARE(control<QToolButton>("btnTitleColor")->icon().availableSizes(),
+             QList<QSize>{QSize(22, 22)});
 
-    const QString notice = form_->Memo1->toPlainText();
+    const QString notice = control<QTextEdit>("Memo1")->toPlainText();
     QVERIFY(notice.contains(QStringLiteral("Permission is hereby granted")));
     QVERIFY(notice.contains(QStringLiteral("WITHOUT WARRANTY OF ANY KIND")));
-    QVERIFY(!form_->Memo1->isReadOnly());
-    QCOMPARE(form_->Memo1->alignment(), Qt::AlignHCenter);
+    QVERIFY(!control<QTextEdit>("Memo1")->isReadOnly());
+    QCOMPARE(control<QTextEdit>("Memo1")->alignment(), Qt::AlignHCenter);
 }
 
 QTEST_MAIN(TestMainWindow)

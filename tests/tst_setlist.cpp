@@ -2,6 +2,7 @@
 #include "mainform/SetList.h"
 #include "platform/Controls.h"
 #include "platform/ScriptedDesktop.h"
+#include "tests/WindowControls.h"
 #include "ufuncs/ValueList.h"
 
 #include <QTemporaryDir>
@@ -44,22 +45,26 @@ void TestSetList::firstStart()
     QCOMPARE(form.ReadFields(), AdFields());
     QCOMPARE(form.ColorOf(ColorField::BckGndColor), kWhite);
     QCOMPARE(form.ColorOf(ColorField::TitleColor), kBlack);
-    QCOMPARE(form.cbTitleSize->count(), 7);
-    QCOMPARE(form.cbAdFont->itemText(3), QStringLiteral("Comic Sans MS"));
+    QCOMPARE(controlOf<platform::TComboBox>(form, "cbTitleSize")->count(), 7);
+    QCOMPARE(controlOf<platform::TComboBox>(form, "cbAdFont")->itemText(3),
+             QStringLiteral("Comic Sans MS"));
     QCOMPARE(SetList(form), MakeValueList(AdFields()));
-    QVERIFY(form.findChild<platform::TEdit*>(QStringLiteral("EdItemTitle")) == form.EdItemTitle);
+    // Each field is the control of its name.
+    for (std::size_t i = 0; i < kTextFieldCount; ++i)
+        QCOMPARE(dynamic_cast<platform::TextControl*>(controlOf(form, kTextFields[i].name.data())),
+                 &form.TextControlOf(TextField(i)));
 }
 
 void TestSetList::controlsFeedTheirKeys()
 {
     TPagesDlg form;
-    form.EdItemTitle->setText(QStringLiteral("Lamp"));
-    form.cbTitleSize->setEditText(QStringLiteral("9"));
-    form.cbSubTitleSize->setEditText(QString());
-    form.EdDescription->setPlainText(QStringLiteral("a\nb"));
-    form.cbAdFont->setCurrentIndex(1);
-    form.ColorOf(ColorField::BckGndColor) = 0xFF0000;
-    form.ColorOf(ColorField::NameColor) = 0x0000FF;
+    controlOf<platform::TEdit>(form, "EdItemTitle")->setText(QStringLiteral("Lamp"));
+    controlOf<platform::TComboBox>(form, "cbTitleSize")->setEditText(QStringLiteral("9"));
+    controlOf<platform::TComboBox>(form, "cbSubTitleSize")->setEditText(QString());
+    controlOf<platform::TMemo>(form, "EdDescription")->setPlainText(QStringLiteral("a\nb"));
+    controlOf<platform::TComboBox>(form, "cbAdFont")->setCurrentIndex(1);
+    form.SetColor(ColorField::BckGndColor, 0xFF0000);
+    form.SetColor(ColorField::NameColor, 0x0000FF);
 
     ValueList values = SetList(form);
     QCOMPARE(valueOf(values, "ITEM.TITLE.TEXT"), "Lamp");
@@ -78,14 +83,16 @@ void TestSetList::controlsSpeakWindows1252()
 {
     TPagesDlg form;
     const std::string description = "caf\xe9 \x80\xa0\r\n&#937;\r\n\r\nend";
-    form.EdDescription->SetText(description);
-    QCOMPARE(form.EdDescription->toPlainText().split(u'\n').size(), 4);
-    QCOMPARE(form.EdDescription->Text(), description);
+    controlOf<platform::TMemo>(form, "EdDescription")->SetText(description);
+    QCOMPARE(controlOf<platform::TMemo>(form, "EdDescription")->toPlainText().split(u'\n').size(),
+             4);
+    QCOMPARE(controlOf<platform::TMemo>(form, "EdDescription")->Text(), description);
 
-    form.EdItemTitle->setText(QStringLiteral("\u03a9 \u20ac"));
-    QCOMPARE(form.EdItemTitle->Text(), "&#937; \x80");
-    form.cbAdFont->SetText("Times \xe9");
-    QCOMPARE(form.cbAdFont->currentText(), QStringLiteral("Times \u00e9"));
+    controlOf<platform::TEdit>(form, "EdItemTitle")->setText(QStringLiteral("\u03a9 \u20ac"));
+    QCOMPARE(controlOf<platform::TEdit>(form, "EdItemTitle")->Text(), "&#937; \x80");
+    controlOf<platform::TComboBox>(form, "cbAdFont")->SetText("Times \xe9");
+    QCOMPARE(controlOf<platform::TComboBox>(form, "cbAdFont")->currentText(),
+             QStringLiteral("Times \u00e9"));
 }
 
 QTEST_MAIN(TestSetList)
