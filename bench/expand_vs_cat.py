@@ -56,7 +56,7 @@ def write_template(path, kind, size):
 
 def run(measure, argv, stdout):
     result = subprocess.run([measure, stdout, *argv], capture_output=True, text=True, check=True)
-    seconds, peak = result.stdout.split()
+    seconds, peak = result.stdout.split()[:2]
     return float(seconds), int(peak)
 
 

@@ -1,12 +1,22 @@
-// Runs a command with its standard output sent to a file and prints its wall time in seconds and
-// its peak resident memory in KiB. A small process of its own, so that the peak it reports is the
-// command's and not that of the script that drives the benchmark.
+// Runs a command with its standard output sent to a file and prints its wall time in seconds, its
+// peak resident memory in KiB, and its user and system time in seconds. A small process of its
+// own, so that the peak it reports is the command's and not that of the script that drives the
+// benchmark.
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace {
+
+double seconds(const timeval& t)
+{
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -28,6 +38,7 @@ int main(int argc, char* argv[])
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return 1;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f %ld\n", elapsed.count(), usage.ru_maxrss);
+    std::printf("%.6f %ld %.6f %.6f\n", elapsed.count(), usage.ru_maxrss, seconds(usage.ru_utime),
+                seconds(usage.ru_stime));
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
