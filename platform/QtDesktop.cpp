@@ -5,9 +5,15 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -68,7 +74,47 @@ bool QtDesktop::setClipboardText(const QString& text)
     // program's claim, and Qt only warns; asked back, the clipboard then answers the other text.
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(text);
-    return clipboard->text() == text;
+    if (clipboard->text() != text)
+        return false;
+    clipboardText_ = text;
+    return true;
+}
+
+void QtDesktop::keepClipboard()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // Only the ad: not a text the user copied from a field since.
+    if (clipboardText_.isNull() || !clipboard->ownsClipboard() ||
+        clipboard->text() != clipboardText_)
+        return;
+    QProcess keeper;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"xcb") {
+        // It leaves the text to a clipboard manager where one runs, as Qt does at exit.
+        keeper.setProgram(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/bidloom-clipboard"));
+    } else if (platform.startsWith(u"wayland")) {
+        // wl-copy serves it as the keeper does, until the clipboard has another owner.
+        keeper.setProgram(QStandardPaths::findExecutable(QStringLiteral("wl-copy")));
+        keeper.setArguments({QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8")});
+    }
+    if (keeper.program().isEmpty())
+        return;
+
+    // The text goes through memory of its own that only the keeper then holds: no file, and
+    // no pipe that could fill and keep the program from ending.
+    const int fd = ::memfd_create("bidloom-clipboard", MFD_CLOEXEC);
+    if (fd < 0)
+        return;
+    QFile text;
+    const QByteArray bytes = clipboardText_.toUtf8();
+    if (text.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
+        text.write(bytes) == bytes.size() && text.flush()) {
+        keeper.setStandardInputFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd));
+        keeper.setStandardOutputFile(QProcess::nullDevice());
+        keeper.startDetached();
+    }
+    ::close(fd);
 }
 
 void QtDesktop::openUrl(const QUrl& url)

@@ -17,6 +17,14 @@ public:
     void openUrl(const QUrl& url) override;
     std::optional<QString> chooseFile(const FileDialogRequest& request) override;
     std::optional<ColorDialogResult> chooseColor(const ColorDialogRequest& request) override;
+
+    // Once the window has gone: an ad this program still holds on the clipboard is handed to a
+    // small process that keeps it there until another program takes the clipboard. Returns at
+    // once; when that process cannot start, the ad goes with this program.
+    void keepClipboard();
+
+private:
+    QString clipboardText_; // the last text put on the clipboard
 };
 
 // "Bidloom (*.bdl)|*.bdl|..." as a Qt name filter list.

@@ -27,5 +27,6 @@ int main(int argc, char* argv[])
     } catch (...) {
         ShowCurrentException();
     }
+    desktop.keepClipboard();
     return 0;
 }
