@@ -84,6 +84,12 @@ constexpr ControlDesign picture(QRect place, std::string_view name, std::string_
     return design;
 }
 
+constexpr ControlDesign link(QRect place, std::string_view name, std::string_view caption,
+                             std::string_view hint, Handler handler)
+{
+    return {Kind::Link, Page::License, place, handler, name, caption, hint, caption};
+}
+
 using TF = TextField;
 using CF = ColorField;
 using TP = TPagesDlg;
@@ -171,13 +177,7 @@ constexpr ControlDesign kDesign[] = {
     picture({452, 18, 72, 81}, "Image1", ":/pictures/logo.png"),
     picture({-2, 0, 305, 107}, "Image2", ":/pictures/banner.png"),
     {Kind::Notice, Page::License, {59, 104, 400, 185}, {}, "Memo1", {}, {}, "License"},
-    {Kind::Link,
-     Page::License,
-     {482, 176, 29, 17},
-     &TP::StaticText2Click,
-     "StaticText2",
-     "Email",
-     kVendorMailHint},
+    link({482, 176, 29, 17}, "StaticText2", "Email", kVendorMailHint, &TP::StaticText2Click),
 
     button(kCommandRow, {8, 3, 69, 25}, &TP::btnNewAdClick, "btnNewAd", "New Ad",
            "Clear all fields for new AD"),
@@ -325,6 +325,11 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
     control->setAccessibleDescription(latin1(design.hint));
     if (!design.accessibleName.empty())
         control->setAccessibleName(latin1(design.accessibleName));
+    // A choice's edit part takes its focus, and is what a screen reader speaks of.
+    if (auto* choice = qobject_cast<QComboBox*>(control)) {
+        choice->lineEdit()->setAccessibleName(control->accessibleName());
+        choice->lineEdit()->setAccessibleDescription(control->accessibleDescription());
+    }
     return control;
 }
 
@@ -350,7 +355,6 @@ void TPagesDlg::buildWindow()
     border->setContentsMargins(5, 5, 5, 5);
     auto* pages = new QTabWidget(panel1);
     pages->setObjectName(QStringLiteral("PageControl1"));
-    pages->setAccessibleName(QStringLiteral("Pages"));
     border->addWidget(pages);
 
     QWidget* parents[] = {nullptr, nullptr, nullptr, nullptr, panel2};

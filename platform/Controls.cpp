@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextDocument>
@@ -13,6 +14,80 @@ namespace platform {
 // Qt cuts an edit box's text at 32767 characters without a word; an ad file's texts have no
 // such limit, and a text loaded whole must be saved whole.
 constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
+
+namespace {
+
+// To a screen reader a caption or picture that opens something is a link, and pressing it
+// clicks it.
+class ClickLabelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ClickLabelAccessible(TClickLabel* label) : QAccessibleWidget(label, QAccessible::Link)
+    {}
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        const auto& click = static_cast<TClickLabel*>(widget())->OnClick;
+        if (action == pressAction() && click)
+            click();
+    }
+};
+
+// Qt names a combo box on Linux by its current text and leaves its label to a relation with a
+// label whose buddy it is; a size choice has no label of its own. Its name is its accessible
+// name, its value the text, and pressing it opens the list.
+class ChoiceAccessible final : public QAccessibleWidget
+{
+public:
+    explicit ChoiceAccessible(TComboBox* choice) : QAccessibleWidget(choice, QAccessible::ComboBox)
+    {
+        addControllingSignal(QStringLiteral("currentTextChanged(QString)"));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        auto* choice = static_cast<TComboBox*>(widget());
+        if (t == QAccessible::Value)
+            return choice->currentText();
+        if (t == QAccessible::Name && !choice->accessibleName().isEmpty())
+            return choice->accessibleName();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            static_cast<TComboBox*>(widget())->showPopup();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
+QAccessibleInterface* controlAccessible(const QString& className, QObject* object)
+{
+    if (className == u"QLabel") {
+        if (auto* label = dynamic_cast<TClickLabel*>(object))
+            return new ClickLabelAccessible(label);
+    } else if (className == u"QComboBox") {
+        if (auto* choice = dynamic_cast<TComboBox*>(object))
+            return new ChoiceAccessible(choice);
+    }
+    return nullptr;
+}
+
+// Installed once, by the first control that needs it.
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(controlAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+} // namespace
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
@@ -72,6 +147,7 @@ void TMemo::SetText(std::string_view text)
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
 {
+    installAccessibility();
     setEditable(true);
     lineEdit()->setMaxLength(kNoLengthLimit);
     // What the user types is the value: it is neither completed nor added to the list.
@@ -91,6 +167,7 @@ void TComboBox::SetText(std::string_view text)
 
 TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent)
 {
+    installAccessibility();
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -3,13 +3,20 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/ScriptedDesktop.h"
+#include "tests/TestFiles.h"
 #include "tests/WindowControls.h"
+#include "ufuncs/AdFile.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,12 +98,6 @@ QString controlName(const QWidget* widget)
     return widget != nullptr ? widget->objectName() : QString();
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -118,8 +119,14 @@ private Q_SLOTS:
     void cleanup();
 
     void firstStart();
-    void layout_data();
-    void layout();
+    void controls_data();
+    void controls();
+    void noOtherControls();
+    void controlsInsidePagesAndWindow();
+    void noTwoControlsOverlap();
+    void captionsFit();
+    void colourButtonsShowTheirColours();
+    void accessibleNames();
     void resizingMovesNoControl();
     void tabOrder_data();
     void tabOrder();
@@ -150,6 +157,16 @@ private:
         return controlOf<Widget>(*form_, name);
     }
     QString writeTemplate(const QByteArray& bytes) const;
+    // Shows the page, or the command row, that holds a control; laid out as the user sees it.
+    QWidget* showPanel(const char* name) const
+    {
+        QWidget* panel = control(name);
+        if (panel->parentWidget() != form_.get())
+            control<QTabWidget>("PageControl1")->setCurrentWidget(panel);
+        if (!panel->isVisible())
+            qFatal("%s is not shown", name);
+        return panel;
+    }
     QString outPath() const { return programDir_.filePath(QStringLiteral("out.htm")); }
 
     QTemporaryDir programDir_;
@@ -213,113 +230,467 @@ void TestMainWindow::firstStart()
     QCOMPARE(QApplication::focusWidget(), control<QPushButton>("btnSaveAd"));
 }
 
-void TestMainWindow::layout_data()
+namespace {
+
+// What a person finds in the window, page by page: each control by its name, of its kind, with
+// its caption (none: nullptr) and its hint.
+enum class Kind {
+    Label,
+    Edit,
+    Memo,
+    SizeChoice,
+    FontChoice,
+    ColourButton,
+    Button,
+    Picture,
+    Link,
+    Notice
+};
+
+struct Seen
 {
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("place");
-    QTest::addColumn<QString>("caption"); // a null string: the control has none
-    QTest::addColumn<QString>("hint");
-    QTest::addColumn<int>("fontPixels"); // 0: the window's own font
+    const char* page;
+    const char* name;
+    Kind kind;
+    const char* caption;
+    const char* hint;
+};
 
-    const auto row = [](const char* name, const char* parent, QRect place, const char* caption,
-                        const char* hint, int fontPixels) {
-        QTest::newRow(name) << QString::fromLatin1(parent) << place
-                            << (caption != nullptr ? QString::fromLatin1(caption) : QString())
-                            << QString::fromLatin1(hint) << fontPixels;
-    };
-    row("Label1", "TabSheet1", {48, 31, 26, 16}, "Title", "", 13);
-    row("Label2", "TabSheet1", {20, 65, 54, 16}, "Sub-Title", "", 13);
-    row("Label3", "TabSheet1", {6, 97, 68, 16}, "Description", "", 13);
-    row("Label10", "TabSheet1", {414, 7, 32, 16}, "Color", "", 13);
-    row("Label11", "TabSheet1", {469, 6, 26, 16}, "Size", "", 13);
-    row("EdItemTitle", "TabSheet1", {79, 27, 322, 24}, nullptr, "Enter title for item", 13);
-    row("EdItemSubTitle", "TabSheet1", {79, 61, 322, 24}, nullptr,
-        "Type the subtitle of the item for sale", 13);
-    row("EdDescription", "TabSheet1", {79, 97, 322, 183}, nullptr,
-        "Type a description of the item for sale", 13);
-    row("cbTitleSize", "TabSheet1", {462, 27, 40, 24}, nullptr, "Select Font size", 13);
-    row("cbSubTitleSize", "TabSheet1", {462, 61, 40, 24}, nullptr, "Select Font size", 13);
-    row("cbDescriptionSize", "TabSheet1", {462, 97, 40, 24}, nullptr, "Select Font size", 13);
-    row("btnTitleColor", "TabSheet1", {419, 28, 23, 22}, nullptr, "", 0);
-    row("btnSubTitleColor", "TabSheet1", {419, 62, 23, 22}, nullptr, "", 0);
-    row("btnDescriptionColor", "TabSheet1", {419, 97, 23, 22}, nullptr, "", 0);
+constexpr const char* kWeb = "http://www.example.com/";
+constexpr const char* kSize = "Select Font size";
 
-    row("Label4", "TabSheet2", {70, 84, 59, 16}, "Affiliate ID", "", 13);
-    row("Label5", "TabSheet2", {73, 114, 65, 16}, "Your Email", "", 13);
-    row("Label6", "TabSheet2", {38, 144, 100, 16}, "Your home page", "", 13);
-    row("Label7", "TabSheet2", {47, 174, 91, 16}, "Your Auction ID", "", 13);
-    row("Label19", "TabSheet2", {57, 204, 78, 16}, "Ad Template", "", 13);
-    row("Label17", "TabSheet2", {395, 61, 32, 16}, "Color", "", 13);
-    row("Label8", "TabSheet2", {435, 61, 26, 16}, "Size", "", 13);
-    row("EDName", "TabSheet2", {149, 80, 248, 24}, nullptr, "Type your name", 13);
-    row("EDEmail", "TabSheet2", {149, 110, 248, 24}, nullptr, "Enter your Email address", 13);
-    row("EdHomePage", "TabSheet2", {149, 140, 248, 24}, nullptr,
-        "Enter the address of your home page", 13);
-    row("EdAuctionID", "TabSheet2", {149, 170, 248, 24}, nullptr, "Enter your auction ID", 13);
-    row("cbNameFontSize", "TabSheet2", {430, 80, 40, 24}, nullptr, "Select Font size", 13);
-    row("cbEmailFontSize", "TabSheet2", {430, 110, 40, 24}, nullptr, "Select Font size", 13);
-    row("cbHomePageFontSize", "TabSheet2", {430, 140, 40, 24}, nullptr, "Select Font size", 13);
-    row("cbAuctionIDFontSize", "TabSheet2", {430, 170, 40, 24}, nullptr, "Select Font size", 13);
-    row("edTemplate", "TabSheet2", {149, 200, 248, 24}, nullptr, "Ad template to use", 13);
-    row("btnTemplate", "TabSheet2", {404, 200, 66, 25}, "Choose", "Select ad template to use", 0);
-    row("btnNameColor", "TabSheet2", {401, 81, 23, 22}, nullptr, "", 0);
-    row("btnEmailColor", "TabSheet2", {401, 111, 23, 22}, nullptr, "", 0);
-    row("btnHomePageColor", "TabSheet2", {401, 141, 23, 22}, nullptr, "", 0);
-    row("btnYourAuctionColor", "TabSheet2", {401, 171, 23, 22}, nullptr, "", 0);
+constexpr Seen kSeen[] = {
+    {"TabSheet1", "Label1", Kind::Label, "Title", ""},
+    {"TabSheet1", "Label2", Kind::Label, "Sub-Title", ""},
+    {"TabSheet1", "Label3", Kind::Label, "Description", ""},
+    {"TabSheet1", "Label10", Kind::Label, "Color", ""},
+    {"TabSheet1", "Label11", Kind::Label, "Size", ""},
+    {"TabSheet1", "EdItemTitle", Kind::Edit, nullptr, "Enter title for item"},
+    {"TabSheet1", "EdItemSubTitle", Kind::Edit, nullptr, "Type the subtitle of the item for sale"},
+    {"TabSheet1", "EdDescription", Kind::Memo, nullptr, "Type a description of the item for sale"},
+    {"TabSheet1", "cbTitleSize", Kind::SizeChoice, nullptr, kSize},
+    {"TabSheet1", "cbSubTitleSize", Kind::SizeChoice, nullptr, kSize},
+    {"TabSheet1", "cbDescriptionSize", Kind::SizeChoice, nullptr, kSize},
+    {"TabSheet1", "btnTitleColor", Kind::ColourButton, nullptr, ""},
+    {"TabSheet1", "btnSubTitleColor", Kind::ColourButton, nullptr, ""},
+    {"TabSheet1", "btnDescriptionColor", Kind::ColourButton, nullptr, ""},
 
-    row("Label9", "TabSheet3", {117, 62, 46, 16}, "Ad Font", "", 13);
-    row("Label12", "TabSheet3", {35, 99, 128, 16}, "Ad Background Color", "", 13);
-    row("Label13", "TabSheet3", {118, 135, 45, 16}, "Image1", "", 13);
-    row("Label14", "TabSheet3", {118, 171, 45, 16}, "Image2", "", 13);
-    row("Label15", "TabSheet3", {96, 206, 67, 16}, "Auction link", "", 13);
-    row("Label16", "TabSheet3", {50, 240, 114, 16}, "Background Image", "", 13);
-    row("cbAdFont", "TabSheet3", {173, 60, 145, 21}, nullptr, "Select font for your ad", 0);
-    row("btnBckGndColor", "TabSheet3", {173, 96, 23, 22}, nullptr, "Select background color of ad",
-        0);
-    row("EdImage1", "TabSheet3", {173, 131, 271, 24}, nullptr,
-        "Paste or enter the URL address of the 1st .JPG/.GIF image", 13);
-    row("EdImage2", "TabSheet3", {173, 167, 271, 24}, nullptr,
-        "Paste or enter the URL address of the 2nd .JPG/.GIF image", 13);
-    row("EdAuctionLink", "TabSheet3", {173, 202, 271, 24}, nullptr,
-        "Paste or type the URL address of your current auction page", 13);
-    row("EdBckgndImage", "TabSheet3", {173, 236, 271, 24}, nullptr,
-        "Paste or type the URL address of your ad's background image", 13);
+    {"TabSheet2", "Label4", Kind::Label, "Affiliate ID", ""},
+    {"TabSheet2", "Label5", Kind::Label, "Your Email", ""},
+    {"TabSheet2", "Label6", Kind::Label, "Your home page", ""},
+    {"TabSheet2", "Label7", Kind::Label, "Your Auction ID", ""},
+    {"TabSheet2", "Label19", Kind::Label, "Ad Template", ""},
+    {"TabSheet2", "Label17", Kind::Label, "Color", ""},
+    {"TabSheet2", "Label8", Kind::Label, "Size", ""},
+    {"TabSheet2", "EDName", Kind::Edit, nullptr, "Type your name"},
+    {"TabSheet2", "EDEmail", Kind::Edit, nullptr, "Enter your Email address"},
+    {"TabSheet2", "EdHomePage", Kind::Edit, nullptr, "Enter the address of your home page"},
+    {"TabSheet2", "EdAuctionID", Kind::Edit, nullptr, "Enter your auction ID"},
+    {"TabSheet2", "cbNameFontSize", Kind::SizeChoice, nullptr, kSize},
+    {"TabSheet2", "cbEmailFontSize", Kind::SizeChoice, nullptr, kSize},
+    {"TabSheet2", "cbHomePageFontSize", Kind::SizeChoice, nullptr, kSize},
+    {"TabSheet2", "cbAuctionIDFontSize", Kind::SizeChoice, nullptr, kSize},
+    {"TabSheet2", "edTemplate", Kind::Edit, nullptr, "Ad template to use"},
+    {"TabSheet2", "btnTemplate", Kind::Button, "Choose", "Select ad template to use"},
+    {"TabSheet2", "btnNameColor", Kind::ColourButton, nullptr, ""},
+    {"TabSheet2", "btnEmailColor", Kind::ColourButton, nullptr, ""},
+    {"TabSheet2", "btnHomePageColor", Kind::ColourButton, nullptr, ""},
+    {"TabSheet2", "btnYourAuctionColor", Kind::ColourButton, nullptr, ""},
 
-    row("Image1", "TabSheet4", {452, 18, 72, 81}, nullptr, "http://www.example.com/", 0);
-    row("Image2", "TabSheet4", {-2, 0, 305, 107}, nullptr, "http://www.example.com/", 0);
-    row("Memo1", "TabSheet4", {59, 104, 400, 185}, nullptr, "", 0);
-    row("StaticText2", "TabSheet4", {482, 176, 29, 17}, "Email", "mailto:sales@example.com", 11);
+    {"TabSheet3", "Label9", Kind::Label, "Ad Font", ""},
+    {"TabSheet3", "Label12", Kind::Label, "Ad Background Color", ""},
+    {"TabSheet3", "Label13", Kind::Label, "Image1", ""},
+    {"TabSheet3", "Label14", Kind::Label, "Image2", ""},
+    {"TabSheet3", "Label15", Kind::Label, "Auction link", ""},
+    {"TabSheet3", "Label16", Kind::Label, "Background Image", ""},
+    {"TabSheet3", "cbAdFont", Kind::FontChoice, nullptr, "Select font for your ad"},
+    {"TabSheet3", "btnBckGndColor", Kind::ColourButton, nullptr, "Select background color of ad"},
+    {"TabSheet3", "EdImage1", Kind::Edit, nullptr,
+     "Paste or enter the URL address of the 1st .JPG/.GIF image"},
+    {"TabSheet3", "EdImage2", Kind::Edit, nullptr,
+     "Paste or enter the URL address of the 2nd .JPG/.GIF image"},
+    {"TabSheet3", "EdAuctionLink", Kind::Edit, nullptr,
+     "Paste or type the URL address of your current auction page"},
+    {"TabSheet3", "EdBckgndImage", Kind::Edit, nullptr,
+     "Paste or type the URL address of your ad's background image"},
 
-    row("btnNewAd", "Panel2", {8, 3, 69, 25}, "New Ad", "Clear all fields for new AD", 0);
-    row("btnLoadAd", "Panel2", {85, 3, 69, 25}, "Load Ad", "Fill fields with saved AD", 0);
-    row("btnSaveAd", "Panel2", {162, 3, 69, 25}, "Save Ad", "Save fields to a file", 0);
-    row("BtnGenAd", "Panel2", {239, 3, 69, 25}, "Generate Ad", "Generate Ad and put into clipboard",
-        0);
-    row("BtnView", "Panel2", {316, 3, 69, 25}, "View Ad", "View current AD", 0);
-    row("btnClose", "Panel2", {393, 3, 69, 25}, "Close", "Close Bidloom", 0);
-    row("btnHelp", "Panel2", {470, 3, 69, 25}, "&Help", "Press for HELP", 0);
+    {"TabSheet4", "Image1", Kind::Picture, nullptr, kWeb},
+    {"TabSheet4", "Image2", Kind::Picture, nullptr, kWeb},
+    {"TabSheet4", "Memo1", Kind::Notice, nullptr, ""},
+    {"TabSheet4", "StaticText2", Kind::Link, "Email", "mailto:sales@example.com"},
+
+    {"Panel2", "btnNewAd", Kind::Button, "New Ad", "Clear all fields for new AD"},
+    {"Panel2", "btnLoadAd", Kind::Button, "Load Ad", "Fill fields with saved AD"},
+    {"Panel2", "btnSaveAd", Kind::Button, "Save Ad", "Save fields to a file"},
+    {"Panel2", "BtnGenAd", Kind::Button, "Generate Ad", "Generate Ad and put into clipboard"},
+    {"Panel2", "BtnView", Kind::Button, "View Ad", "View current AD"},
+    {"Panel2", "btnClose", Kind::Button, "Close", "Close Bidloom"},
+    {"Panel2", "btnHelp", Kind::Button, "&Help", "Press for HELP"},
+};
+
+constexpr const char* kPanels[] = {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet4", "Panel2"};
+
+// The colour buttons and their fields.
+const std::pair<const char*, ColorField> kColourButtons[] = {
+    {"btnTitleColor", ColorField::TitleColor},
+    {"btnSubTitleColor", ColorField::SubTitleColor},
+    {"btnDescriptionColor", ColorField::DescriptionColor},
+    {"btnNameColor", ColorField::NameColor},
+    {"btnEmailColor", ColorField::EmailColor},
+    {"btnHomePageColor", ColorField::HomePageColor},
+    {"btnYourAuctionColor", ColorField::AuctionIDColor},
+    {"btnBckGndColor", ColorField::BckGndColor},
+};
+
+QStringList itemsOf(const QComboBox* choice)
+{
+    QStringList items;
+    for (int i = 0; i < choice->count(); ++i)
+        items << choice->itemText(i);
+    return items;
 }
 
-void TestMainWindow::layout()
+// The controls a page or panel holds, by name.
+QList<QWidget*> controlsOf(const QWidget* panel)
 {
-    QFETCH(QString, parent);
-    QFETCH(QRect, place);
+    return panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
+// A colour as the frame of its button shows it: the column right of the palette.
+QColor frameColour(QWidget* button)
+{
+    const QImage image = button->grab().toImage();
+    return image.pixelColor(image.width() - 2, image.height() / 2);
+}
+
+QColor qColor(Color color)
+{
+    return QColor(color.red(), color.green(), color.blue());
+}
+
+// A caption fits when its whole advance fits the room across and its ink fits it from top to
+// bottom (the line's leading may overhang a box of the design's 16 pixels).
+bool fits(const QFontMetrics& metrics, const QString& text, const QRect& room)
+{
+    QString shown = text;
+    shown.remove(u'&');
+    return metrics.horizontalAdvance(shown) <= room.width() &&
+           metrics.tightBoundingRect(shown).height() <= room.height();
+}
+
+} // namespace
+
+void TestMainWindow::controls_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption"); // a null string: the control has none
+    QTest::addColumn<QString>("hint");
+    for (const Seen& seen : kSeen)
+        QTest::newRow(seen.name) << QString::fromLatin1(seen.page) << int(seen.kind)
+                                 << (seen.caption ? QString::fromLatin1(seen.caption) : QString())
+                                 << QString::fromLatin1(seen.hint);
+}
+
+void TestMainWindow::controls()
+{
+    QFETCH(QString, page);
+    QFETCH(int, kind);
     QFETCH(QString, caption);
     QFETCH(QString, hint);
-    QFETCH(int, fontPixels);
 
-    const QWidget* widget = control(QTest::currentDataTag());
-    QCOMPARE(widget->parentWidget()->objectName(), parent);
-    QCOMPARE(widget->geometry(), place);
+    QWidget* widget = control(QTest::currentDataTag());
+    QCOMPARE(widget->parentWidget()->objectName(), page);
     QCOMPARE(widget->toolTip(), hint);
-    if (const auto* label = qobject_cast<const QLabel*>(widget); label && !caption.isNull())
+    const QFont designFont = control("Label1")->font();
+    QCOMPARE(designFont.pixelSize(), 13);
+    switch (Kind(kind)) {
+    case Kind::Label: {
+        auto* label = qobject_cast<QLabel*>(widget);
+        QVERIFY(label != nullptr && dynamic_cast<platform::TClickLabel*>(label) == nullptr);
         QCOMPARE(label->text(), caption);
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button) {
-        QCOMPARE(button->text(), caption.isNull() ? QString() : caption);
-        if (qobject_cast<const QToolButton*>(widget) != nullptr)
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(label->font(), designFont);
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        break;
     }
-    QCOMPARE(widget->font().pixelSize(), fontPixels != 0 ? fontPixels : form_->font().pixelSize());
+    case Kind::Edit:
+        QVERIFY(dynamic_cast<platform::TEdit*>(widget) != nullptr);
+        QCOMPARE(widget->font(), designFont);
+        break;
+    case Kind::Memo:
+        QVERIFY(dynamic_cast<platform::TMemo*>(widget) != nullptr);
+        QCOMPARE(widget->font(), designFont);
+        break;
+    case Kind::SizeChoice:
+    case Kind::FontChoice: {
+        auto* choice = dynamic_cast<platform::TComboBox*>(widget);
+        QVERIFY(choice != nullptr && choice->isEditable());
+        const bool size = Kind(kind) == Kind::SizeChoice;
+        const QStringList items =
+            size ? QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                               QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                               QStringLiteral("7")}
+                 : QStringList{QStringLiteral("Arial"), QStringLiteral("Courier"),
+                               QStringLiteral("Times New Roman"), QStringLiteral("Comic Sans MS")};
+        QCOMPARE(itemsOf(choice), items);
+        // The font choice alone keeps the window's font.
+        QCOMPARE(choice->font(), size ? designFont : form_->font());
+        break;
+    }
+    case Kind::ColourButton: {
+        auto* button = dynamic_cast<platform::TColorButton*>(widget);
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->text(), QString());
+        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(button->icon().availableSizes(), QList<QSize>{QSize(22, 22)});
+        break;
+    }
+    case Kind::Button: {
+        auto* button = qobject_cast<QPushButton*>(widget);
+        QVERIFY(button != nullptr);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->font(), form_->font());
+        QVERIFY(!button->isDefault() && !button->autoDefault());
+        break;
+    }
+    case Kind::Picture:
+    case Kind::Link: {
+        auto* clickable = dynamic_cast<platform::TClickLabel*>(widget);
+        QVERIFY(clickable != nullptr);
+        QCOMPARE(clickable->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(clickable->focusPolicy(), Qt::NoFocus);
+        if (Kind(kind) == Kind::Link) {
+            QCOMPARE(clickable->text(), caption);
+            QCOMPARE(clickable->font().pixelSize(), 11);
+            QVERIFY(clickable->font().underline());
+        } else {
+            // Drawn unscaled from its top-left corner, filling its box.
+            QCOMPARE(clickable->pixmap().size(), clickable->size());
+            QCOMPARE(clickable->alignment(), Qt::AlignLeft | Qt::AlignTop);
+        }
+        break;
+    }
+    case Kind::Notice:
+        QVERIFY(qobject_cast<QTextEdit*>(widget) != nullptr);
+        QCOMPARE(widget->font(), form_->font());
+        break;
+    }
+}
+
+void TestMainWindow::noOtherControls()
+{
+    for (const char* panel : kPanels) {
+        QStringList named;
+        for (const QWidget* widget : controlsOf(control(panel)))
+            named << widget->objectName();
+        QStringList listed;
+        for (const Seen& seen : kSeen) {
+            if (qstrcmp(seen.page, panel) == 0)
+                listed << QString::fromLatin1(seen.name);
+        }
+        named.sort();
+        listed.sort();
+        QCOMPARE(named, listed);
+    }
+}
+
+void TestMainWindow::controlsInsidePagesAndWindow()
+{
+    for (const char* panelName : kPanels) {
+        QWidget* panel = showPanel(panelName);
+        const QRect inWindow(panel->mapTo(form_.get(), QPoint(0, 0)), panel->size());
+        QVERIFY2(form_->rect().contains(inWindow), panelName);
+        for (const QWidget* widget : controlsOf(panel)) {
+            QRect place = widget->geometry();
+            // The banner is drawn from two pixels left of the page's edge; what shows of it is
+            // inside.
+            if (widget->objectName() == u"Image2")
+                place.setLeft(0);
+            QVERIFY2(panel->rect().contains(place), qPrintable(widget->objectName()));
+            QVERIFY(widget->isVisible());
+        }
+    }
+}
+
+void TestMainWindow::noTwoControlsOverlap()
+{
+    // But the banner, whose last rows lie under the notice, as designed.
+    const QSet<QString> bannerAndNotice = {QStringLiteral("Image2"), QStringLiteral("Memo1")};
+    for (const char* panel : kPanels) {
+        const QList<QWidget*> widgets = controlsOf(control(panel));
+        for (qsizetype i = 0; i < widgets.size(); ++i) {
+            for (qsizetype j = i + 1; j < widgets.size(); ++j) {
+                const QSet<QString> pair = {widgets[i]->objectName(), widgets[j]->objectName()};
+                if (pair != bannerAndNotice)
+                    QVERIFY2(!widgets[i]->geometry().intersects(widgets[j]->geometry()),
+                             qPrintable(QStringList(pair.begin(), pair.end()).join(u'/')));
+            }
+        }
+    }
+}
+
+void TestMainWindow::captionsFit()
+{
+    int measured = 0;
+    for (const char* panel : kPanels) {
+        showPanel(panel);
+        for (QWidget* widget : controlsOf(control(panel))) {
+            const QFontMetrics metrics(widget->font());
+            const QByteArray name = widget->objectName().toLatin1();
+            if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                QVERIFY2(fits(metrics, button->text(),
+                              button->style()->subElementRect(QStyle::SE_PushButtonContents,
+                                                              &option, button)),
+                         name.constData());
+                ++measured;
+            } else if (auto* label = qobject_cast<QLabel*>(widget);
+                       label && label->pixmap().isNull()) {
+                QVERIFY2(fits(metrics, label->text(), label->contentsRect()), name.constData());
+                ++measured;
+            } else if (auto* choice = qobject_cast<QComboBox*>(widget)) {
+                // Each item in the edit part, within the margins a line edit keeps.
+                const QRect room = choice->lineEdit()->contentsRect().adjusted(2, 0, -2, 0);
+                for (const QString& item : itemsOf(choice))
+                    QVERIFY2(fits(metrics, item, room),
+                             (name + ": " + item.toLatin1()).constData());
+                ++measured;
+            }
+        }
+    }
+    // 18 labels, the link, 8 push buttons, 8 choices.
+    QCOMPARE(measured, 35);
+}
+
+void TestMainWindow::colourButtonsShowTheirColours()
+{
+    const auto framesShow = [this](const AdFields& ad) {
+        for (const auto& [name, field] : kColourButtons) {
+            auto* button = control<QToolButton>(name);
+            showPanel(button->parentWidget()->objectName().toLatin1().constData());
+            if (frameColour(button) != qColor(ad[field]))
+                return QByteArray(name) + " shows " + frameColour(button).name().toLatin1();
+        }
+        return QByteArray();
+    };
+    const auto distinct = [](int base) {
+        AdFields ad;
+        for (std::size_t i = 0; i < kColorFieldCount; ++i)
+            ad.colors[i] = Color::fromRgb(base + 0x11 * int(i), 0x80 - int(i), 0xF0 - base);
+        return ad;
+    };
+
+    // The start-up load.
+    const AdFields atStart = distinct(0x10);
+    const QString defaultAd = programDir_.filePath(QStringLiteral("Bidloom.bdl"));
+    writeFile(defaultAd, QByteArray::fromStdString(EncodeAdFile(atStart)));
+    form_ = std::make_unique<TPagesDlg>();
+    QVERIFY(QFile::remove(defaultAd));
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QCOMPARE(form_->ReadFields().colors, atStart.colors);
+    QCOMPARE(framesShow(atStart), QByteArray());
+
+    // The palette is drawn as ever, the same in every button whatever colour each shows: only
+    // the frame differs from a plain button with the same picture.
+    QToolButton plain(control("TabSheet1"));
+    plain.setGeometry(control("btnTitleColor")->geometry());
+    plain.setIcon(QIcon(QStringLiteral(":/pictures/palette.png")));
+    plain.setIconSize(QSize(22, 22));
+    const QRect inner = plain.rect().adjusted(1, 1, -2, -1);
+    const QImage palette = plain.grab().toImage().copy(inner);
+    for (const auto& [name, field] : kColourButtons)
+        QCOMPARE(control(name)->grab().toImage().copy(inner), palette);
+
+    // A pick shows at once; Cancel leaves the colour shown.
+    AdFields expected = atStart;
+    desktop_.queueColor(ColorDialogResult{0x00FF00, {}});
+    QTest::mouseClick(control("btnEmailColor"), Qt::LeftButton);
+    expected[ColorField::EmailColor] = 0x00FF00;
+    desktop_.queueColor(std::nullopt);
+    QTest::mouseClick(control("btnBckGndColor"), Qt::LeftButton);
+    QCOMPARE(framesShow(expected), QByteArray());
+
+    // Load Ad, and New Ad, which keeps the colours.
+    const AdFields loaded = distinct(0x40);
+    const QString adFile = programDir_.filePath(QStringLiteral("other.bdl"));
+    writeFile(adFile, QByteArray::fromStdString(EncodeAdFile(loaded)));
+    desktop_.queueAnswer(Answer::No);
+    desktop_.queueFileName(adFile);
+    QTest::mouseClick(control("btnLoadAd"), Qt::LeftButton);
+    QCOMPARE(framesShow(loaded), QByteArray());
+    desktop_.queueAnswer(Answer::Yes);
+    QTest::mouseClick(control("btnNewAd"), Qt::LeftButton);
+    QCOMPARE(form_->ReadFields().colors, loaded.colors);
+    QCOMPARE(framesShow(loaded), QByteArray());
+    QVERIFY(QFile::remove(adFile));
+
+    // A high byte read from an ad file is kept, and not shown.
+    form_->SetColor(ColorField::TitleColor, 0x800000FF);
+    QCOMPARE(frameColour(control("btnTitleColor")), QColor(Qt::red));
+    QCOMPARE(form_->ColorOf(ColorField::TitleColor), Color(0x800000FF));
+}
+
+void TestMainWindow::accessibleNames()
+{
+    // Every control that takes the focus, on every page, has a name of its own.
+    QStringList names;
+    QSet<QWidget*> walked;
+    for (const char* panel : kPanels) {
+        showPanel(panel);
+        for (QWidget* widget : form_->findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus) ||
+                widget->focusProxy() != nullptr || walked.contains(widget))
+                continue;
+            walked.insert(widget);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible != nullptr);
+            const QString name = accessible->text(QAccessible::Name);
+            QVERIFY2(!name.isEmpty(), qPrintable(controlName(widget)));
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names << name;
+        }
+    }
+    // The tab stops of the four pages and the command row, and the page tabs.
+    QCOMPARE(names.size(), 30);
+
+    // What a screen reader says of a few, those without focus among them.
+    const std::tuple<const char*, const char*, QAccessible::Role> said[] = {
+        {"EdItemTitle", "Title", QAccessible::EditableText},
+        {"EdItemSubTitle", "Sub-Title", QAccessible::EditableText},
+        {"EdDescription", "Description", QAccessible::EditableText},
+        {"cbTitleSize", "Title size", QAccessible::ComboBox},
+        {"EDName", "Affiliate ID", QAccessible::EditableText},
+        {"btnTitleColor", "Title colour", QAccessible::Button},
+        {"btnYourAuctionColor", "Your Auction ID colour", QAccessible::Button},
+        {"btnBckGndColor", "Ad Background Color", QAccessible::Button},
+        {"Image1", "Visit us on the web", QAccessible::Link},
+        {"Image2", "Visit us on the web", QAccessible::Link},
+        {"StaticText2", "Email", QAccessible::Link},
+        {"btnHelp", "Help", QAccessible::Button},
+    };
+    for (const auto& [name, spoken, role] : said) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control(name));
+        QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(spoken));
+        QCOMPARE(accessible->role(), role);
+    }
+    // Every colour button is named, and the hints are the descriptions.
+    for (const auto& [name, field] : kColourButtons)
+        QVERIFY(!QAccessible::queryAccessibleInterface(control(name))
+                     ->text(QAccessible::Name)
+                     .isEmpty());
+    for (const Seen& seen : kSeen)
+        QCOMPARE(QAccessible::queryAccessibleInterface(control(seen.name))
+                     ->text(QAccessible::Description),
+                 QString::fromLatin1(seen.hint));
+
+    // Pressing a link through the screen reader clicks it.
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(control("Image2"));
+    QVERIFY(picture->actionInterface() != nullptr);
+    picture->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(desktop_.openedUrls(), std::vector<QUrl>{QUrl(QString::fromLatin1(kWeb))});
 }
 
 void TestMainWindow::resizingMovesNoControl()
