@@ -1,6 +1,7 @@
 #include "cli/AdSource.h"
 
 #include "cli/Console.h"
+#include "cli/OutputFile.h"
 #include "ufuncs/AdFile.h"
 #include "ufuncs/Messages.h"
 #include "ufuncs/TemplateExpander.h"
@@ -11,12 +12,12 @@ namespace {
 
 void reportUnableToCreate(std::string_view outName)
 {
-    console::error(messages::quoted("Unable to create ", outName));
+    console::error(messages::unableToCreate(outName));
 }
 
 void reportUnableToWrite(std::string_view outName)
 {
-    console::error(messages::quoted("Unable to write ", outName));
+    console::error(messages::unableToWrite(outName));
 }
 
 } // namespace
@@ -60,6 +61,21 @@ bool ExpandTemplateFile(const ValueList& values, const std::string& templatePath
         return false;
     }
     return true;
+}
+
+std::string RefusalMessage(OutputRefusal refusal, std::string_view outName)
+{
+    switch (refusal) {
+    case OutputRefusal::None:
+        break;
+    case OutputRefusal::CannotCreate:
+        return messages::unableToCreate(outName);
+    case OutputRefusal::Link:
+        return messages::isSymbolicLink(outName);
+    case OutputRefusal::NotRegular:
+        return messages::isNoRegularFile(outName);
+    }
+    return {};
 }
 
 bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName)

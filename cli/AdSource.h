@@ -10,6 +10,7 @@
 #include <string_view>
 
 class QIODevice;
+enum class OutputRefusal;
 
 // The ad of an ad file: the window's initial values, filled by the file as Load Ad fills them
 // (either format). A file that cannot be read or is damaged is reported on standard error.
@@ -23,3 +24,6 @@ bool ExpandTemplateFile(const ValueList& values, const std::string& templatePath
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandTemplateFile.
 bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName);
+
+// Why OutputFile::create() refused outName, as the user is told; empty when it did not.
+std::string RefusalMessage(OutputRefusal refusal, std::string_view outName);

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/CsvReader.h"
+#include "cli/OutputFile.h"
 #include "platform/Ansi.h"
 #include "ufuncs/Messages.h"
 #include "ufuncs/ValueList.h"
@@ -10,11 +11,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHash>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <variant>
 
 namespace {
@@ -51,9 +52,13 @@ std::optional<Color> parseColor(QStringView text)
 class Batch
 {
 public:
-    // QDir has no move constructor: taken by reference, copied once.
-    Batch(QString csvPath, std::string templatePath, const QDir& dir)
-        : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)), dir_(dir)
+    // inputs: the files no row may write over, and what each is.
+    Batch(QString csvPath, std::string templatePath, QString dirPath, const OutputFolder& folder,
+          std::vector<std::pair<FileId, std::string_view>> inputs)
+        : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)),
+          dirPath_(std::move(dirPath)),
+          dirPrefix_(dirPath_.endsWith(u'/') ? dirPath_ : dirPath_ + u'/'), folder_(folder),
+          inputs_(std::move(inputs))
     {
         clock_.start();
     }
@@ -84,8 +89,8 @@ public:
         writeAd(record.line, cells);
         if (clock_.elapsed() >= nextProgress_) {
             nextProgress_ = clock_.elapsed() + kProgressInterval;
-            console::error("line " + std::to_string(record.line) + ": " + std::to_string(written_) +
-                           " ads written");
+            console::error("line " + std::to_string(record.line) + ": " +
+                           std::to_string(written_.size()) + " ads written");
         }
     }
 
@@ -98,8 +103,13 @@ public:
             console::error(console::pathBytes(csvPath_) + ": no header row");
             return false;
         }
-        console::error(std::to_string(written_) + " ads written, " + std::to_string(rejected_) +
-                       " rows rejected");
+        // Each ad was checked as it was written; what the disk refuses later shows here.
+        if (!written_.empty() && !folder_.sync()) {
+            console::error(messages::unableToWrite(console::pathBytes(dirPath_)));
+            return false;
+        }
+        console::error(std::to_string(written_.size()) + " ads written, " +
+                       std::to_string(rejected_) + " rows rejected");
         return rejected_ == 0;
     }
 
@@ -143,6 +153,9 @@ private:
                                                 .arg((*header_)[i].name, cell)));
                 fields[*color] = *value;
             } else if (!cell.isEmpty()) {
+                // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
+                if (cell.contains(QChar(0)))
+                    return reject(line, "FILE: a file name holds no NUL character");
                 if (cell == u'.' || cell == QStringLiteral("..") || cell.contains(u'/'))
                     return reject(line, platform::ansi::encode(
                                             QStringLiteral("FILE: \"%1\" is no file name within "
@@ -151,20 +164,39 @@ private:
                 fileName = cell;
             }
         }
-        if (const auto used = used_.constFind(fileName); used != used_.cend())
-            return reject(line, platform::ansi::encode(
-                                    QStringLiteral("\"%1\" is written already, for line %2")
-                                        .arg(fileName)
-                                        .arg(*used)));
-        used_.insert(fileName, line);
 
-        const QString path = dir_.filePath(fileName);
-        QFile out(path);
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
-        if (!ExpandTemplateFile(MakeValueList(fields), templatePath_, out,
-                                console::pathBytes(path)))
+        // Told apart by the file each name reaches, not by its spelling: on a case-insensitive
+        // folder (a FAT stick) Lamp.htm and lamp.htm are one file.
+        const QByteArray name = QFile::encodeName(fileName);
+        const OutputTarget target = LookAt(folder_.fd(), name.constData());
+        if (target.kind != OutputTarget::Kind::Missing) {
+            if (const auto used = written_.find(target.id); used != written_.end())
+                return reject(line, platform::ansi::encode(
+                                        QStringLiteral("\"%1\" is written already, for line %2")
+                                            .arg(fileName)
+                                            .arg(used->second)));
+            for (const auto& [input, what] : inputs_) {
+                if (target.kind == OutputTarget::Kind::Regular && target.id == input)
+                    return reject(line, messages::isAnInput(pathOf(fileName), what));
+            }
+        }
+
+        OutputFile out;
+        if (const auto refusal = out.create(folder_.fd(), name.constData(), target, false);
+            refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate)
+            return reject(line, RefusalMessage(refusal, pathOf(fileName)));
+        if (!ExpandTemplateFile(MakeValueList(fields), templatePath_, out, pathOf(fileName)))
             return reject(line, "no ad written");
-        ++written_;
+        if (!out.commit(false)) {
+            console::error(messages::unableToWrite(pathOf(fileName)));
+            return reject(line, "no ad written");
+        }
+        written_.emplace(out.id(), line);
+    }
+
+    std::string pathOf(const QString& fileName) const
+    {
+        return console::pathBytes(dirPrefix_ + fileName);
     }
 
     // A bad row: the others go on.
@@ -195,13 +227,16 @@ private:
 
     const QString csvPath_;
     const std::string templatePath_;
-    const QDir dir_;
+    const QString dirPath_;
+    const QString dirPrefix_; // the folder's path, ending with "/"
+    const OutputFolder& folder_;
+    const std::vector<std::pair<FileId, std::string_view>> inputs_;
     std::optional<std::vector<HeaderColumn>> header_;
-    QHash<QString, std::size_t> used_;
+    // The files written so far, with the line of the row that wrote each.
+    std::unordered_map<FileId, std::size_t, FileIdHash> written_;
     QElapsedTimer clock_;
     qint64 nextProgress_ = kProgressInterval;
     std::size_t rows_ = 0;
-    std::size_t written_ = 0;
     std::size_t rejected_ = 0;
     bool failed_ = false;
 };
@@ -242,8 +277,10 @@ int RunBatch(const QStringList& arguments)
         return commandline::kFailure;
     }
     const QString dirPath = parser.value(dirOption);
-    if (!QDir().mkpath(dirPath)) {
-        console::error(messages::quoted("Unable to create ", console::pathBytes(dirPath)));
+    const bool made = QDir().mkpath(dirPath);
+    const OutputFolder folder(QFile::encodeName(dirPath).constData());
+    if (!made || !folder.isOpen()) {
+        console::error(messages::unableToCreate(console::pathBytes(dirPath)));
         return commandline::kFailure;
     }
 
@@ -254,7 +291,13 @@ int RunBatch(const QStringList& arguments)
         return commandline::kFailure;
     }
 
-    Batch batch(csvPath, console::pathBytes(templatePath), QDir(dirPath));
+    std::vector<std::pair<FileId, std::string_view>> inputs;
+    for (const auto& [path, what] :
+         {std::pair{&templatePath, "the template"}, std::pair{&csvPath, "the CSV file"}}) {
+        if (const auto id = FileIdOf(QFile::encodeName(*path).constData()))
+            inputs.emplace_back(*id, what);
+    }
+    Batch batch(csvPath, console::pathBytes(templatePath), dirPath, folder, std::move(inputs));
     std::string_view text(bytes.constData(), std::size_t(bytes.size()));
     if (text.starts_with(kUtf8Bom))
         text.remove_prefix(kUtf8Bom.size());

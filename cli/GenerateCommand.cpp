@@ -2,12 +2,15 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/OutputFile.h"
+#include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/ValueList.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -63,23 +66,59 @@ int RunGenerate(const QStringList& arguments)
                                          : (*fields)[TextField::edTemplate];
     const ValueList values = MakeValueList(*fields);
 
-    // Opened before the template is known to be readable, as out.htm is.
-    QFile out;
+    // Opened before the template is known to be readable, as out.htm is; but only put in
+    // place when the ad is whole.
+    QFile standardOutput;
+    OutputFile file;
+    std::optional<OutputFolder> folder;
+    QIODevice* out = &standardOutput;
     std::string outName = "standard output";
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
-        out.setFileName(parser.value(outputOption));
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+        const QByteArray path = QFile::encodeName(parser.value(outputOption));
+        const qsizetype slash = path.lastIndexOf('/');
+        const QByteArray name = path.mid(slash + 1);
+        folder.emplace(slash < 0 ? "." : slash == 0 ? "/" : path.left(slash).constData());
+        const OutputTarget target =
+            folder->isOpen() ? LookAt(folder->fd(), name.constData()) : OutputTarget();
+        if (target.kind == OutputTarget::Kind::Regular) {
+            const std::pair<std::optional<FileId>, std::string_view> inputs[] = {
+                {FileIdOf(QFile::encodeName(parser.positionalArguments().front()).constData()),
+                 "the ad file"},
+                {FileIdOf(QFile::encodeName(console::pathOf(templatePath)).constData()),
+                 "the template"},
+            };
+            for (const auto& [input, what] : inputs) {
+                if (input == target.id) {
+                    console::error(messages::isAnInput(outName, what));
+                    return commandline::kFailure;
+                }
+            }
+        }
+        const OutputRefusal refusal =
+            !folder->isOpen() || name.isEmpty() || name == "." || name == ".."
+                ? OutputRefusal::CannotCreate
+                : file.create(folder->fd(), name.constData(), target, true);
+        if (refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate) {
+            console::error(RefusalMessage(refusal, outName));
+            return commandline::kFailure;
+        }
+        out = &file;
     } else {
-        out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+        standardOutput.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
 
-    if (!parser.isSet(clipboardOption))
-        return ExpandTemplateFile(values, templatePath, out, outName) ? commandline::kSuccess
-                                                                      : commandline::kFailure;
-    AdHead head;
-    if (!ExpandTemplateFile(values, templatePath, head, outName))
-        return commandline::kFailure;
-    return WriteOutput(out, ClipboardText(head.bytes()), outName) ? commandline::kSuccess
-                                                                  : commandline::kFailure;
+    bool ok = false;
+    if (!parser.isSet(clipboardOption)) {
+        ok = ExpandTemplateFile(values, templatePath, *out, outName);
+    } else {
+        AdHead head;
+        ok = ExpandTemplateFile(values, templatePath, head, outName) &&
+             WriteOutput(*out, ClipboardText(head.bytes()), outName);
+    }
+    if (ok && out == &file && !file.commit(true)) {
+        console::error(messages::unableToWrite(outName));
+        ok = false;
+    }
+    return ok ? commandline::kSuccess : commandline::kFailure;
 }

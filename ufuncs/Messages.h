@@ -36,4 +36,31 @@ inline std::string unableToRead(std::string_view path)
     return quoted("Unable to read ", path);
 }
 
+inline std::string unableToCreate(std::string_view path)
+{
+    return quoted("Unable to create ", path);
+}
+
+inline std::string unableToWrite(std::string_view path)
+{
+    return quoted("Unable to write ", path);
+}
+
+// Outputs that would destroy what the user did not name.
+inline std::string isSymbolicLink(std::string_view path)
+{
+    return quoted("", path) + " is a symbolic link; no ad is written through one";
+}
+
+inline std::string isNoRegularFile(std::string_view path)
+{
+    return quoted("", path) + " is no regular file";
+}
+
+// what: "the template", "the ad file", "the CSV file"
+inline std::string isAnInput(std::string_view path, std::string_view what)
+{
+    return quoted("", path) + " is " + std::string(what) + "; no ad is written over it";
+}
+
 } // namespace messages

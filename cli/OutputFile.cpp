@@ -1,0 +1,215 @@
+#include "cli/OutputFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666; // less the umask, as a shell's redirection creates it
+
+FileId idOf(const struct stat& info)
+{
+    return {info.st_dev, info.st_ino};
+}
+
+template <typename Call>
+auto retried(Call call)
+{
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+std::optional<FileId> FileIdOf(const char* path)
+{
+    struct stat info = {};
+    if (::stat(path, &info) != 0)
+        return std::nullopt;
+    return idOf(info);
+}
+
+OutputTarget LookAt(int folder, const char* name)
+{
+    struct stat info = {};
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    OutputTarget target;
+    target.id = idOf(info);
+    target.mode = info.st_mode;
+    if (S_ISREG(info.st_mode))
+        target.kind = OutputTarget::Kind::Regular;
+    else if (S_ISLNK(info.st_mode))
+        target.kind = OutputTarget::Kind::Link;
+    else if (S_ISDIR(info.st_mode))
+        target.kind = OutputTarget::Kind::Folder;
+    else
+        target.kind = OutputTarget::Kind::Other;
+    return target;
+}
+
+OutputFolder::OutputFolder(const char* path)
+    : fd_(retried([path] { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }))
+{}
+
+OutputFolder::~OutputFolder()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool OutputFolder::sync() const
+{
+    return ::syncfs(fd_) == 0;
+}
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+OutputRefusal OutputFile::create(int folder, const char* name, const OutputTarget& target,
+                                 bool devices)
+{
+    using Kind = OutputTarget::Kind;
+    discard();
+    folder_ = folder;
+    name_ = name;
+    failed_ = false;
+    direct_ = false;
+    if (target.kind == Kind::Folder)
+        return OutputRefusal::CannotCreate;
+    if (!devices && target.kind == Kind::Link)
+        return OutputRefusal::Link;
+    if (!devices && target.kind == Kind::Other)
+        return OutputRefusal::NotRegular;
+
+    if (target.kind == Kind::Link || target.kind == Kind::Other) {
+        // Opened without truncating: should the link lead to a file after all, it is refused
+        // before anything of it has changed.
+        fd_ = retried([&] { return ::openat(folder, name, O_WRONLY | O_NOCTTY | O_CLOEXEC); });
+        if (fd_ < 0)
+            return target.kind == Kind::Link ? OutputRefusal::Link : OutputRefusal::CannotCreate;
+        struct stat info = {};
+        if (::fstat(fd_, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+            const bool regular = S_ISREG(info.st_mode);
+            discard();
+            return regular ? OutputRefusal::Link : OutputRefusal::CannotCreate;
+        }
+        direct_ = true;
+        id_ = idOf(info);
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        return OutputRefusal::None;
+    }
+
+    if (target.kind == Kind::Regular) {
+        // A file without any write permission bit stays: root may replace any file, and the
+        // folder's permission alone would let anyone replace it.
+        if ((target.mode & 0222) == 0 || ::faccessat(folder, name, W_OK, AT_EACCESS) != 0)
+            return OutputRefusal::CannotCreate;
+    }
+    const mode_t mode = target.kind == Kind::Regular ? (target.mode & 0777) : kNewFileMode;
+    // Without a name until it is complete, so that nothing is left behind should the program
+    // die while writing; file systems without anonymous files (FAT) get a named one at once.
+    fd_ = retried([&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
+    if (fd_ < 0 && !nameTemporary())
+        return OutputRefusal::CannotCreate;
+    // The umask applies only to new files: a replaced file keeps the permissions it had.
+    if (target.kind == Kind::Regular)
+        ::fchmod(fd_, mode);
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return OutputRefusal::None;
+}
+
+// Gives the file a temporary name in the folder, creating it when it is not open yet.
+bool OutputFile::nameTemporary()
+{
+    static unsigned counter = 0;
+    const std::string prefix = ".bidloom-" + std::to_string(::getpid()) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
+        int result = 0;
+        if (fd_ < 0) {
+            result = fd_ = retried([&] {
+                return ::openat(folder_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                kNewFileMode);
+            });
+        } else {
+            // linkat() with AT_EMPTY_PATH needs a privilege; the descriptor's name in /proc
+            // does not.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            result =
+                ::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW);
+            if (result != 0 && errno == ENOENT)
+                result = ::linkat(fd_, "", folder_, candidate.c_str(), AT_EMPTY_PATH);
+        }
+        if (result >= 0) {
+            temporary_ = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+qint64 OutputFile::writeData(const char* data, qint64 size)
+{
+    qint64 done = 0;
+    while (!failed_ && done < size) {
+        const ssize_t wrote = retried([&] { return ::write(fd_, data + done, size - done); });
+        if (wrote <= 0)
+            failed_ = true;
+        else
+            done += wrote;
+    }
+    return failed_ ? -1 : done;
+}
+
+bool OutputFile::commit(bool durable)
+{
+    if (fd_ < 0 || failed_) {
+        discard();
+        return false;
+    }
+    bool ok = true;
+    if (!direct_) {
+        struct stat info = {};
+        ok = (!durable || ::fdatasync(fd_) == 0) && (!temporary_.empty() || nameTemporary()) &&
+             ::fstat(fd_, &info) == 0;
+        id_ = idOf(info);
+    }
+    QIODevice::close();
+    // A file system may report a failed write only when the file is closed.
+    ok = ::close(fd_) == 0 && ok;
+    fd_ = -1;
+    if (ok && !direct_)
+        ok = ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0;
+    if (!ok)
+        discard();
+    temporary_.clear();
+    return ok;
+}
+
+void OutputFile::close()
+{
+    discard();
+}
+
+void OutputFile::discard()
+{
+    if (isOpen())
+        QIODevice::close();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty())
+        ::unlinkat(folder_, temporary_.c_str(), 0);
+    temporary_.clear();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QIODevice>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+// A file as the file system knows it, by whichever name it is reached.
+struct FileId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+struct FileIdHash
+{
+    std::size_t operator()(const FileId& id) const noexcept
+    {
+        return std::size_t(id.inode) * 31 + std::size_t(id.device);
+    }
+};
+
+// The file a path leads to, links followed; nothing when there is none.
+std::optional<FileId> FileIdOf(const char* path);
+
+// What stands under a name in a folder. A link is looked at, not followed.
+struct OutputTarget
+{
+    enum class Kind { Missing, Regular, Link, Folder, Other };
+    Kind kind = Kind::Missing;
+    FileId id;
+    mode_t mode = 0;
+};
+OutputTarget LookAt(int folder, const char* name);
+
+// The folder that outputs go into, held open, so that every name is resolved within it.
+class OutputFolder
+{
+public:
+    explicit OutputFolder(const char* path);
+    ~OutputFolder();
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    // Everything written into the folder's file system is on disk; false when it could not be.
+    bool sync() const;
+
+private:
+    int fd_ = -1;
+};
+
+enum class OutputRefusal {
+    None,
+    CannotCreate,
+    Link,       // the name is a symbolic link
+    NotRegular, // a device, a pipe or a folder, where only files may be written
+};
+
+// An output file under its name in a folder. A regular file, or a name not taken yet, is written
+// to a temporary file in the same folder that commit() renames into place, so that the file is
+// either whole or untouched and no temporary file outlives a failure. A device or a pipe is
+// written directly. Never written through a symbolic link to a file.
+class OutputFile final : public QIODevice
+{
+public:
+    OutputFile() = default;
+    ~OutputFile() override;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // target is LookAt()'s answer for the name. With devices, a device or a pipe (also reached
+    // by a link) is opened for writing; without, it is refused as a link to a file always is.
+    OutputRefusal create(int folder, const char* name, const OutputTarget& target, bool devices);
+
+    // Puts the file in place once every byte has been written: with durable, only after they
+    // are on disk. False when a write or putting it in place failed; the temporary file is then
+    // removed and the file under the name is as it was.
+    bool commit(bool durable);
+
+    // The file written, once committed.
+    FileId id() const { return id_; }
+
+    void close() override;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool nameTemporary();
+    void discard();
+
+    int folder_ = -1;
+    int fd_ = -1;
+    std::string name_;
+    std::string temporary_; // empty while the file has no name in the folder
+    bool direct_ = false;
+    bool failed_ = false;
+    FileId id_;
+};

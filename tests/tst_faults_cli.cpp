@@ -1,0 +1,457 @@
+// bidloom-cli when its outputs meet a full disk, a kill, links, its own inputs and two names of
+// one file: a message and exit status 1, and no file changed that the user did not name.
+#include "tests/TestFiles.h"
+#include "ufuncs/AdFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A template whose ad is far larger than the file size limit of the runs that fail to write.
+QByteArray largeTemplate()
+{
+    return "<html>{ITEM.TITLE.TEXT}" + QByteArray(64 * 1024, 'x') + "</html>";
+}
+constexpr rlim_t kFileSizeLimit = 16 * 1024;
+
+// Runs a system tool quietly; its exit status, or -1.
+int execute(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+// A file system image mounted in a folder for one test, unmounted however the test ends.
+class Mount
+{
+public:
+    Mount() = default;
+    ~Mount()
+    {
+        if (!unmount_.isEmpty())
+            execute(unmount_.takeFirst(), unmount_);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+
+    // An empty FAT file system, through the kernel's vfat or else through FUSE. Empty when
+    // neither works here, with why in skipReason.
+    bool fat(const QString& image, const QString& point, bool kernelOnly)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
+                .isEmpty())
+            return skip(QStringLiteral("mkfs.vfat (dosfstools) is not installed"));
+        if (::geteuid() != 0)
+            return skip(QStringLiteral("mounting a file system image needs root"));
+        QDir().mkpath(point);
+        if (execute(QStringLiteral("/usr/sbin/mkfs.vfat"),
+                    {QStringLiteral("-C"), image, QStringLiteral("8192")}) != 0)
+            return skip(QStringLiteral("mkfs.vfat cannot make an image here"));
+        if (execute(QStringLiteral("mount"),
+                    {QStringLiteral("-o"), QStringLiteral("loop"), image, point}) == 0) {
+            unmount_ = QStringList{QStringLiteral("umount"), point};
+            return true;
+        }
+        if (kernelOnly)
+            return skip(QStringLiteral("the kernel cannot mount vfat here"));
+        if (execute(QStringLiteral("fusefat"),
+                    {QStringLiteral("-o"), QStringLiteral("rw+"), image, point}) == 0) {
+            unmount_ = QStringList{QStringLiteral("fusermount"), QStringLiteral("-u"), point};
+            return true;
+        }
+        return skip(QStringLiteral("neither the kernel's vfat nor fusefat can mount an image"));
+    }
+
+    QString skipReason;
+
+private:
+    bool skip(const QString& why)
+    {
+        skipReason = why;
+        return false;
+    }
+
+    QStringList unmount_; // the command that undoes the mount
+};
+
+// Whether the process holds a file in the folder open for writing, its inputs aside.
+bool writesInto(qint64 pid, const QString& folder)
+{
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd :
+         descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget();
+        if (target.startsWith(folder) && !target.endsWith(QStringLiteral(".tem")) &&
+            !target.endsWith(QStringLiteral(".bdl")))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestFaultsCli : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void outputsWholeOrUntouched_data();
+    void outputsWholeOrUntouched();
+    void fullFileSystem();
+    void killedMidAd();
+    void refusedOutputs_data();
+    void refusedOutputs();
+    void fatImage();
+    void fatImageCaseCollision();
+
+private:
+    QString path(const QString& name) const { return dir_->filePath(name); }
+    // Runs the program in this test's folder; with a limit, no file it writes may grow past it.
+    Run cli(const QStringList& arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
+            const QString& standardOutput = {});
+    // Every file below the folder, hidden ones too, with its bytes (a link: "-> target").
+    QMap<QString, QByteArray> contents(const QString& folder) const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void TestFaultsCli::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    writeFile(path(QStringLiteral("big.tem")), largeTemplate());
+    AdFields ad;
+    ad[TextField::EdItemTitle] = "Lamp";
+    ad[TextField::edTemplate] = "t.tem";
+    writeFile(path(QStringLiteral("ad.bdl")), QByteArray::fromStdString(EncodeAdFile(ad)));
+    writeFile(path(QStringLiteral("t.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+}
+
+void TestFaultsCli::cleanup()
+{
+    dir_.reset();
+}
+
+Run TestFaultsCli::cli(const QStringList& arguments, rlim_t fileSizeLimit,
+                       const QString& standardOutput)
+{
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
+    if (fileSizeLimit != RLIM_INFINITY) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            const rlimit limit = {fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            // A write past the limit then fails with EFBIG, as on a full disk.
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
+    }
+    process.start(QStringLiteral(BIDLOOM_CLI), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QMap<QString, QByteArray> TestFaultsCli::contents(const QString& folder) const
+{
+    QMap<QString, QByteArray> files;
+    const QDir top(folder);
+    const auto filters = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& entry : top.entryInfoList(filters)) {
+        if (entry.isSymLink())
+            files.insert(entry.fileName(), "-> " + entry.symLinkTarget().toUtf8());
+        else if (entry.isDir())
+            files.insert(entry.fileName() + u'/', QByteArray());
+        else if (entry.isFile())
+            files.insert(entry.fileName(), readFile(entry.filePath()));
+        else
+            files.insert(entry.fileName(), "a pipe or a device");
+    }
+    return files;
+}
+
+void TestFaultsCli::outputsWholeOrUntouched_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("csv"); // written to rows.csv
+    QTest::addColumn<QStringList>("outputs");
+    QTest::addColumn<QByteArray>("error");
+
+    QTest::newRow("generate -o") << QStringList{QStringLiteral("generate"),
+                                                QStringLiteral("ad.bdl"),
+                                                QStringLiteral("-t"),
+                                                QStringLiteral("big.tem"),
+                                                QStringLiteral("-o"),
+                                                QStringLiteral("out.htm")}
+                                 << QByteArray() << QStringList{QStringLiteral("out.htm")}
+                                 << QByteArray("Unable to write \"out.htm\"\n");
+    QTest::newRow("batch") << QStringList{QStringLiteral("batch"), QStringLiteral("rows.csv"),
+                                          QStringLiteral("-t"),    QStringLiteral("big.tem"),
+                                          QStringLiteral("-o"),    QStringLiteral("ads")}
+                           << QByteArray("FILE,ITEM.TITLE.TEXT\r\na.htm,A\r\nb.htm,B\r\n")
+                           << QStringList{QStringLiteral("ads/a.htm"), QStringLiteral("ads/b.htm")}
+                           << QByteArray(
+                                  "Unable to write \"ads/a.htm\"\nrows.csv:2: no ad written\n"
+                                  "Unable to write \"ads/b.htm\"\nrows.csv:3: no ad written\n"
+                                  "0 ads written, 2 rows rejected\n");
+}
+
+void TestFaultsCli::outputsWholeOrUntouched()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, outputs);
+    QFETCH(QByteArray, error);
+
+    writeFile(path(QStringLiteral("rows.csv")), csv);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("ads"))));
+    for (const QString& output : outputs)
+        writeFile(path(output), "<html>the good old ad of " + output.toUtf8() + "</html>");
+    const auto before = contents(path(QStringLiteral("ads")));
+    const auto beforeTop = contents(dir_->path());
+
+    // The file size limit fails every write past it, as a full disk does.
+    const Run run = cli(arguments, kFileSizeLimit);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, error);
+    QCOMPARE(contents(path(QStringLiteral("ads"))), before);
+    QCOMPARE(contents(dir_->path()), beforeTop);
+
+    // With room, the same run replaces the old outputs whole.
+    const Run again = cli(arguments);
+    QCOMPARE(again.exitCode, 0);
+    for (const QString& output : outputs) {
+        const QByteArray written = readFile(path(output));
+        QVERIFY(written.size() > qsizetype(kFileSizeLimit));
+        QVERIFY(written.startsWith("<html>") && written.endsWith("</html>"));
+    }
+}
+
+void TestFaultsCli::fullFileSystem()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a small tmpfs needs root");
+    const QString full = path(QStringLiteral("full"));
+    QVERIFY(QDir().mkpath(full));
+    if (execute(QStringLiteral("mount"),
+                {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                 QStringLiteral("size=128k"), QStringLiteral("tmpfs"), full}) != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    const auto unmount = qScopeGuard([&] { execute(QStringLiteral("umount"), {full}); });
+
+    // Old ads, then the disk filled up to less room than one new ad takes.
+    QByteArray csv = "FILE,ITEM.TITLE.TEXT\r\n";
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray name = "a" + QByteArray::number(i) + ".htm";
+        writeFile(full + u'/' + QString::fromUtf8(name), "<html>old " + name + "</html>");
+        csv += name + ",A\r\n";
+    }
+    writeFile(path(QStringLiteral("rows.csv")), csv);
+    writeFile(full + QStringLiteral("/filler"), QByteArray(100 * 1024, 'f'));
+    const auto before = contents(full);
+
+    const Run batch =
+        cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("big.tem"), QStringLiteral("-o"), full});
+    QCOMPARE(batch.exitCode, 1);
+    QVERIFY2(batch.err.endsWith("0 ads written, 3 rows rejected\n"), batch.err.constData());
+    QCOMPARE(contents(full), before);
+
+    const Run generate =
+        cli({QStringLiteral("generate"), QStringLiteral("ad.bdl"), QStringLiteral("-t"),
+             QStringLiteral("big.tem"), QStringLiteral("-o"), full + QStringLiteral("/a0.htm")});
+    QCOMPARE(generate.exitCode, 1);
+    QCOMPARE(generate.err, "Unable to write \"" + full.toUtf8() + "/a0.htm\"\n");
+    QCOMPARE(contents(full), before);
+}
+
+void TestFaultsCli::killedMidAd()
+{
+    // The template comes through a pipe, so the ad stays half written until the test kills it.
+    const QString pipe = path(QStringLiteral("slow.tem"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QByteArray old = "<html>the good old ad</html>";
+    writeFile(path(QStringLiteral("out.htm")), old);
+    const auto before = contents(dir_->path());
+
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(BIDLOOM_CLI),
+                  {QStringLiteral("generate"), QStringLiteral("ad.bdl"), QStringLiteral("-t"), pipe,
+                   QStringLiteral("-o"), QStringLiteral("out.htm")});
+    QVERIFY(process.waitForStarted());
+    QFile feed(pipe);
+    QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    // More than the engine keeps before it writes, so that part of the ad is on its way.
+    const QByteArray half = "<html>" + QByteArray(1024 * 1024, 'h');
+    QCOMPARE(feed.write(half), half.size());
+    // The first half read, the rest awaited: the program is in the middle of the ad, its
+    // output open.
+    QTRY_VERIFY_WITH_TIMEOUT(writesInto(process.processId(), dir_->path()), 30000);
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    feed.close();
+
+    QCOMPARE(contents(dir_->path()), before);
+}
+
+void TestFaultsCli::refusedOutputs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("csv"); // written to rows.csv
+    QTest::addColumn<QByteArray>("error");
+
+    const QString generate = QStringLiteral("generate");
+    const QString batch = QStringLiteral("batch");
+    const QString ad = QStringLiteral("ad.bdl");
+    const QString rows = QStringLiteral("rows.csv");
+    const QString t = QStringLiteral("-t");
+    const QString o = QStringLiteral("-o");
+    const QString templ = QStringLiteral("t.tem");
+    QTest::newRow("generate: the template it is given")
+        << QStringList{generate, ad, t, templ, o, templ} << QByteArray()
+        << QByteArray("\"t.tem\" is the template; no ad is written over it\n");
+    QTest::newRow("generate: the template the ad file names")
+        << QStringList{generate, ad, o, templ} << QByteArray()
+        << QByteArray("\"t.tem\" is the template; no ad is written over it\n");
+    QTest::newRow("generate: the ad file")
+        << QStringList{generate, ad, o, ad} << QByteArray()
+        << QByteArray("\"ad.bdl\" is the ad file; no ad is written over it\n");
+    QTest::newRow("generate: another name of the template")
+        << QStringList{generate, ad, o, QStringLiteral("ads/hard.htm")} << QByteArray()
+        << QByteArray("\"ads/hard.htm\" is the template; no ad is written over it\n");
+    QTest::newRow("generate: a link to a file")
+        << QStringList{generate, ad, o, QStringLiteral("ads/link.htm")} << QByteArray()
+        << QByteArray("\"ads/link.htm\" is a symbolic link; no ad is written through one\n");
+    QTest::newRow("generate: a dangling link")
+        << QStringList{generate, ad, o, QStringLiteral("ads/dangling.htm")} << QByteArray()
+        << QByteArray("\"ads/dangling.htm\" is a symbolic link; no ad is written through one\n");
+    QTest::newRow("batch: the template and the CSV file")
+        << QStringList{batch, rows, t, templ, o, QStringLiteral(".")}
+        << QByteArray("FILE,ITEM.TITLE.TEXT\r\nt.tem,A\r\nrows.csv,B\r\n")
+        << QByteArray("rows.csv:2: \"./t.tem\" is the template; no ad is written over it\n"
+                      "rows.csv:3: \"./rows.csv\" is the CSV file; no ad is written over it\n"
+                      "0 ads written, 2 rows rejected\n");
+    QTest::newRow("batch: links")
+        << QStringList{batch, rows, t, templ, o, QStringLiteral("ads")}
+        << QByteArray("FILE,ITEM.TITLE.TEXT\r\nlink.htm,A\r\ndangling.htm,B\r\n")
+        << QByteArray("rows.csv:2: \"ads/link.htm\" is a symbolic link; no ad is written "
+                      "through one\n"
+                      "rows.csv:3: \"ads/dangling.htm\" is a symbolic link; no ad is written "
+                      "through one\n"
+                      "0 ads written, 2 rows rejected\n");
+    QTest::newRow("batch: a NUL in a name")
+        << QStringList{batch, rows, t, templ, o, QStringLiteral("ads")}
+        << QByteArray("FILE,ITEM.TITLE.TEXT\r\n\"a.htm\0\",A\r\n", 32)
+        << QByteArray("rows.csv:2: FILE: a file name holds no NUL character\n"
+                      "0 ads written, 1 rows rejected\n");
+}
+
+void TestFaultsCli::refusedOutputs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, error);
+
+    writeFile(path(QStringLiteral("rows.csv")), csv);
+    writeFile(path(QStringLiteral("victim.htm")), "someone else's page");
+    QVERIFY(QDir().mkpath(path(QStringLiteral("ads"))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("outside"))));
+    writeFile(path(QStringLiteral("ads/a.htm")), "<html>the good old ad a</html>");
+    QCOMPARE(::link(QFile::encodeName(path(QStringLiteral("t.tem"))).constData(),
+                    QFile::encodeName(path(QStringLiteral("ads/hard.htm"))).constData()),
+             0);
+    QVERIFY(QFile::link(QStringLiteral("../victim.htm"), path(QStringLiteral("ads/link.htm"))));
+    QVERIFY(QFile::link(QStringLiteral("../outside/created.htm"),
+                        path(QStringLiteral("ads/dangling.htm"))));
+    const auto before = contents(dir_->path());
+    const auto beforeAds = contents(path(QStringLiteral("ads")));
+
+    const Run run = cli(arguments);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, error);
+    QCOMPARE(contents(dir_->path()), before);
+    QCOMPARE(contents(path(QStringLiteral("ads"))), beforeAds);
+    QVERIFY(QDir(path(QStringLiteral("outside"))).isEmpty());
+}
+
+void TestFaultsCli::fatImage()
+{
+    // FAT has no anonymous files: the temporary file gets a name at once, and must not stay.
+    Mount mount;
+    const QString fat = path(QStringLiteral("fat"));
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat, false))
+        QSKIP(qPrintable(mount.skipReason));
+    writeFile(fat + QStringLiteral("/a.htm"), "<html>old a</html>");
+    writeFile(fat + QStringLiteral("/b.htm"), "<html>old b</html>");
+    writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\na.htm,A\r\nb.htm,B\r\n");
+    const QStringList batch = {QStringLiteral("batch"), QStringLiteral("rows.csv"),
+                               QStringLiteral("-t"),    QStringLiteral("big.tem"),
+                               QStringLiteral("-o"),    fat};
+    const auto before = contents(fat);
+
+    const Run failed = cli(batch, kFileSizeLimit);
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY2(failed.err.endsWith("0 ads written, 2 rows rejected\n"), failed.err.constData());
+    QCOMPARE(contents(fat), before);
+
+    const Run written = cli(batch);
+    QCOMPARE(written.exitCode, 0);
+    const auto after = contents(fat);
+    QCOMPARE(after.keys(), before.keys());
+    for (const QByteArray& ad : after) {
+        QVERIFY(ad.size() > qsizetype(kFileSizeLimit));
+        QVERIFY(ad.startsWith("<html>") && ad.endsWith("</html>"));
+    }
+}
+
+void TestFaultsCli::fatImageCaseCollision()
+{
+    // Through FUSE every spelling of a name gets a file number of its own, so only the kernel's
+    // FAT shows that two names are one file.
+    Mount mount;
+    const QString fat = path(QStringLiteral("fat"));
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat, true))
+        QSKIP(qPrintable(mount.skipReason));
+    writeFile(path(QStringLiteral("rows.csv")),
+              "FILE,ITEM.TITLE.TEXT\r\nLamp.htm,First\r\nlamp.htm,Second\r\n");
+    const Run run = cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+                         QStringLiteral("t.tem"), QStringLiteral("-o"), fat});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, "rows.csv:3: \"" + fat.toUtf8() +
+                          "/lamp.htm\" is written already, for line 2\n"
+                          "1 ads written, 1 rows rejected\n");
+    QCOMPARE(readFile(fat + QStringLiteral("/Lamp.htm")), QByteArray("<html>First</html>"));
+}
+
+QTEST_GUILESS_MAIN(TestFaultsCli)
+#include "tst_faults_cli.moc"
