@@ -1,9 +1,30 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/Console.h"
+#include "ufuncs/Messages.h"
 
 #include <QCoreApplication>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <stdio_ext.h>
+
 namespace {
+
+// Output that never reached standard output (a full disk, a file grown to its limit) fails the
+// command. Run at exit, so that --help and --version, which end the program themselves, are
+// checked too. Standard output closed from the start is no failure while nothing was written.
+void checkStandardOutput()
+{
+    const bool pending = __fpending(stdout) != 0;
+    const bool failedBefore = std::ferror(stdout) != 0;
+    const bool closeFailed = std::fclose(stdout) != 0;
+    if (failedBefore || (closeFailed && (pending || errno != EBADF))) {
+        console::error(messages::unableToWrite("standard output"));
+        std::_Exit(commandline::kFailure);
+    }
+}
 
 struct Command
 {
@@ -22,6 +43,7 @@ constexpr Command kCommands[] = {
 
 int main(int argc, char* argv[])
 {
+    std::atexit(checkStandardOutput);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bidloom-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BIDLOOM_VERSION));

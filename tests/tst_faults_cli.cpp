@@ -1,5 +1,6 @@
 // bidloom-cli when its outputs meet a full disk, a kill, links, its own inputs and two names of
-// one file: a message and exit status 1, and no file changed that the user did not name.
+// one file, and when standard output does not take what is written to it: a message and exit
+// status 1, and no file changed that the user did not name.
 #include "tests/TestFiles.h"
 #include "ufuncs/AdFile.h"
 
@@ -130,6 +131,8 @@ private Q_SLOTS:
     void refusedOutputs();
     void fatImage();
     void fatImageCaseCollision();
+    void standardOutputFails_data();
+    void standardOutputFails();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -291,6 +294,15 @@ void TestFaultsCli::fullFileSystem()
     QCOMPARE(generate.exitCode, 1);
     QCOMPARE(generate.err, "Unable to write \"" + full.toUtf8() + "/a0.htm\"\n");
     QCOMPARE(contents(full), before);
+
+    // Standard output redirected to the full disk: show's lines did not all arrive.
+    AdFields ad;
+    ad[TextField::EdDescription] = std::string(210 * 1024, 'd');
+    writeFile(path(QStringLiteral("big.bdl")), QByteArray::fromStdString(EncodeAdFile(ad)));
+    const Run show = cli({QStringLiteral("show"), QStringLiteral("big.bdl")}, RLIM_INFINITY,
+                         full + QStringLiteral("/shown.txt"));
+    QCOMPARE(show.exitCode, 1);
+    QCOMPARE(show.err, QByteArray("Unable to write \"standard output\"\n"));
 }
 
 void TestFaultsCli::killedMidAd()
@@ -451,6 +463,51 @@ void TestFaultsCli::fatImageCaseCollision()
                           "/lamp.htm\" is written already, for line 2\n"
                           "1 ads written, 1 rows rejected\n");
     QCOMPARE(readFile(fat + QStringLiteral("/Lamp.htm")), QByteArray("<html>First</html>"));
+}
+
+void TestFaultsCli::standardOutputFails_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("standardOutput");
+    QTest::addColumn<bool>("limited"); // the file size limit applies
+
+    AdFields ad;
+    ad[TextField::EdDescription] = std::string(210 * 1024, 'd');
+    const QString big = QStringLiteral("big.bdl");
+    const QString full = QStringLiteral("/dev/full");
+    const QString file = QStringLiteral("shown.txt");
+    QTest::newRow("show, full device") << QStringList{QStringLiteral("show"), big} << full << false;
+    QTest::newRow("show, file at its size limit")
+        << QStringList{QStringLiteral("show"), big} << file << true;
+    QTest::newRow("generate") << QStringList{QStringLiteral("generate"), QStringLiteral("ad.bdl")}
+                              << full << false;
+    QTest::newRow("generate --clipboard")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("ad.bdl"),
+                       QStringLiteral("--clipboard")}
+        << full << false;
+    QTest::newRow("check's findings")
+        << QStringList{QStringLiteral("check"), QStringLiteral("slip.tem")} << full << false;
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << full << false;
+    QTest::newRow("a command's --help")
+        << QStringList{QStringLiteral("batch"), QStringLiteral("--help")} << full << false;
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << full << false;
+}
+
+void TestFaultsCli::standardOutputFails()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, standardOutput);
+    QFETCH(bool, limited);
+
+    AdFields ad;
+    ad[TextField::EdDescription] = std::string(210 * 1024, 'd');
+    writeFile(path(QStringLiteral("big.bdl")), QByteArray::fromStdString(EncodeAdFile(ad)));
+    writeFile(path(QStringLiteral("slip.tem")), "<html>{item.title.text}</html>");
+    const QString out = standardOutput.startsWith(u'/') ? standardOutput : path(standardOutput);
+
+    const Run run = cli(arguments, limited ? 8 * 1024 : RLIM_INFINITY, out);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray("Unable to write \"standard output\"\n"));
 }
 
 QTEST_GUILESS_MAIN(TestFaultsCli)
