@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "ufuncs/AdFile.h"
+#include "ufuncs/UserFiles.h"
 
 #include <QFileInfo>
 
@@ -85,7 +86,7 @@ void TPagesDlg::btnSaveAdClick()
     SaveDialog1.Filter = kSaveFilter;
     if (!SaveDialog1.Execute())
         return;
-    if (!WriteAdFileBytes(platform::ansi::decodeText(SaveDialog1.FileName),
+    if (!WriteAdFileBytes(platform::ansi::decodeText(SaveAdFilePath(SaveDialog1.FileName)),
                           EncodeAdFile(ReadFields())))
         showError(messages::unableToSave(SaveDialog1.FileName));
 }

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "ufuncs/Ufuncs.h"
+#include "ufuncs/UserFiles.h"
 
 #include <QEvent>
 
@@ -64,7 +65,11 @@ void TPagesDlg::FormCreate()
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
         SetColor(ColorField(i), kBlack);
     SetColor(ColorField::BckGndColor, kWhite);
-    LoadAdFile(*this, AddExepath("Bidloom.bdl"));
+    // Where the program may not write, its user's own default ad comes first; the one beside the
+    // program is then a default that a package or an administrator ships.
+    if (!ProgramFolderWritable() && LoadAdFile(*this, UserFilePath(kDefaultAdFileName)))
+        return;
+    LoadAdFile(*this, AddExepath(kDefaultAdFileName));
 }
 
 platform::TextControl& TPagesDlg::TextControlOf(TextField field) const

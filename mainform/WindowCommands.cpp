@@ -6,6 +6,7 @@
 #include "platform/Shell.h"
 #include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
+#include "ufuncs/UserFiles.h"
 
 using platform::Application;
 using platform::ShellOpen;
@@ -51,7 +52,7 @@ void TPagesDlg::BtnViewClick()
 {
     BtnGenAdClick();
     // Also after a failed expansion: the browser shows what is left in the file.
-    ShellOpen(AddExepath("out.htm"));
+    ShellOpen(WritableFilePath("out.htm"));
 }
 
 void TPagesDlg::btnCloseClick()

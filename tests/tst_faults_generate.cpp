@@ -13,9 +13,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <sys/stat.h>
 
 using platform::Answer;
@@ -111,7 +113,8 @@ std::string TestFaultsGenerate::templateAt(const QByteArray& bytes)
 
 void TestFaultsGenerate::outHtmCannotBeCreated_data()
 {
-    // Root creates files in read-only folders, so the folder is made impossible, not forbidden.
+    // Root creates files in read-only folders, so the folder is made impossible, not forbidden;
+    // and so is the user's data folder, where out.htm goes when the program's folder refuses it.
     QTest::addColumn<QString>("programDir");
     QTest::newRow("program folder is missing") << QStringLiteral("gone");
     QTest::newRow("program folder is a file") << QStringLiteral("plain.file");
@@ -122,6 +125,16 @@ void TestFaultsGenerate::outHtmCannotBeCreated()
     QFETCH(QString, programDir);
     writeFile(path(QStringLiteral("plain.file")), "not a folder");
     desktop_->setExecutablePath(path(programDir + QStringLiteral("/bidloom")));
+    const std::optional<QByteArray> dataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME")
+                                                   ? std::optional(qgetenv("XDG_DATA_HOME"))
+                                                   : std::nullopt;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("plain.file/data"))));
+    const auto restore = qScopeGuard([&dataHome] {
+        if (dataHome)
+            qputenv("XDG_DATA_HOME", *dataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    });
     desktop_->queueAnswer(Answer::Ok);
 
     QCOMPARE(Generate(titled("Lamp"), templateAt("<html>{ITEM.TITLE.TEXT}</html>")), 0);

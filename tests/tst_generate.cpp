@@ -386,26 +386,28 @@ void TestGenerate::addExepath_data()
     QTest::addColumn<QString>("exe");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<bool>("warned");
 
     QTest::newRow("program folder") << QStringLiteral("/opt/ads/bidloom") << QByteArray("out.htm")
-                                    << QByteArray("/opt/ads/out.htm") << false;
+                                    << QByteArray("/opt/ads/out.htm");
     QTest::newRow("root") << QStringLiteral("/bidloom") << QByteArray("out.htm")
-                          << QByteArray("/out.htm") << false;
+                          << QByteArray("/out.htm");
     QTest::newRow("name with a folder")
         << QStringLiteral("/opt/ads/bidloom") << QByteArray("sub/help.htm")
-        << QByteArray("/opt/ads/sub/help.htm") << false;
+        << QByteArray("/opt/ads/sub/help.htm");
     QTest::newRow("backslash is no separator here")
-        << QStringLiteral("/opt/a\\b/bidloom") << QByteArray("x") << QByteArray("/opt/a\\b/x")
-        << false;
+        << QStringLiteral("/opt/a\\b/bidloom") << QByteArray("x") << QByteArray("/opt/a\\b/x");
     QTest::newRow("non-ASCII folder")
         << QStringLiteral("/home/z\u00fc/\u03a9/bidloom") << QByteArray("out.htm")
-        << QByteArray("/home/z\xfc/&#937;/out.htm") << false;
+        << QByteArray("/home/z\xfc/&#937;/out.htm");
     const QString dir254 = u'/' + QString(245, u'd') + u'/';
     QTest::newRow("254 characters") << dir254 + QStringLiteral("bidloom") << QByteArray("out.htm")
-                                    << (dir254.toLatin1() + "out.htm") << false;
+                                    << (dir254.toLatin1() + "out.htm");
+    // Longer paths are whole too: no message about a buffer the path no longer goes through.
     QTest::newRow("255 characters") << dir254 + QStringLiteral("bidloomx") << QByteArray("out.htm")
-                                    << (dir254.toLatin1() + "out.htm") << true;
+                                    << (dir254.toLatin1() + "out.htm");
+    const QString dir4000 = u'/' + QString(3990, u'd') + u'/';
+    QTest::newRow("4000 characters") << dir4000 + QStringLiteral("bidloom") << QByteArray("out.htm")
+                                     << (dir4000.toLatin1() + "out.htm");
 }
 
 void TestGenerate::addExepath()
@@ -413,16 +415,10 @@ void TestGenerate::addExepath()
     QFETCH(QString, exe);
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, expected);
-    QFETCH(bool, warned);
 
     desktop_->setExecutablePath(exe);
-    if (warned)
-        desktop_->queueAnswer(Answer::Ok);
     QCOMPARE(QByteArray::fromStdString(AddExepath(name.toStdString())), expected);
-    if (warned)
-        expectOneBox("AddExepath:Exename exceeds buf len", "Oops!");
-    else
-        expectNoBoxes();
+    expectNoBoxes();
 }
 
 QTEST_GUILESS_MAIN(TestGenerate)

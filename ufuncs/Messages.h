@@ -15,7 +15,6 @@ inline constexpr std::string_view kFieldNameTooLong = "Generate:Exceeded field b
 inline constexpr std::string_view kUnableToCreateOut = "Unable to create 'out.htm'";
 inline constexpr std::string_view kUnableToWriteOut = "Unable to write 'out.htm'";
 inline constexpr std::string_view kClipboardNotSet = "Unable to put the ad on the clipboard";
-inline constexpr std::string_view kExeNameTooLong = "AddExepath:Exename exceeds buf len";
 
 inline std::string quoted(std::string_view prefix, std::string_view path)
 {

@@ -5,6 +5,7 @@
 #include "platform/Clipboard.h"
 #include "ufuncs/Messages.h"
 #include "ufuncs/TemplateExpander.h"
+#include "ufuncs/UserFiles.h"
 
 #include <QFile>
 
@@ -15,10 +16,6 @@
 using platform::Application;
 
 namespace {
-
-// Paths longer than this did not fit the fixed buffer the program once kept them in; the
-// message stays, but the path is no longer cut.
-constexpr std::size_t kExePathLimit = 255;
 
 void showError(std::string_view text)
 {
@@ -34,10 +31,8 @@ QFile fileAt(std::string_view path)
 
 std::string AddExepath(std::string_view name)
 {
+    // A path of any length, whole: nothing to report.
     std::string path = Application().ExeName();
-    if (path.size() >= kExePathLimit)
-        Application().MessageBox(std::string(messages::kExeNameTooLong),
-                                 std::string(messages::kOops));
     const std::size_t separator = path.rfind('/');
     path.resize(separator == std::string::npos ? 0 : separator + 1);
     path += name;
@@ -58,12 +53,12 @@ struct Expansion
 Expansion expandIntoOutHtm(const ValueList& values, const std::string& templatePath)
 {
     Expansion result;
-    QFile templateFile = fileAt(templatePath);
+    QFile templateFile = fileAt(TemplateFilePath(templatePath));
     const bool templateOpen =
         !templatePath.empty() && templateFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     // out.htm is emptied before the template is known to be readable, so a failed call never
     // leaves an earlier ad behind that could be mistaken for this one.
-    const std::string outPath = AddExepath("out.htm");
+    const std::string outPath = WritableFilePath("out.htm");
     QFile out = fileAt(outPath);
     const bool outOpen = out.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     if (outOpen) {
