@@ -55,6 +55,12 @@ bool LoadAdFile(TPagesDlg& form, const std::string& path)
     return true;
 }
 
+void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
+{
+    if (!LoadAdFile(form, path))
+        showError(messages::unableToOpen(path));
+}
+
 void TPagesDlg::btnNewAdClick()
 {
     const platform::Answer answer =
@@ -76,8 +82,7 @@ void TPagesDlg::btnLoadAdClick()
     OpenDialog1.Filter = kLoadFilter;
     if (!OpenDialog1.Execute())
         return;
-    if (!LoadAdFile(*this, OpenDialog1.FileName))
-        showError(messages::unableToOpen(OpenDialog1.FileName));
+    LoadAdFileOrReport(*this, OpenDialog1.FileName);
 }
 
 void TPagesDlg::btnSaveAdClick()

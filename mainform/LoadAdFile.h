@@ -8,3 +8,7 @@ class TPagesDlg;
 // reports a damaged legacy file itself. False, with nothing changed and nothing shown, when the
 // file cannot be opened or read: the start-up load passes over a missing default ad file so.
 bool LoadAdFile(TPagesDlg& form, const std::string& path);
+
+// Loads the file as Load Ad does once the user has picked it: a file that cannot be opened is
+// reported.
+void LoadAdFileOrReport(TPagesDlg& form, const std::string& path);

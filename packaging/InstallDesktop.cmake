@@ -1,5 +1,5 @@
-# Run by `cmake --install`: puts the desktop entry, the icons and the metainfo into the user's XDG
-# data folder, the entry naming the program in the install prefix.
+# Run by `cmake --install`: puts the desktop entry, the icons, the metainfo and the file types
+# into the user's XDG data folder, the entry naming the program in the install prefix.
 
 if(BIDLOOM_XDG_DATA_HOME)
     set(data_home "${BIDLOOM_XDG_DATA_HOME}")
@@ -28,12 +28,21 @@ foreach(special IN ITEMS [["]] [[`]] [[$]])
     string(REPLACE "${special}" "\\\\${special}" exec "${exec}")
 endforeach()
 string(REPLACE "%" "%%" exec "${exec}")
-set(BIDLOOM_DESKTOP_EXEC "\"${exec}\"")
+# The file a file manager opens with the program follows as one more argument.
+set(BIDLOOM_DESKTOP_EXEC "\"${exec}\" %f")
 
 set(entry "${BIDLOOM_DESKTOP_WORK_DIR}/${BIDLOOM_APP_ID}.desktop")
 configure_file("${BIDLOOM_DESKTOP_TEMPLATE}" "${entry}" @ONLY)
 file(INSTALL "${entry}" DESTINATION "${data_home}/applications")
 file(INSTALL "${BIDLOOM_METAINFO}" DESTINATION "${data_home}/metainfo")
+file(INSTALL "${BIDLOOM_MIME}" DESTINATION "${data_home}/mime/packages"
+     RENAME "${BIDLOOM_APP_ID}.xml")
+# The desktop learns the file types from the database made from the packages; into a staging
+# folder (DESTDIR) a package's own trigger makes it where it is installed.
+find_program(update_mime_database update-mime-database)
+if(update_mime_database AND NOT DEFINED ENV{DESTDIR})
+    execute_process(COMMAND "${update_mime_database}" "${data_home}/mime")
+endif()
 foreach(size IN LISTS BIDLOOM_ICON_SIZES)
     file(INSTALL "${BIDLOOM_ICON_DIR}/${size}.png"
          DESTINATION "${data_home}/icons/hicolor/${size}x${size}/apps"

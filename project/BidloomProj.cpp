@@ -1,16 +1,39 @@
+#include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
+#include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/QtDesktop.h"
+#include "project/StartArguments.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    // Read before Qt starts, so that --help, --version and a wrong command line answer on the
+    // terminal without a display and open no window.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    const StartArguments start = ParseStartArguments(arguments);
+    if (start.action != StartArguments::Action::Run) {
+        const bool usage = start.action == StartArguments::Action::Usage;
+        std::fputs(start.text.toLocal8Bit().constData(), usage ? stderr : stdout);
+        return usage ? kUsageExit : 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    // A Wayland compositor takes the window's name and icon from the desktop entry of this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(BIDLOOM_APP_ID));
     platform::QtDesktop desktop;
     platform::installDesktop(&desktop);
     platform::Application().SetTitle("Bidloom");
@@ -23,6 +46,20 @@ int main(int argc, char* argv[])
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, PagesDlg.size(),
                                 QGuiApplication::primaryScreen()->availableGeometry()));
         PagesDlg.show();
+        // The file named on the command line, once the window is up and its own start-up load
+        // is done, as Load Ad loads a file the user picked.
+        if (start.file) {
+            const std::string path = platform::ansi::encode(
+                start.file->isEmpty() ? QString()
+                                      : QDir::cleanPath(QFileInfo(*start.file).absoluteFilePath()));
+            QTimer::singleShot(0, &PagesDlg, [&PagesDlg, path] {
+                try {
+                    LoadAdFileOrReport(PagesDlg, path);
+                } catch (...) {
+                    ShowCurrentException();
+                }
+            });
+        }
         app.exec();
     } catch (...) {
         ShowCurrentException();

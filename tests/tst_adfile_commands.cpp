@@ -1,3 +1,4 @@
+#include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
@@ -129,6 +130,8 @@ private Q_SLOTS:
     void loadAd();
     void loadAdCannotOpen_data();
     void loadAdCannotOpen();
+    void loadNamedFile_data();
+    void loadNamedFile();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -542,6 +545,57 @@ void TestAdFileCommands::loadAdCannotOpen()
     expectQuestion();
     expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)), messages::kError);
     compareFields(form.ReadFields(), ad);
+}
+
+// A file named on the command line loads as Load Ad loads a file the user picked, without the
+// question before: the window is fresh.
+void TestAdFileCommands::loadNamedFile_data()
+{
+    QTest::addColumn<QString>("name");       // in the test's folder, or an absolute path
+    QTest::addColumn<QByteArray>("content"); // null: the name is made otherwise, or not at all
+
+    QTest::newRow("an ad file") << QStringLiteral("ad.bdl") << QByteArray("G");
+    QTest::newRow("blanks, quotes, a leading dash")
+        << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << QByteArray("G");
+    QTest::newRow("a legacy file") << QStringLiteral("old.lwk") << QByteArray("x\r\n");
+    QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray();
+    QTest::newRow("a folder") << QStringLiteral("folder.bdl") << QByteArray();
+    QTest::newRow("a named pipe nobody writes to") << QStringLiteral("pipe.bdl") << QByteArray();
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray();
+}
+
+void TestAdFileCommands::loadNamedFile()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+
+    const QString file = QDir::isAbsolutePath(name) ? name : path(name);
+    const AdFields ad = with(distinctAd(), {{TF::EdItemTitle, "from the file \x80"}});
+    if (!content.isNull())
+        writeFile(file, content.startsWith('G') ? QByteArray::fromStdString(EncodeAdFile(ad))
+                                                : "dropped\r\nfrom the file \x80\r\n");
+    else if (name == QStringLiteral("folder.bdl"))
+        QVERIFY(QDir().mkdir(file));
+    else if (name == QStringLiteral("pipe.bdl"))
+        QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+
+    TPagesDlg form;
+    const AdFields before = distinctAd();
+    form.WriteFields(before);
+    const bool opens = !content.isNull();
+    if (!opens)
+        desktop_->queueAnswer(Answer::Ok);
+    LoadAdFileOrReport(form, platform::ansi::encode(file));
+
+    if (opens) {
+        QVERIFY(desktop_->messageBoxes().empty());
+        QCOMPARE(form.ReadFields()[TF::EdItemTitle], std::string("from the file \x80"));
+    } else {
+        QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+        expectBox(0, messages::unableToOpen(platform::ansi::encode(file)), messages::kError);
+        compareFields(form.ReadFields(), before);
+    }
+    QVERIFY(desktop_->fileDialogs().empty());
 }
 
 QTEST_MAIN(TestAdFileCommands)

@@ -1,0 +1,122 @@
+#include "project/StartArguments.h"
+
+#include <QProcess>
+#include <QTest>
+
+using Action = StartArguments::Action;
+Q_DECLARE_METATYPE(Action)
+
+// The window's command line: what it asks for, and the real program answering it.
+class TestStartArguments : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parse_data();
+    void parse();
+    void program_data();
+    void program();
+};
+
+void TestStartArguments::parse_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // after the program's name
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("file"); // null: none
+    QTest::addColumn<QString>("textContains");
+
+    const QString none;
+    QTest::newRow("nothing") << QStringList() << Action::Run << none << QString();
+    QTest::newRow("a file") << QStringList{QStringLiteral("ad.bdl")} << Action::Run
+                            << QStringLiteral("ad.bdl") << QString();
+    QTest::newRow("blanks and quotes")
+        << QStringList{QStringLiteral("my \"best\" 'ad'.bdl")} << Action::Run
+        << QStringLiteral("my \"best\" 'ad'.bdl") << QString();
+    QTest::newRow("a leading dash after --")
+        << QStringList{QStringLiteral("--"), QStringLiteral("-ad.bdl")} << Action::Run
+        << QStringLiteral("-ad.bdl") << QString();
+    QTest::newRow("--help after --") << QStringList{QStringLiteral("--"), QStringLiteral("--help")}
+                                     << Action::Run << QStringLiteral("--help") << QString();
+    QTest::newRow("an empty name")
+        << QStringList{QString()} << Action::Run << QStringLiteral("") << QString();
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << Action::Help << none
+                            << QStringLiteral("Usage: bidloom [options] [[--] FILE]");
+    QTest::newRow("-h with a file") << QStringList{QStringLiteral("-h"), QStringLiteral("a.bdl")}
+                                    << Action::Help << none << QStringLiteral("--version");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << Action::Version
+                               << none << QStringLiteral("bidloom " BIDLOOM_VERSION "\n");
+    QTest::newRow("an unknown option")
+        << QStringList{QStringLiteral("--bogus")} << Action::Usage << none
+        << QStringLiteral("Unknown option 'bogus'.\nUsage: bidloom [--help] [--version]");
+    QTest::newRow("a leading dash without --") << QStringList{QStringLiteral("-ad.bdl")}
+                                               << Action::Usage << none << QStringLiteral("Usage:");
+    QTest::newRow("Qt's own options are not taken")
+        << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")} << Action::Usage << none
+        << QStringLiteral("Usage:");
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.bdl"), QStringLiteral("b.bdl")}
+                               << Action::Usage << none << QStringLiteral("one file at most");
+}
+
+void TestStartArguments::parse()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Action, action);
+    QFETCH(QString, file);
+    QFETCH(QString, textContains);
+
+    const StartArguments start =
+        ParseStartArguments(QStringList{QStringLiteral("/some/where/bidloom")} + arguments);
+    QCOMPARE(start.action, action);
+    QCOMPARE(start.file.has_value(), !file.isNull());
+    if (start.file)
+        QCOMPARE(*start.file, file);
+    QVERIFY2(start.text.contains(textContains), qPrintable(start.text));
+    QCOMPARE(start.text.isEmpty(), action == Action::Run);
+}
+
+void TestStartArguments::program_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0
+                            << QStringLiteral("Usage: bidloom [options] [[--] FILE]") << QString();
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
+                               << QStringLiteral("bidloom " BIDLOOM_VERSION) << QString();
+    QTest::newRow("an unknown option")
+        << QStringList{QStringLiteral("--bogus")} << 2 << QString()
+        << QStringLiteral("bidloom: Unknown option 'bogus'.\n"
+                          "Usage: bidloom [--help] [--version] [[--] FILE]\n");
+    QTest::newRow("two files") << QStringList{QStringLiteral("a.bdl"), QStringLiteral("b.bdl")} << 2
+                               << QString() << QStringLiteral("one file at most");
+}
+
+// With no display to show a window on, the X11 platform would abort the program: so each of
+// these ends before any window.
+void TestStartArguments::program()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(BIDLOOM_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(10000));
+    const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
+    QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.contains(err), qPrintable(stdErr));
+}
+
+QTEST_GUILESS_MAIN(TestStartArguments)
+#include "tst_start_arguments.moc"
