@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Finding> templateFindings = CheckTemplate(text);
     checkPositions(text, templateFindings, true);
     fuzzCheck(CheckTemplate(text) == templateFindings, "the same template, the same findings");
-    checkPositions(text, CheckAd(text), false);
+    const std::vector<Finding> adFindings = CheckAd(text, "auction.example");
+    checkPositions(text, adFindings, true);
+    for (const Finding& finding : adFindings)
+        fuzzCheck(finding.rule != "check-failed", "the scan never gives up");
     return 0;
 }

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void show();
     void check_data();
     void check();
+    void checkTheAdFilesTemplate_data();
+    void checkTheAdFilesTemplate();
     void batch();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
@@ -353,6 +355,15 @@ void TestCli::check_data()
         << QByteArray("%TMP%/t.tem[lamp.bdl]:1:10: https-only: a link must be addressed over "
                       "https: href=\"A-1234\"\n")
         << QByteArray();
+    QTest::newRow("warnings alone pass")
+        << QStringList{check, t, ad, QStringLiteral("lamp.bdl")}
+        << QByteArray("<html><a href=\"{AUCTIONLINK.TEXT}\">x</a><a "
+                      "href=\"https://other.example/\">y</a></html>")
+        << 0
+        << QByteArray("%TMP%/t.tem[lamp.bdl]:1:64: off-site-link: warning: this link leaves the "
+                      "auction site for other.example: many sites allow links only to their own "
+                      "pages\n")
+        << QByteArray();
     QTest::newRow("missing template")
         << QStringList{check, QStringLiteral("none.tem")} << QByteArray() << 1 << QByteArray()
         << QByteArray("Unable to find \"none.tem\"\n");
@@ -375,6 +386,63 @@ void TestCli::check()
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
     QCOMPARE(run.err, error);
+}
+
+void TestCli::checkTheAdFilesTemplate_data()
+{
+    QTest::addColumn<QString>("named");   // the ad file's template, in %TMP%
+    QTest::addColumn<QByteArray>("file"); // written there; empty: made otherwise or not at all
+    QTest::addColumn<QByteArray>("why");  // empty: no finding
+
+    const QByteArray frame = "<html>{ITEM.TITLE.TEXT}</html>";
+    QTest::newRow("a template") << QStringLiteral("good.tem") << frame << QByteArray();
+    QTest::newRow("missing: Generate Ad says so itself")
+        << QStringLiteral("none.tem") << QByteArray() << QByteArray();
+    QTest::newRow("a key in a hidden folder")
+        << QStringLiteral(".ssh/id_rsa") << QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----\n")
+        << QByteArray("lies in the hidden folder \".ssh\"");
+    QTest::newRow("reached through ..") << QStringLiteral("shop/../.config/secret.tem") << frame
+                                        << QByteArray("lies in the hidden folder \".config\"");
+    QTest::newRow("a hidden file")
+        << QStringLiteral(".netrc") << frame << QByteArray("is a hidden file");
+    QTest::newRow("no frame") << QStringLiteral("notes.txt") << QByteArray("password: x\n")
+                              << QByteArray("does not begin with <html> and end with </html>");
+    QTest::newRow("binary bytes") << QStringLiteral("photo.tem")
+                                  << QByteArray("<html>\x89PNG\r\n\x1A\n\0\0</html>", 19)
+                                  << QByteArray("holds NUL or other bytes");
+    QTest::newRow("a named pipe, never opened")
+        << QStringLiteral("pipe.tem") << QByteArray() << QByteArray("is not a regular file");
+}
+
+void TestCli::checkTheAdFilesTemplate()
+{
+    QFETCH(QString, named);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, why);
+
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("shop")));
+    QVERIFY(QDir(dir_->path()).mkpath(QFileInfo(tmp(named)).absolutePath()));
+    if (!file.isEmpty())
+        writeFile(tmp(named), file);
+    else if (named == u"pipe.tem")
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {tmp(named)}), 0);
+    AdFields fields;
+    fields[TextField::edTemplate] = platform::ansi::encode(tmp(named));
+    writeFile(tmp(QStringLiteral("shared.bdl")), QByteArray::fromStdString(EncodeAdFile(fields)));
+
+    const Run run = cli({QStringLiteral("check"), QStringLiteral("lamp.tem"),
+                         QStringLiteral("--ad"), tmp(QStringLiteral("shared.bdl"))});
+    QCOMPARE(run.err, QByteArray());
+    if (why.isEmpty()) {
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.exitCode, 0);
+        return;
+    }
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.startsWith(tmp(QStringLiteral("shared.bdl")).toUtf8() + ":1:1: ad-template: "),
+             run.out.constData());
+    QVERIFY2(run.out.contains(why), run.out.constData());
+    QVERIFY2(run.out.contains("look at the template path on \"Preferences\""), run.out.constData());
 }
 
 void TestCli::batch()

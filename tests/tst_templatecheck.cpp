@@ -1,7 +1,12 @@
+#include "ufuncs/HtmlTokenizer.h"
 #include "ufuncs/TemplateCheck.h"
+#include "ufuncs/TemplateExpander.h"
+#include "ufuncs/ValueList.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace {
@@ -18,9 +23,97 @@ QStringList located(const std::vector<Finding>& findings)
     return out;
 }
 
+QStringList strings(std::initializer_list<const char*> texts)
+{
+    QStringList out;
+    for (const char* text : texts)
+        out += QString::fromLatin1(text);
+    return out;
+}
+
 QByteArray framed(const QByteArray& body)
 {
     return "<html>" + body + "</html>";
+}
+
+// The tokens as a list: "<name attr=value>" for a tag ("(unclosed)" when the input ends in it),
+// 'text', "comment ..." and "odd" where the quoting is odd; "~" marks the alternate reading.
+class TokenRecorder : public HtmlTokenHandler
+{
+public:
+    explicit TokenRecorder(std::string_view html) : html_(html) {}
+
+    void tagStart(std::string_view name, bool endTag, std::size_t, bool alternate) override
+    {
+        add(alternate, QLatin1StringView(endTag ? "</" : "<") + bytes(name));
+    }
+    void attribute(std::string_view name, std::string_view value, std::size_t, std::size_t,
+                   bool) override
+    {
+        tokens_.back() += u' ' + bytes(name) + u'=' + bytes(value);
+    }
+    void tagEnd(std::size_t, bool closed, bool) override
+    {
+        tokens_.back() += closed ? QStringLiteral(">") : QStringLiteral(" (unclosed)");
+    }
+    void text(std::size_t offset, std::size_t length, bool alternate) override
+    {
+        add(alternate, u'\'' + bytes(html_.substr(offset, length)) + u'\'');
+    }
+    void comment(std::size_t offset, std::size_t end, bool closed, bool alternate) override
+    {
+        add(alternate, QStringLiteral("comment ") + bytes(html_.substr(offset, end - offset)) +
+                           (closed ? QString() : QStringLiteral(" (unclosed)")));
+    }
+    void oddQuoting(std::size_t, bool alternate) override { add(alternate, QStringLiteral("odd")); }
+
+    QStringList tokens() const { return tokens_; }
+
+private:
+    static QString bytes(std::string_view text)
+    {
+        return QString::fromLatin1(text.data(), qsizetype(text.size()));
+    }
+    void add(bool alternate, const QString& token)
+    {
+        tokens_ += (alternate ? QStringLiteral("~") : QString()) + token;
+    }
+
+    std::string_view html_;
+    QStringList tokens_;
+};
+
+// A seller whose links stay on the auction site, with pictures a site accepts.
+AdFields siteAd()
+{
+    AdFields ad;
+    ad[TextField::EdItemTitle] = "Brass lamp";
+    ad[TextField::EdItemSubTitle] = "Rewired, with dimmer";
+    ad[TextField::EdDescription] = "Forty years on a caf\xe9 bar.\r\nPostage \x80 9.";
+    ad[TextField::EDName] = "Elise";
+    ad[TextField::EDEmail] = "elise@seller.example";
+    ad[TextField::EdHomePage] = "https://auction.example/shop/elise";
+    ad[TextField::EdAuctionID] = "brocante-elise";
+    ad[TextField::EdImage1] = "https://img.example/lamp.jpg";
+    ad[TextField::EdImage2] = "https://img.example/dimmer.jpg";
+    ad[TextField::EdAuctionLink] = "https://www.auction.example/item/1001";
+    ad[TextField::EdBckgndImage] = "https://img.example/paper.jpg";
+    return ad;
+}
+
+QByteArray expanded(const QByteArray& templ, const AdFields& ad)
+{
+    QBuffer in, out;
+    in.setData(templ);
+    in.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly);
+    ExpandTemplate(MakeValueList(ad), in, out, [] {});
+    return out.data();
+}
+
+std::vector<Finding> checkedForSite(const QByteArray& ad)
+{
+    return CheckAd(std::string_view(ad.constData(), std::size_t(ad.size())), "auction.example");
 }
 
 } // namespace
@@ -38,6 +131,19 @@ private Q_SLOTS:
     void shippedTemplatesAreClean();
     void adFindings_data();
     void adFindings();
+    void tokens_data();
+    void tokens();
+    void references_data();
+    void references();
+    void walkedPast_data();
+    void walkedPast();
+    void siteRules_data();
+    void siteRules();
+    void shippedTemplatesPassTheSiteRules();
+    void warningsAreMarked();
+    void manyFindingsOfOneRule();
+    void badInput_data();
+    void badInput();
 };
 
 void TestTemplateCheck::templateFindings_data()
@@ -181,8 +287,8 @@ void TestTemplateCheck::adFindings_data()
                                        << QStringList{QStringLiteral("1:12 https-only")};
     QTest::newRow("picture without an address")
         << framed("<img src=\"\">") << QStringList{QStringLiteral("1:12 https-only")};
-    QTest::newRow("background over http") << framed("<body background=http://img.example/b.gif>")
-                                          << QStringList{QStringLiteral("1:13 https-only")};
+    QTest::newRow("background over http") << framed("<td background=http://img.example/b.gif>")
+                                          << QStringList{QStringLiteral("1:11 https-only")};
     QTest::newRow("link over http") << framed("<a href=\"http://shop.example/\">x</a>")
                                     << QStringList{QStringLiteral("1:10 https-only")};
     QTest::newRow("quoted > inside an attribute")
@@ -201,6 +307,262 @@ void TestTemplateCheck::adFindings()
     QFETCH(QByteArray, ad);
     QFETCH(QStringList, findings);
     QCOMPARE(located(CheckAd(ad.toStdString())), findings);
+}
+
+void TestTemplateCheck::tokens_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("tokens");
+
+    QTest::newRow("a comment holds no script")
+        << QByteArray("a<!-- <script> -->b")
+        << strings({"'a'", "comment <!-- <script> -->", "'b'"});
+    QTest::newRow("a quote inside an unquoted value")
+        << QByteArray("<script x=a\"b>go()</script>")
+        << strings({"<script", "odd x=a\"b>", "'go()'", "~'go()'", "</script>"});
+    QTest::newRow("a value that runs to the \">\"")
+        << QByteArray("<img src=x onerror=alert(1)//\">")
+        << strings({"<img src=x", "odd onerror=alert(1)//\">"});
+    QTest::newRow("an apostrophe in a word")
+        << QByteArray("<a title=it's onmouseover=x>t</a>")
+        << strings({"<a", "odd title=it's onmouseover=x>", "'t'", "</a>"});
+    QTest::newRow("\"<\" in text")
+        << QByteArray("a < b <3 c<d e") << strings({"'a < b <3 c'", "<d e= (unclosed)"});
+    QTest::newRow("comments closed early and late")
+        << QByteArray("<!-->x<!--->y<!-- a --!>w<!-- --!x -->v")
+        << strings({"comment <!-->", "'x'", "comment <!--->", "'y'", "comment <!-- a --!>", "'w'",
+                    "comment <!-- --!x -->", "'v'"});
+    QTest::newRow("declarations end at the first \">\"")
+        << QByteArray("<!DOCTYPE html><![CDATA[ a > b ]]><?php x ?>")
+        << strings({"comment <!DOCTYPE html>", "comment <![CDATA[ a >", "' b ]]>'",
+                    "comment <?php x ?>"});
+    QTest::newRow("end tags that are none")
+        << QByteArray("</ x>y</>z</") << strings({"comment </ x>", "'y'", "'z</'"});
+    QTest::newRow("attributes without blanks between")
+        << QByteArray("<p a=\"1\"b=2 c = 3 /d=4/>") << strings({"<p a=1", "odd b=2 c=3 d=4/>"});
+    QTest::newRow("names in any case, blanks of any kind")
+        << QByteArray("<A\nHREF\n=\n'x'\tONCLICK=y>") << strings({"<a href=x onclick=y>"});
+    QTest::newRow("raw text ends at its own end tag only")
+        << QByteArray("<textarea><b>x</TEXTAREA >y<style>a</styles></style>")
+        << strings({"<textarea>", "'<b>x'", "~<b>", "~'x'", "</textarea>", "'y'", "<style>",
+                    "'a</styles>'", "~'a'", "~</styles>", "</style>"});
+    QTest::newRow("an end tag inside a value ends raw text")
+        << QByteArray("<noscript><p title=\"</noscript><img onerror=x>\">")
+        << strings({"<noscript>", "'<p title=\"'", "~<p title= (unclosed)", "</noscript>",
+                    "<img onerror=x>", "'\">'"});
+    QTest::newRow("plaintext never ends")
+        << QByteArray("<plaintext></plaintext><b>")
+        << strings({"<plaintext>", "'</plaintext><b>'", "~</plaintext>", "~<b>"});
+    QTest::newRow("the input ends in a tag")
+        << QByteArray("<x y=\"z") << strings({"<x y=z (unclosed)"});
+    QTest::newRow("a lone \"<\"") << QByteArray("<") << strings({"'<'"});
+}
+
+void TestTemplateCheck::tokens()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, tokens);
+    const std::string_view text(html.constData(), std::size_t(html.size()));
+    TokenRecorder recorder(text);
+    TokenizeHtml(text, recorder);
+    QCOMPARE(recorder.tokens(), tokens);
+}
+
+void TestTemplateCheck::references_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QByteArray>("decoded");
+
+    QTest::newRow("numeric") << QByteArray("jav&#x61;script&#58;x&#0058")
+                             << QByteArray("javascript:x:");
+    QTest::newRow("named, with their ;")
+        << QByteArray("a&Tab;b&colon;c&NewLine;d&amp;e") << QByteArray("a\tb:c\nd&e");
+    QTest::newRow("legacy without ;, not before a letter")
+        << QByteArray("a&amp b&ampx &lt") << QByteArray("a& b&ampx <");
+    QTest::newRow("not references")
+        << QByteArray("& &# &#x; &nosuch;") << QByteArray("& &# &#x; &nosuch;");
+    QTest::newRow("past ASCII, one stand-in")
+        << QByteArray("&#233;&#99999999999;") << QByteArray("\x1A\x1A");
+}
+
+void TestTemplateCheck::references()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QByteArray, decoded);
+    QCOMPARE(QByteArray::fromStdString(DecodeHtmlReferences(value.toStdString())), decoded);
+}
+
+// Ads that a regular-expression scan passed as clean, each read as Chromium reads it.
+void TestTemplateCheck::walkedPast_data()
+{
+    QTest::addColumn<QByteArray>("ad");
+    QTest::addColumn<QStringList>("findings");
+
+    // 30,000 unquoted characters in one tag overflowed the expression engine's stack.
+    const QByteArray longTag = "<p title=" + QByteArray(30000, 'x') + ">a</p>";
+    const int after = 6 + int(longTag.size()) + 1;
+    QTest::newRow("a long tag, then what runs")
+        << framed(longTag + "<script>go()</script><a href=\"javascript:go()\">x</a><b "
+                            "onclick=go()>y</b>")
+        << QStringList{QStringLiteral("1:%1 no-script").arg(after),
+                       QStringLiteral("1:%1 no-script").arg(after + 24),
+                       QStringLiteral("1:%1 no-event-handler").arg(after + 55)};
+    QTest::newRow("a stray quote in a script tag")
+        << framed("<script x=a\"b>go()</script>") << strings({"1:7 no-script", "1:18 odd-quoting"});
+    QTest::newRow("a stray quote ends a picture")
+        << framed("<img src=x onerror=alert(1)//\">")
+        << strings({"1:12 https-only", "1:18 no-event-handler", "1:36 odd-quoting"});
+    QTest::newRow("an apostrophe hides no handler")
+        << framed("<a title=it's onmouseover=alert(1)>x</a>")
+        << strings({"1:18 odd-quoting", "1:21 no-event-handler"});
+    QTest::newRow("a script in a comment is no script")
+        << framed("<!-- <script>go()</script> --><p>a < b</p>") << QStringList();
+    QTest::newRow("an end tag inside a value of <noscript>")
+        << framed("<noscript><p title=\"</noscript><img src=https://x.example/a.jpg "
+                  "onerror=go()>\"></noscript>")
+        << strings({"1:17 unclosed-markup", "1:71 no-event-handler"});
+    QTest::newRow("markup inside <style>, as <svg> reads it")
+        << framed("<svg><style><img src=https://x.example/a.jpg onerror=go()></style></svg>")
+        << strings({"1:12 style-sheet", "1:52 no-event-handler"});
+    QTest::newRow("a script address in disguise")
+        << framed("<a href=\" JaVa&Tab;Script&colon;go()\">x</a><a "
+                  "href=\"&#106;avascript:go()\">y</a>")
+        << strings({"1:10 no-script", "1:53 no-script"});
+    QTest::newRow("a solidus between attributes")
+        << framed("<img/src=\"https://x.example/a.jpg\"/onerror=go()>")
+        << strings({"1:42 no-event-handler"});
+    QTest::newRow("an https address in disguise is still https")
+        << framed("<img src=\"&#104;ttps://x.example/a.jpg\">") << QStringList();
+    QTest::newRow("a tag that the site's page would close")
+        << QByteArray("<html><img src=https://x.example/a.jpg onerror=go() ")
+        << strings({"1:7 unclosed-markup", "1:40 no-event-handler"});
+}
+
+void TestTemplateCheck::walkedPast()
+{
+    QFETCH(QByteArray, ad);
+    QFETCH(QStringList, findings);
+    QCOMPARE(located(CheckAd(ad.toStdString())), findings);
+}
+
+// Templates that break one of the rules a site enforces, each expanded for an ad first.
+void TestTemplateCheck::siteRules_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<QStringList>("findings");
+
+    const QByteArray img = "<img src=\"{IMAGE1.TEXT}\" style=\"max-width:100%\">";
+    QTest::newRow("fluid sizes pass")
+        << framed("<div style=\"max-width:900px; width:100%; min-width:240px\">" + img +
+                  "<table width=\"100%\"><td width=\"700\" height=\"50%\">x</td></table></div>")
+        << QStringList();
+    QTest::newRow("a fixed width in style")
+        << framed("<div style=\"width: 760px\">x</div>") << strings({"1:12 fixed-size"});
+    QTest::newRow("a fixed height in style, any case")
+        << framed("<div style=\"color:red;HEIGHT:1200PX !important\">x</div>")
+        << strings({"1:12 fixed-size"});
+    QTest::newRow("a minimum width in style")
+        << framed("<p style=\"min-width:701.5px\">x</p>") << strings({"1:10 fixed-size"});
+    QTest::newRow("a width attribute")
+        << framed("<table width=980><td>x</td></table>") << strings({"1:14 fixed-size"});
+    QTest::newRow("a height attribute in pixels")
+        << framed("<img src=\"{IMAGE1.TEXT}\" height=\"800px\">") << strings({"1:47 fixed-size"});
+    const QByteArray summary = "<div vocab=\"https://schema.org/\" typeof=\"Product\"><span "
+                               "property=\"description\">";
+    QTest::newRow("a mobile summary of the sub-title passes")
+        << framed(summary + "{ITEM.SUBTITLE.TEXT}<ul><li>a</li></ul><br>&nbsp;</span></div>")
+        << QStringList();
+    QTest::newRow("a mobile summary holding the whole description")
+        << framed(summary + "{ITEM.DESCRIPTION.TEXT}" + QByteArray(800, '.') + "</span></div>")
+        << strings({"1:57 mobile-summary"});
+    QTest::newRow("a mobile summary holding other tags")
+        << framed(summary + "<b>{ITEM.TITLE.TEXT}</b></span></div>")
+        << strings({"1:86 mobile-summary"});
+    QTest::newRow("the e-mail address as text")
+        << framed("<p>Write to {EMAIL.TEXT}</p>") << strings({"1:19 email-address"});
+    QTest::newRow("the e-mail address in its mailto: link passes")
+        << framed("<a href=\"mailto:{EMAIL.TEXT}\">{EMAIL.TEXT}</a>") << QStringList();
+    QTest::newRow("a link to another site")
+        << framed("<a href=\"{AUCTIONLINK.TEXT}\">a</a> <a href=\"{HOMEPAGE.TEXT}\">b</a> "
+                  "<a href=\"https://other.example/\">c</a>")
+        << strings({"1:115 off-site-link"});
+    QTest::newRow("a style sheet")
+        << framed("<style>p</style><link rel=\"Stylesheet\" href=x.css>")
+        << strings({"1:7 style-sheet", "1:23 style-sheet", "1:46 https-only"});
+    QTest::newRow("a page's own tags")
+        << framed("\n<head></head><body>x</body>\n<HTML>")
+        << strings({"2:1 document-tag", "2:7 document-tag", "2:14 document-tag",
+                    "2:21 document-tag", "3:1 document-tag"});
+}
+
+void TestTemplateCheck::siteRules()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(QStringList, findings);
+    QCOMPARE(located(checkedForSite(expanded(templ, siteAd()))), findings);
+}
+
+void TestTemplateCheck::shippedTemplatesPassTheSiteRules()
+{
+    const QDir dir(QStringLiteral(BIDLOOM_TEMPLATES_DIR));
+    const QStringList names = dir.entryList({QStringLiteral("*.tem")}, QDir::Files);
+    QVERIFY(names.size() >= 12);
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList findings = located(checkedForSite(expanded(file.readAll(), siteAd())));
+        QVERIFY2(findings.isEmpty(), qPrintable(name + u' ' + findings.join(u',')));
+    }
+}
+
+void TestTemplateCheck::warningsAreMarked()
+{
+    const auto findings =
+        checkedForSite(framed("<style>p</style><a href=https://other.example/>x</a><p a=b\"c>"));
+    QCOMPARE(located(findings),
+             (strings({"1:7 style-sheet", "1:26 off-site-link", "1:65 odd-quoting"})));
+    for (const Finding& finding : findings)
+        QVERIFY(finding.warning);
+    QVERIFY(!checkedForSite(framed("<script>")).front().warning);
+}
+
+void TestTemplateCheck::manyFindingsOfOneRule()
+{
+    QByteArray ad = "<html>";
+    for (std::size_t i = 0; i < kFindingsPerRule + 50; ++i)
+        ad += "<script>\n";
+    const QStringList findings = located(checkedForSite(ad + "</html>"));
+    QCOMPARE(findings.size(), qsizetype(kFindingsPerRule + 1));
+    QCOMPARE(findings.back(), QStringLiteral("%1:1 no-script").arg(kFindingsPerRule + 1));
+    QVERIFY(QByteArray::fromStdString(checkedForSite(ad).back().message).startsWith("50 more"));
+}
+
+// Input that is no HTML at all: findings or none, but an answer, in time.
+void TestTemplateCheck::badInput_data()
+{
+    QTest::addColumn<QByteArray>("ad");
+    constexpr qsizetype size = 16 << 20;
+    QTest::newRow("16 MiB of <") << QByteArray(size, '<');
+    QByteArray noise(size, Qt::Uninitialized);
+    QRandomGenerator random(15);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QTest::newRow("16 MiB of noise") << noise;
+    QTest::newRow("16 MiB in one tag") << "<p title=" + QByteArray(size, 'x');
+    QTest::newRow("16 MiB of unclosed comment") << "<!--" + QByteArray(size, '-');
+    QTest::newRow("16 MiB of tags") << QByteArray("<b>").repeated(size / 3);
+    QTest::newRow("16 MiB of raw text") << "<style>" + QByteArray("<p>").repeated(size / 3);
+}
+
+void TestTemplateCheck::badInput()
+{
+    QFETCH(QByteArray, ad);
+    const auto findings = CheckAd(std::string_view(ad.constData(), std::size_t(ad.size())));
+    // Past the limits of every site, and every rule's findings held to a readable number.
+    QVERIFY(std::any_of(findings.begin(), findings.end(),
+                        [](const Finding& f) { return f.rule == "max-length"; }));
+    QVERIFY(findings.size() < 20 * (kFindingsPerRule + 1));
+    for (const Finding& finding : findings)
+        QVERIFY2(finding.rule != "check-failed", finding.message.c_str());
 }
 
 QTEST_GUILESS_MAIN(TestTemplateCheck)

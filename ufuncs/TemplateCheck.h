@@ -15,6 +15,7 @@ struct Finding
     std::size_t column = 1; // 1-based, in bytes
     std::string_view rule;  // a short name, e.g. "unknown-placeholder"
     std::string message;    // Windows-1252, like the template's own text
+    bool warning = false;   // what many sites take but some refuse or strip
 
     bool operator==(const Finding&) const = default;
 };
@@ -22,8 +23,19 @@ struct Finding
 // The template's own faults, in the order they occur; each once.
 std::vector<Finding> CheckTemplate(std::string_view templ);
 
-// The rules a site enforces on a description, checked on an expansion.
-std::vector<Finding> CheckAd(std::string_view expansion);
+// The rules a site enforces on a description, checked on an expansion, in the order of the
+// text. siteHost is the host of the auction site (from the auction's own address), which links
+// may lead to without a warning; empty when it is not known, and then links are not judged.
+std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost = {});
 
 // The most characters a site takes for a description.
 inline constexpr std::size_t kAdCharacterLimit = 500000;
+// The widest fixed box that still fits a phone's view of a listing.
+inline constexpr long kMaxFixedPixels = 700;
+// The most characters of a mobile summary.
+inline constexpr std::size_t kMobileSummaryLimit = 800;
+// Findings of one rule shown before the rest are counted in one line.
+inline constexpr std::size_t kFindingsPerRule = 100;
+
+// The host of an http or https address, lower-case, without "www."; empty for any other.
+std::string HostOfAddress(std::string_view address);

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Times "bidloom-cli check TEMPLATE --ad AD" on templates whose ad is 1 and 16 MiB of the
+shapes that make a markup scanner slow or fall over, against reading the same file (dd with
+128 KiB blocks) and against "bidloom-cli generate" of the same ad (read, expand, write).
+
+Prints, for each shape and size, the median wall time of each, the check's ratios to both, and
+its peak memory; the last column is the check's time per MiB at 16 MiB over that at 1 MiB, which
+stays near 1 when the check is linear. Usage: bench/check_vs_read.py BUILD_DIR [--runs 5]
+[--dir DIR]
+"""
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import tempfile
+
+MIB = 1 << 20
+
+
+def shapes():
+    ad = (b"<div style=\"max-width:680px; margin:0 auto\"><font size=\"5\" color=\"#8B1A1A\">"
+          b"<b>{ITEM.TITLE.TEXT}</b></font><br>{IF IMAGE1.TEXT}<img src=\"{IMAGE1.TEXT}\" "
+          b"style=\"max-width:100%; height:auto\">{ENDIF}<p>{ITEM.DESCRIPTION.TEXT}</p>"
+          b"<a href=\"mailto:{EMAIL.TEXT}\">{EMAIL.TEXT}</a></div>\n")
+    noise = random.Random(1).randbytes(MIB)
+    return {
+        "ad": lambda n: ad * (n // len(ad) + 1),
+        "less-than": lambda n: b"<" * n,
+        "noise": lambda n: noise * (n // MIB + 1),
+        "long-tag": lambda n: b"<p title=" + b"x" * n,
+        "tags": lambda n: b"<b>" * (n // 3 + 1),
+        "attributes": lambda n: b"<a " + b"b " * (n // 2),
+        "comment": lambda n: b"<!--" + b"-" * n,
+        "scripts": lambda n: b"<script>" * (n // 8 + 1),
+        "raw-text": lambda n: b"<style>" + b"<p>" * (n // 3),
+        "addresses": lambda n: b"a@b.cc " * (n // 7 + 1),
+    }
+
+
+def write_template(path, body, size):
+    with open(path, "wb") as f:
+        f.write(b"<html>" + body[: size - 13] + b"</html>")
+
+
+def timed(measure, argv, runs):
+    times, peaks = [], []
+    for _ in range(runs):
+        result = subprocess.run([measure, os.devnull, *argv], capture_output=True, text=True)
+        seconds, peak = result.stdout.split()
+        times.append(float(seconds))
+        peaks.append(int(peak))
+    return statistics.median(times), max(peaks)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build_dir")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--dir", default=None, help="where the templates are written")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build_dir)
+    measure = os.path.join(build, "bench", "measure")
+    cli = os.path.join(build, "program", "bidloom-cli")
+    ad_file = os.path.join(build, "program", "samples", "kettle.bdl")
+
+    print(f"{'shape':<12}{'MiB':>5}{'dd s':>8}{'generate s':>11}{'check s':>9}{'/dd':>7}"
+          f"{'/generate':>10}{'check KiB':>10}{'per MiB 16/1':>13}")
+    with tempfile.TemporaryDirectory(dir=args.dir) as tmp:
+        templ = os.path.join(tmp, "t.tem")
+        for name, make in shapes().items():
+            per_mib = {}
+            for mib in (1, 16):
+                write_template(templ, make(mib * MIB), mib * MIB)
+                timed(measure, ["cat", templ], 1)  # warm the page cache
+                dd, _ = timed(measure, ["dd", f"if={templ}", "bs=128K", "status=none"], args.runs)
+                gen, _ = timed(measure, [cli, "generate", ad_file, "-t", templ], args.runs)
+                check, peak = timed(measure, [cli, "check", templ, "--ad", ad_file], args.runs)
+                per_mib[mib] = check / mib
+                linear = f"{per_mib[16] / per_mib[1]:>13.2f}" if mib == 16 else f"{'':>13}"
+                print(f"{name:<12}{mib:>5}{dd:>8.3f}{gen:>11.3f}{check:>9.3f}{check / dd:>7.0f}"
+                      f"{check / gen:>10.1f}{peak:>10}{linear}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
