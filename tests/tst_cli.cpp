@@ -535,8 +535,7 @@ void TestCli::batchColourCells_data()
     // What a number parser takes but is no six hex digits.
     for (const char* cell : {"0x1234", " 12345", "+12345", "-12345", "12345 ", "0X12AB", "12345",
                              "1234567", "#", "##FF0000", "#12345", "FF 000", "GG0000", "\"00FF00\"",
-                             "\xEF\xBC\xA6\xEF\xBC\xA6"
-                             "0000",
+                             "\xEF\xBC\xA6\xEF\xBC\xA6\x30\x30\x30\x30",
                              "\xD9\xA0\xD9\xA1\xD9\xA2\xD9\xA3\xD9\xA4\xD9\xA5"})
         QTest::addRow("refused %s", cell) << QByteArray(cell) << QByteArray();
 }
