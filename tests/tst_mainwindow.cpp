@@ -145,6 +145,7 @@ private Q_SLOTS:
 
     void colour_data();
     void colour();
+    void colourHandlers();
     void customColoursShared();
     void templateChooser();
     void openDialogSharedWithLoadAd();
@@ -1020,6 +1021,30 @@ void TestMainWindow::colour()
     expected[picked] = ok ? 0xFF0000 : 0x123456;
     QCOMPARE(form_->ReadFields(), expected);
     QCOMPARE(QApplication::focusWidget(), control<platform::TEdit>("EdItemTitle"));
+}
+
+void TestMainWindow::colourHandlers()
+{
+    // The design's handler of each colour button picks the field a click on the button picks.
+    using Handler = void (TPagesDlg::*)();
+    const std::pair<Handler, ColorField> handlers[] = {
+        {&TPagesDlg::btnTitleColorClick, ColorField::TitleColor},
+        {&TPagesDlg::btnSubTitleColorClick, ColorField::SubTitleColor},
+        {&TPagesDlg::btnDescriptionColorClick, ColorField::DescriptionColor},
+        {&TPagesDlg::btnNameColorClick, ColorField::NameColor},
+        {&TPagesDlg::btnEmailColorClick, ColorField::EmailColor},
+        {&TPagesDlg::btnHomePageColorClick, ColorField::HomePageColor},
+        {&TPagesDlg::btnYourAuctionColorClick, ColorField::AuctionIDColor},
+        {&TPagesDlg::btnBckGndColorClick, ColorField::BckGndColor},
+    };
+    for (const auto& [handler, field] : handlers) {
+        AdFields expected = form_->ReadFields();
+        const Color picked = Color::fromRgb(0x10, 0x20, 0x30 + int(field));
+        expected[field] = picked;
+        desktop_.queueColor(ColorDialogResult{picked, {}});
+        ((*form_).*handler)();
+        QCOMPARE(form_->ReadFields(), expected);
+    }
 }
 
 void TestMainWindow::customColoursShared()
