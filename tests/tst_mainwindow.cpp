@@ -408,7 +408,8 @@ void TestMainWindow::controls()
     switch (Kind(kind)) {
     case Kind::Label: {
         auto* label = qobject_cast<QLabel*>(widget);
-        QVERIFY(label != nullptr && dynamic_cast<platform::TClickLabel*>(label) == nullptr);
+        QVERIFY(label != nullptr);
+        QVERIFY(dynamic_cast<platform::TClickLabel*>(label) == nullptr);
         QCOMPARE(label->text(), caption);
         QCOMPARE(label->font(), designFont);
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
@@ -425,7 +426,8 @@ void TestMainWindow::controls()
     case Kind::SizeChoice:
     case Kind::FontChoice: {
         auto* choice = dynamic_cast<platform::TComboBox*>(widget);
-        QVERIFY(choice != nullptr && choice->isEditable());
+        QVERIFY(choice != nullptr);
+        QVERIFY(choice->isEditable());
         const bool size = Kind(kind) == Kind::SizeChoice;
         const QStringList items =
             size ? QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
