@@ -3,8 +3,8 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/OutputFile.h"
+#include "ufuncs/ClipboardText.h"
 #include "ufuncs/Messages.h"
-#include "ufuncs/Ufuncs.h"
 #include "ufuncs/ValueList.h"
 
 #include <QFile>

@@ -2,6 +2,7 @@
 #include "platform/ScriptedDesktop.h"
 #include "tests/TestFiles.h"
 #include "ufuncs/AdFile.h"
+#include "ufuncs/ClipboardText.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/ValueList.h"
 

@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/ScriptedDesktop.h"
 #include "tests/TestFiles.h"
+#include "ufuncs/ClipboardText.h"
 #include "ufuncs/Messages.h"
 #include "ufuncs/TemplateExpander.h"
 #include "ufuncs/Ufuncs.h"

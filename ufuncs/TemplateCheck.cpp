@@ -1,8 +1,8 @@
 #include "ufuncs/TemplateCheck.h"
 
+#include "ufuncs/ClipboardText.h"
 #include "ufuncs/HtmlTokenizer.h"
 #include "ufuncs/TemplateKeys.h"
-#include "ufuncs/Ufuncs.h"
 
 #include <algorithm>
 #include <array>

@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
+#include "ufuncs/ClipboardText.h"
 #include "ufuncs/Messages.h"
 #include "ufuncs/TemplateExpander.h"
 #include "ufuncs/UserFiles.h"
@@ -117,14 +118,4 @@ int Generate(const ValueList& values, const std::string& templatePath)
         return 0;
     }
     return 1;
-}
-
-std::string_view ClipboardText(std::string_view readBack)
-{
-    readBack = readBack.substr(0, kClipboardReadBack);
-    if (readBack.size() < kClipboardHead + kClipboardTail)
-        return {};
-    const std::string_view text =
-        readBack.substr(kClipboardHead, readBack.size() - kClipboardHead - kClipboardTail);
-    return text.substr(0, text.find('\0'));
 }
