@@ -8,59 +8,28 @@
 
 #include <QFile>
 
-namespace {
-
-void reportUnableToCreate(std::string_view outName)
-{
-    console::error(messages::unableToCreate(outName));
-}
-
-void reportUnableToWrite(std::string_view outName)
-{
-    console::error(messages::unableToWrite(outName));
-}
-
-} // namespace
-
 std::optional<AdFields> LoadAd(const QString& path)
 {
-    const std::optional<std::string> bytes = ReadAdFileBytes(path);
-    if (!bytes) {
-        // Load Ad says nothing here; a script is better told that its ad is not there.
-        console::error(messages::unableToOpen(console::pathBytes(path)));
-        return std::nullopt;
-    }
     AdFields fields;
-    if (ApplyAdFile(*bytes, fields) == AdFileLoad::Corrupted) {
-        console::error(messages::kAdFileCorrupted);
+    const AdFileRead read = ReadAdFile(path, console::pathBytes(path), fields, AdFileKinds::Any);
+    if (read.message) {
+        console::error(read.message->text);
         return std::nullopt;
     }
     return fields;
 }
 
-bool ExpandTemplateFile(const ValueList& values, const std::string& templatePath, QIODevice& out,
-                        std::string_view outName)
+bool ExpandInto(const ValueList& values, const std::string& templatePath, QIODevice& out,
+                std::string_view outName)
 {
     QFile templateFile(console::pathOf(templatePath));
-    if (templatePath.empty() || !templateFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        console::error(messages::unableToFind(templatePath));
-        return false;
-    }
-    if (!out.isOpen()) {
-        reportUnableToCreate(outName);
-        return false;
-    }
-    const auto status = ExpandTemplate(values, templateFile, out,
-                                       [] { console::error(messages::kFieldNameTooLong); });
-    if (status == ExpandStatus::ReadFailed) {
-        console::error(messages::unableToRead(templatePath));
-        return false;
-    }
-    if (status == ExpandStatus::WriteFailed) {
-        reportUnableToWrite(outName);
-        return false;
-    }
-    return true;
+    OpenTemplateFile(templateFile, templatePath);
+    const auto failure =
+        ExpandTemplateFile(values, templateFile, templatePath, out, outName,
+                           [](const Message& notice) { console::error(notice.text); });
+    if (failure)
+        console::error(failure->text);
+    return !failure;
 }
 
 std::string RefusalMessage(OutputRefusal refusal, std::string_view outName)
@@ -81,11 +50,11 @@ std::string RefusalMessage(OutputRefusal refusal, std::string_view outName)
 bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName)
 {
     if (!out.isOpen()) {
-        reportUnableToCreate(outName);
+        console::error(messages::unableToCreate(outName));
         return false;
     }
     if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        reportUnableToWrite(outName);
+        console::error(messages::unableToWrite(outName));
         return false;
     }
     return true;

@@ -19,10 +19,10 @@ std::optional<AdFields> LoadAd(const QString& path);
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is; outName
 // names it in the messages. False when the template or out could not be used.
-bool ExpandTemplateFile(const ValueList& values, const std::string& templatePath, QIODevice& out,
-                        std::string_view outName);
+bool ExpandInto(const ValueList& values, const std::string& templatePath, QIODevice& out,
+                std::string_view outName);
 
-// Writes the bytes to out, opened by the caller, with the messages of ExpandTemplateFile.
+// Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName);
 
 // Why OutputFile::create() refused outName, as the user is told; empty when it did not.

@@ -185,7 +185,7 @@ private:
         if (const auto refusal = out.create(folder_.fd(), name.constData(), target, false);
             refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate)
             return reject(line, RefusalMessage(refusal, pathOf(fileName)));
-        if (!ExpandTemplateFile(MakeValueList(fields), templatePath_, out, pathOf(fileName)))
+        if (!ExpandInto(MakeValueList(fields), templatePath_, out, pathOf(fileName)))
             return reject(line, "no ad written");
         if (!out.commit(false)) {
             console::error(messages::unableToWrite(pathOf(fileName)));

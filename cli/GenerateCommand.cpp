@@ -110,10 +110,10 @@ int RunGenerate(const QStringList& arguments)
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandTemplateFile(values, templatePath, *out, outName);
+        ok = ExpandInto(values, templatePath, *out, outName);
     } else {
         AdHead head;
-        ok = ExpandTemplateFile(values, templatePath, head, outName) &&
+        ok = ExpandInto(values, templatePath, head, outName) &&
              WriteOutput(*out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out == &file && !file.commit(true)) {

@@ -4,9 +4,9 @@
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "ufuncs/AdFile.h"
+#include "ufuncs/Messages.h"
+#include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
-
-#include <QFileInfo>
 
 using platform::Application;
 
@@ -28,37 +28,34 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
         form.SetColor(ColorField(i), after.colors[i]);
 }
 
-void showError(const std::string& text)
+} // namespace
+
+namespace {
+
+bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
 {
-    Application().MessageBox(text, std::string(messages::kError));
+    const AdFields before = form.ReadFields();
+    AdFields fields = before;
+    const AdFileRead read =
+        ReadAdFile(platform::ansi::decodeText(path), path, fields, AdFileKinds::RegularOnly);
+    const bool loaded = read.status != AdFileLoad::Unreadable;
+    if (loaded)
+        applyChanges(form, before, fields);
+    if (read.message && (loaded || reportUnreadable))
+        ShowMessage(*read.message);
+    return loaded;
 }
 
 } // namespace
 
 bool LoadAdFile(TPagesDlg& form, const std::string& path)
 {
-    // The whole file is read, and the window waits for it: a named pipe would hang it in
-    // open(), a device such as /dev/zero would never end.
-    const QString file = platform::ansi::decodeText(path);
-    if (!QFileInfo(file).isFile())
-        return false;
-    const std::optional<std::string> bytes = ReadAdFileBytes(file);
-    if (!bytes)
-        return false;
-    const AdFields before = form.ReadFields();
-    AdFields fields = before;
-    const AdFileLoad result = ApplyAdFile(*bytes, fields);
-    applyChanges(form, before, fields);
-    if (result == AdFileLoad::Corrupted)
-        Application().MessageBox(std::string(messages::kAdFileCorrupted),
-                                 std::string(messages::kOops));
-    return true;
+    return loadAdFile(form, path, false);
 }
 
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 {
-    if (!LoadAdFile(form, path))
-        showError(messages::unableToOpen(path));
+    loadAdFile(form, path, true);
 }
 
 void TPagesDlg::btnNewAdClick()
@@ -91,7 +88,8 @@ void TPagesDlg::btnSaveAdClick()
     SaveDialog1.Filter = kSaveFilter;
     if (!SaveDialog1.Execute())
         return;
-    if (!WriteAdFileBytes(platform::ansi::decodeText(SaveAdFilePath(SaveDialog1.FileName)),
-                          EncodeAdFile(ReadFields())))
-        showError(messages::unableToSave(SaveDialog1.FileName));
+    if (const auto failure =
+            SaveAdFile(platform::ansi::decodeText(SaveAdFilePath(SaveDialog1.FileName)),
+                       SaveDialog1.FileName, ReadFields()))
+        ShowMessage(*failure);
 }

@@ -3,6 +3,7 @@
 #include "mainform/LoadAdFile.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
@@ -36,7 +37,7 @@ void ShowCurrentException()
     } catch (const std::exception& error) {
         platform::Application().ShowException(error.what());
     } catch (...) {
-        platform::Application().ShowException("Unknown exception");
+        platform::Application().ShowException(std::string(messages::kUnknownException));
     }
 }
 

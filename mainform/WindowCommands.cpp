@@ -1,28 +1,15 @@
 #include "mainform/PagesDlg.h"
 #include "mainform/SetList.h"
 #include "mainform/Vendor.h"
-#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Shell.h"
 #include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
-using platform::Application;
 using platform::ShellOpen;
 
 namespace {
-
-// How to paste the ad, shown once it is on the clipboard.
-constexpr std::string_view kPasteNotice =
-    "Your auction ad has been copied to your Windows clipboard!\n"
-    "\n"
-    "To place your ad:\n"
-    "\n"
-    "1.  Open your browser to the auction page where you add your New Item\n"
-    "2.  Click your mouse in the blank item description box.\n"
-    "3.  Click your \"right\" mouse button and select \"Paste\".\n"
-    "    This will paste your HTML ad into the description box.";
 
 constexpr std::string_view kTemplateExt = "tem";
 constexpr std::string_view kTemplateFilter = "Bidloom Templates (*.tem)|*.tem";
@@ -44,7 +31,7 @@ void TPagesDlg::BtnGenAdClick()
 {
     ValueList list = SetList(*this);
     if (Generate(list, TextControlOf(TextField::edTemplate).Text()) != 0)
-        Application().MessageBox(std::string(kPasteNotice), std::string(messages::kNotice));
+        ShowMessage({std::string(messages::kPasteNotice), messages::kNotice});
     ClearList(list);
 }
 

@@ -154,3 +154,24 @@ bool WriteAdFileBytes(const QString& path, std::string_view bytes)
         return false;
     return file.commit();
 }
+
+AdFileRead ReadAdFile(const QString& path, std::string_view name, AdFields& fields,
+                      AdFileKinds kinds)
+{
+    const bool passedOver = kinds == AdFileKinds::RegularOnly && !QFileInfo(path).isFile();
+    const std::optional<std::string> bytes = passedOver ? std::nullopt : ReadAdFileBytes(path);
+    if (!bytes)
+        return {AdFileLoad::Unreadable, Message{messages::unableToOpen(name)}};
+    if (ApplyAdFile(*bytes, fields) == AdFileLoad::Corrupted)
+        return {AdFileLoad::Corrupted,
+                Message{std::string(messages::kAdFileCorrupted), messages::kOops}};
+    return {};
+}
+
+std::optional<Message> SaveAdFile(const QString& path, std::string_view name,
+                                  const AdFields& fields)
+{
+    if (WriteAdFileBytes(path, EncodeAdFile(fields)))
+        return std::nullopt;
+    return Message{messages::unableToSave(name)};
+}

@@ -56,6 +56,8 @@ enum class AdFileLoad {
     Loaded,
     // A legacy line reached the piece limit: what came before it is applied, the rest is not.
     Corrupted,
+    // The file could not be opened or read: nothing is applied. Only ReadAdFile says so.
+    Unreadable,
 };
 
 // Applies the fields that the bytes of an ad file or a legacy file carry, as Load Ad does.
@@ -72,21 +74,22 @@ std::optional<std::string> ReadAdFileBytes(const QString& path);
 // not a regular file, is never replaced.
 bool WriteAdFileBytes(const QString& path, std::string_view bytes);
 
-namespace messages {
+// Which files ReadAdFile reads. The window waits for the whole file, so it takes regular files
+// only: a named pipe would hang it in open(), a device such as /dev/zero would never end. A
+// script may hand bidloom-cli a pipe.
+enum class AdFileKinds { RegularOnly, Any };
 
-inline constexpr std::string_view kClearFieldsQuestion =
-    "You are about to clear all the text fields.  Are you sure you want to proceed?";
-inline constexpr std::string_view kAdFileCorrupted =
-    "Save file is corrupted. Can't continue to load.";
-
-inline std::string unableToSave(std::string_view path)
+struct AdFileRead
 {
-    return quoted("Unable to save ", path);
-}
+    AdFileLoad status = AdFileLoad::Loaded;
+    std::optional<Message> message; // what the user is told; none when loaded
+};
 
-inline std::string unableToOpen(std::string_view path)
-{
-    return quoted("Unable to open ", path);
-}
+// Load Ad: applies the file to the fields and says what the user is to be told. name is the
+// path as the messages show it.
+AdFileRead ReadAdFile(const QString& path, std::string_view name, AdFields& fields,
+                      AdFileKinds kinds);
 
-} // namespace messages
+// Save Ad: nothing when the file holds the ad, else what the user is told.
+std::optional<Message> SaveAdFile(const QString& path, std::string_view name,
+                                  const AdFields& fields);

@@ -3,23 +3,54 @@
 #include <string>
 #include <string_view>
 
-// The texts of the program's messages, shared by the window and the command line.
+// Every message the window or bidloom-cli gives its user, in one table. The core returns them;
+// the window shows them in a box, bidloom-cli prints their text on standard error.
 namespace messages {
 
-inline constexpr std::string_view kOops = "Oops!";
-inline constexpr std::string_view kError = "Error!";
+// The captions.
+inline constexpr std::string_view kOops = "Oops!";   // internal limits, a damaged ad file
+inline constexpr std::string_view kError = "Error!"; // a file that cannot be used
 inline constexpr std::string_view kWarning = "Warning!";
 inline constexpr std::string_view kNotice = "Notice";
 
-inline constexpr std::string_view kFieldNameTooLong = "Generate:Exceeded field buf size";
-inline constexpr std::string_view kUnableToCreateOut = "Unable to create 'out.htm'";
-inline constexpr std::string_view kUnableToWriteOut = "Unable to write 'out.htm'";
-inline constexpr std::string_view kClipboardNotSet = "Unable to put the ad on the clipboard";
+} // namespace messages
 
-inline std::string quoted(std::string_view prefix, std::string_view path)
+// One message as its user meets it.
+struct Message
 {
-    std::string text(prefix);
-    text += '"';
+    std::string text;
+    std::string_view caption = messages::kError;
+
+    bool operator==(const Message&) const = default;
+};
+
+namespace messages {
+
+inline constexpr std::string_view kFieldNameTooLong = "Generate:Exceeded field buf size";
+inline constexpr std::string_view kClipboardNotSet = "Unable to put the ad on the clipboard";
+inline constexpr std::string_view kAdFileCorrupted =
+    "Save file is corrupted. Can't continue to load.";
+inline constexpr std::string_view kClearFieldsQuestion =
+    "You are about to clear all the text fields.  Are you sure you want to proceed?";
+
+// The exception box's text for a fault that carries none.
+inline constexpr std::string_view kUnknownException = "Unknown exception";
+
+// How to paste the ad, shown once it is on the clipboard.
+inline constexpr std::string_view kPasteNotice =
+    "Your auction ad has been copied to your Windows clipboard!\n"
+    "\n"
+    "To place your ad:\n"
+    "\n"
+    "1.  Open your browser to the auction page where you add your New Item\n"
+    "2.  Click your mouse in the blank item description box.\n"
+    "3.  Click your \"right\" mouse button and select \"Paste\".\n"
+    "    This will paste your HTML ad into the description box.";
+
+// A path as the messages name it: in double quotes.
+inline std::string quoted(std::string_view path)
+{
+    std::string text(1, '"');
     text += path;
     text += '"';
     return text;
@@ -27,39 +58,53 @@ inline std::string quoted(std::string_view prefix, std::string_view path)
 
 inline std::string unableToFind(std::string_view path)
 {
-    return quoted("Unable to find ", path);
+    return "Unable to find " + quoted(path);
 }
 
 inline std::string unableToRead(std::string_view path)
 {
-    return quoted("Unable to read ", path);
+    return "Unable to read " + quoted(path);
+}
+
+inline std::string unableToOpen(std::string_view path)
+{
+    return "Unable to open " + quoted(path);
+}
+
+inline std::string unableToSave(std::string_view path)
+{
+    return "Unable to save " + quoted(path);
 }
 
 inline std::string unableToCreate(std::string_view path)
 {
-    return quoted("Unable to create ", path);
+    return "Unable to create " + quoted(path);
 }
 
 inline std::string unableToWrite(std::string_view path)
 {
-    return quoted("Unable to write ", path);
+    return "Unable to write " + quoted(path);
 }
+
+// The window names its own output in its own words.
+inline constexpr std::string_view kUnableToCreateOut = "Unable to create 'out.htm'";
+inline constexpr std::string_view kUnableToWriteOut = "Unable to write 'out.htm'";
 
 // Outputs that would destroy what the user did not name.
 inline std::string isSymbolicLink(std::string_view path)
 {
-    return quoted("", path) + " is a symbolic link; no ad is written through one";
+    return quoted(path) + " is a symbolic link; no ad is written through one";
 }
 
 inline std::string isNoRegularFile(std::string_view path)
 {
-    return quoted("", path) + " is no regular file";
+    return quoted(path) + " is no regular file";
 }
 
 // what: "the template", "the ad file", "the CSV file"
 inline std::string isAnInput(std::string_view path, std::string_view what)
 {
-    return quoted("", path) + " is " + std::string(what) + "; no ad is written over it";
+    return quoted(path) + " is " + std::string(what) + "; no ad is written over it";
 }
 
 } // namespace messages

@@ -1,5 +1,6 @@
 #include "ufuncs/TemplateExpander.h"
 
+#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
@@ -184,4 +185,30 @@ ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QI
             return ExpandStatus::WriteFailed;
     }
     return output.flush() ? ExpandStatus::Ok : ExpandStatus::WriteFailed;
+}
+
+bool OpenTemplateFile(QFile& templateFile, std::string_view templatePath)
+{
+    return !templatePath.empty() && templateFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+std::optional<Message> ExpandTemplateFile(const ValueList& values, QFile& templateFile,
+                                          std::string_view templatePath, QIODevice& out,
+                                          std::optional<std::string_view> outPath,
+                                          const std::function<void(const Message&)>& onNotice)
+{
+    if (!templateFile.isOpen())
+        return Message{messages::unableToFind(templatePath)};
+    if (!out.isOpen())
+        return Message{outPath ? messages::unableToCreate(*outPath)
+                               : std::string(messages::kUnableToCreateOut)};
+    const auto status = ExpandTemplate(values, templateFile, out, [&onNotice] {
+        onNotice({std::string(messages::kFieldNameTooLong), messages::kOops});
+    });
+    if (status == ExpandStatus::ReadFailed)
+        return Message{messages::unableToRead(templatePath)};
+    if (status == ExpandStatus::WriteFailed)
+        return Message{outPath ? messages::unableToWrite(*outPath)
+                               : std::string(messages::kUnableToWriteOut)};
+    return std::nullopt;
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "ufuncs/Messages.h"
 #include "ufuncs/TemplateKeys.h"
 
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class QFile;
 class QIODevice;
 
 // The template is read in chunks of this many bytes; chunk boundaries never change the result.
@@ -84,3 +87,18 @@ enum class ExpandStatus { Ok, ReadFailed, WriteFailed };
 // A placeholder still open at the end of the template is dropped.
 ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QIODevice& out,
                             const std::function<void()>& onFieldNameTooLong);
+
+// Opens the template for ExpandTemplateFile: unbuffered, and never with an empty path, which
+// QFile would complain of on standard error. False when it cannot be opened.
+bool OpenTemplateFile(QFile& templateFile, std::string_view templatePath);
+
+// Expands the template into out and says what went wrong in the words the user sees: nothing
+// when the ad is written. The caller has tried to open both, in its own order: Generate Ad opens
+// the template, then out.htm; bidloom-cli its output, then the template (OpenTemplateFile).
+// outPath names out in the messages; none for out.htm, which the window names in its own words.
+// A field name that outgrows kFieldNameLimit is told to onNotice when it is met; the work goes
+// on.
+std::optional<Message> ExpandTemplateFile(const ValueList& values, QFile& templateFile,
+                                          std::string_view templatePath, QIODevice& out,
+                                          std::optional<std::string_view> outPath,
+                                          const std::function<void(const Message&)>& onNotice);

@@ -11,6 +11,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <optional>
 #include <sys/file.h>
 #include <vector>
 
@@ -18,17 +19,17 @@ using platform::Application;
 
 namespace {
 
-void showError(std::string_view text)
-{
-    Application().MessageBox(std::string(text), std::string(messages::kError));
-}
-
 QFile fileAt(std::string_view path)
 {
     return QFile(platform::ansi::decodeText(path));
 }
 
 } // namespace
+
+void ShowMessage(const Message& message)
+{
+    Application().MessageBox(message.text, std::string(message.caption));
+}
 
 std::string AddExepath(std::string_view name)
 {
@@ -44,8 +45,8 @@ namespace {
 
 struct Expansion
 {
-    std::string error;            // the message to show, empty on success
-    std::size_t namesTooLong = 0; // field names that outgrew the field buffer
+    std::vector<Message> messages; // in the order they are shown
+    bool written = false;
     std::string clipboard;
 };
 
@@ -55,14 +56,12 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
 {
     Expansion result;
     QFile templateFile = fileAt(TemplateFilePath(templatePath));
-    const bool templateOpen =
-        !templatePath.empty() && templateFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    OpenTemplateFile(templateFile, templatePath);
     // out.htm is emptied before the template is known to be readable, so a failed call never
     // leaves an earlier ad behind that could be mistaken for this one.
     const std::string outPath = WritableFilePath("out.htm");
     QFile out = fileAt(outPath);
-    const bool outOpen = out.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
-    if (outOpen) {
+    if (out.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         // Another instance of the program may be generating into the same out.htm. Emptied
         // under it, the file would end up with both ads interleaved; so it is emptied only
         // once the other is done, and the instance that generates last owns it.
@@ -72,32 +71,23 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         out.resize(0);
     }
 
-    if (!templateOpen) {
-        result.error = messages::unableToFind(templatePath);
-        return result;
-    }
-    if (!outOpen) {
-        result.error = messages::kUnableToCreateOut;
-        return result;
-    }
-    const auto status =
-        ExpandTemplate(values, templateFile, out, [&result] { ++result.namesTooLong; });
-    if (status == ExpandStatus::ReadFailed) {
-        result.error = messages::unableToRead(templatePath);
-        return result;
-    }
-    if (status == ExpandStatus::WriteFailed) {
-        result.error = messages::kUnableToWriteOut;
+    const std::optional<Message> failure =
+        ExpandTemplateFile(values, templateFile, templatePath, out, std::nullopt,
+                           [&result](const Message& notice) { result.messages.push_back(notice); });
+    if (failure) {
+        result.messages.push_back(*failure);
         return result;
     }
 
     std::vector<char> readBack(kClipboardReadBack);
     const qint64 got =
         out.seek(0) ? out.read(readBack.data(), qint64(readBack.size())) : qint64(-1);
-    if (got < 0)
-        result.error = messages::unableToRead(outPath);
-    else
-        result.clipboard = ClipboardText({readBack.data(), std::size_t(got)});
+    if (got < 0) {
+        result.messages.push_back({messages::unableToRead(outPath)});
+        return result;
+    }
+    result.clipboard = ClipboardText({readBack.data(), std::size_t(got)});
+    result.written = true;
     return result;
 }
 
@@ -106,15 +96,12 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
 int Generate(const ValueList& values, const std::string& templatePath)
 {
     const Expansion expansion = expandIntoOutHtm(values, templatePath);
-    for (std::size_t i = 0; i < expansion.namesTooLong; ++i)
-        Application().MessageBox(std::string(messages::kFieldNameTooLong),
-                                 std::string(messages::kOops));
-    if (!expansion.error.empty()) {
-        showError(expansion.error);
+    for (const Message& message : expansion.messages)
+        ShowMessage(message);
+    if (!expansion.written)
         return 0;
-    }
     if (!platform::Clipboard().SetTextBuf(expansion.clipboard)) {
-        showError(messages::kClipboardNotSet);
+        ShowMessage({std::string(messages::kClipboardNotSet)});
         return 0;
     }
     return 1;

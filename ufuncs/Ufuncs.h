@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ufuncs/Messages.h"
 #include "ufuncs/TemplateKeys.h"
 
 #include <string>
 #include <string_view>
 
-// The program's routines that show their messages through the application object and fill the
-// clipboard.
+// The program's routines of the window's side: they show their messages through the application
+// object and fill the clipboard. The core below them only returns its messages.
+
+// A message as the window gives it: a modal box with an OK button and no icon.
+void ShowMessage(const Message& message);
 
 // The full path of the file of that name in the directory of the running executable. The name
 // is appended as it is. Texts are Windows-1252.
