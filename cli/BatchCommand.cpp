@@ -261,9 +261,10 @@ int RunBatch(const QStringList& arguments)
                                        QStringLiteral("The folder for the ads."),
                                        QStringLiteral("DIR"));
     parser.addOptions({templateOption, dirOption});
-    commandline::parse(parser, arguments, 1);
+    if (const auto status = commandline::parse(parser, arguments, 1))
+        return *status;
     if (!parser.isSet(templateOption) || !parser.isSet(dirOption))
-        commandline::usageError(QStringLiteral("batch needs -t TEMPLATE and -o DIR"));
+        return commandline::usageError(QStringLiteral("batch needs -t TEMPLATE and -o DIR"));
 
     const QString csvPath = parser.positionalArguments().front();
     QFile csv(csvPath);

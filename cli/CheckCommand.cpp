@@ -99,7 +99,8 @@ int RunCheck(const QStringList& arguments)
                                       QStringLiteral("Check the ad it gives for this ad file too."),
                                       QStringLiteral("AD_FILE"));
     parser.addOption(adOption);
-    commandline::parse(parser, arguments, 1);
+    if (const auto status = commandline::parse(parser, arguments, 1))
+        return *status;
 
     const QString templatePath = parser.positionalArguments().front();
     const std::string templateName = console::pathBytes(templatePath);

@@ -3,31 +3,42 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace commandline {
 
-void parse(QCommandLineParser& parser, const QStringList& arguments, qsizetype positionals)
+std::optional<int> parse(QCommandLineParser& parser, const QStringList& arguments,
+                         qsizetype positionals)
 {
     const QCommandLineOption help = parser.addHelpOption();
     if (!parser.parse(arguments))
-        usageError(parser.errorText());
-    if (parser.isSet(help))
-        parser.showHelp(kSuccess);
+        return usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return kSuccess;
+    }
     const qsizetype given = parser.positionalArguments().size();
     if (given < positionals)
-        usageError(QStringLiteral("missing argument"));
+        return usageError(QStringLiteral("missing argument"));
     if (given > positionals)
-        usageError(QStringLiteral("unexpected argument \"%1\"")
-                       .arg(parser.positionalArguments().at(positionals)));
+        return usageError(QStringLiteral("unexpected argument \"%1\"")
+                              .arg(parser.positionalArguments().at(positionals)));
+    return std::nullopt;
 }
 
-void usageError(const QString& text)
+int usageError(const QString& text)
 {
     const QString name = QCoreApplication::applicationName();
     std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", qPrintable(name), qPrintable(text),
                  qPrintable(name));
-    std::exit(kUsage);
+    return kUsage;
+}
+
+int showVersion()
+{
+    std::fputs(qPrintable(QCoreApplication::applicationName() + u' ' +
+                          QCoreApplication::applicationVersion() + u'\n'),
+               stdout);
+    return kSuccess;
 }
 
 } // namespace commandline

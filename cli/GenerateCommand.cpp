@@ -56,7 +56,8 @@ int RunGenerate(const QStringList& arguments)
         QStringLiteral("Write the text Generate Ad puts on the clipboard: the first 49998 bytes "
                        "of the ad less their first 6 and last 7."));
     parser.addOptions({templateOption, outputOption, clipboardOption});
-    commandline::parse(parser, arguments, 1);
+    if (const auto status = commandline::parse(parser, arguments, 1))
+        return *status;
 
     const auto fields = LoadAd(parser.positionalArguments().front());
     if (!fields)

@@ -13,8 +13,8 @@
 namespace {
 
 // Output that never reached standard output (a full disk, a file grown to its limit) fails the
-// command. Run at exit, so that --help and --version, which end the program themselves, are
-// checked too. Standard output closed from the start is no failure while nothing was written.
+// command. Run at exit, so that every way out of the program is checked, --help and --version
+// included. Standard output closed from the start is no failure while nothing was written.
 void checkStandardOutput()
 {
     const bool pending = __fpending(stdout) != 0;
@@ -57,7 +57,8 @@ int main(int argc, char* argv[])
             }
         }
         if (!arguments.at(1).startsWith(u'-'))
-            commandline::usageError(QStringLiteral("unknown command \"%1\"").arg(arguments.at(1)));
+            return commandline::usageError(
+                QStringLiteral("unknown command \"%1\"").arg(arguments.at(1)));
     }
 
     QCommandLineParser parser;
@@ -82,8 +83,9 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("generate, show, check or batch."));
     const QCommandLineOption version = parser.addVersionOption();
-    commandline::parse(parser, arguments, 0);
+    if (const auto status = commandline::parse(parser, arguments, 0))
+        return *status;
     if (parser.isSet(version))
-        parser.showVersion();
-    commandline::usageError(QStringLiteral("no command given"));
+        return commandline::showVersion();
+    return commandline::usageError(QStringLiteral("no command given"));
 }

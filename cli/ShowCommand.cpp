@@ -40,7 +40,8 @@ int RunShow(const QStringList& arguments)
         "(the description with its own line breaks), colours as the six hex digits RRGGBB the "
         "ad receives. CR, LF and backslash are written \\r, \\n and \\\\; the output is UTF-8."));
     parser.addPositionalArgument(QStringLiteral("AD_FILE"), QStringLiteral("The ad file."));
-    commandline::parse(parser, arguments, 1);
+    if (const auto status = commandline::parse(parser, arguments, 1))
+        return *status;
 
     const auto fields = LoadAd(parser.positionalArguments().front());
     if (!fields)
