@@ -42,29 +42,6 @@ QByteArray legacyFile(std::initializer_list<QByteArray> lines)
     return bytes;
 }
 
-AdFields with(AdFields fields, std::initializer_list<std::pair<TextField, std::string>> texts)
-{
-    for (const auto& [field, text] : texts)
-        fields[field] = text;
-    return fields;
-}
-
-// An ad in which every text and every colour differs from every other and from its initial
-// value, so that a field put in the wrong place shows.
-AdFields distinctAd()
-{
-    AdFields fields;
-    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
-        // Appended piece by piece: "<" + std::string(...) makes GCC 12 at -O3 warn
-        // of an overlapping memcpy that cannot happen (-Wrestrict, GCC bug 105329).
-        fields.texts[i] = std::string("<").append(kTextFields[i].name).append(" \xe9>");
-    }
-    fields[TF::EdDescription] = "line one\r\nline two\r\n\r\nline \x80 four";
-    for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        fields.colors[i] = Color(0x010203 * (i + 1));
-    return fields;
-}
-
 std::string_view view(const QByteArray& bytes)
 {
     return std::string_view(bytes.constData(), std::size_t(bytes.size()));
@@ -174,26 +151,26 @@ void TestAdFile::encode_data()
     distinct[CF::EmailColor] = 0x7FFFFFFF;
     QTest::newRow("every field in its place, colours as signed numbers, no ad font")
         << distinct
-        << adFile({"<EdItemTitle \xe9>",
-                   "<EdItemSubTitle \xe9>",
-                   "<EdImage1 \xe9>",
-                   "<EdImage2 \xe9>",
-                   "<EDEmail \xe9>",
-                   "<EdAuctionLink \xe9>",
-                   "<EdHomePage \xe9>",
-                   "<EdBckgndImage \xe9>",
-                   "<cbTitleSize \xe9>",
-                   "<cbSubTitleSize \xe9>",
+        << adFile({"<EdItemTitle \xe9\x80>",
+                   "<EdItemSubTitle \xe9\x80>",
+                   "<EdImage1 \xe9\x80>",
+                   "<EdImage2 \xe9\x80>",
+                   "<EDEmail \xe9\x80>",
+                   "<EdAuctionLink \xe9\x80>",
+                   "<EdHomePage \xe9\x80>",
+                   "<EdBckgndImage \xe9\x80>",
+                   "<cbTitleSize \xe9\x80>",
+                   "<cbSubTitleSize \xe9\x80>",
                    "line one\r\nline two\r\n\r\nline \x80 four",
-                   "<cbDescriptionSize \xe9>",
-                   "<cbHomePageFontSize \xe9>",
-                   "<EdAuctionID \xe9>",
-                   "<cbAuctionIDFontSize \xe9>",
-                   "<EDName \xe9>",
-                   "<cbNameFontSize \xe9>",
-                   "<cbEmailFontSize \xe9>",
+                   "<cbDescriptionSize \xe9\x80>",
+                   "<cbHomePageFontSize \xe9\x80>",
+                   "<EdAuctionID \xe9\x80>",
+                   "<cbAuctionIDFontSize \xe9\x80>",
+                   "<EDName \xe9\x80>",
+                   "<cbNameFontSize \xe9\x80>",
+                   "<cbEmailFontSize \xe9\x80>",
                    "-16777216 132102 198153 264204 330255 396306 2147483647 -1 ",
-                   "<edTemplate \xe9>"});
+                   "<edTemplate \xe9\x80>"});
 }
 
 void TestAdFile::encode()

@@ -35,29 +35,6 @@ QString qs(std::string_view text)
     return platform::ansi::decodeText(text);
 }
 
-// An ad whose every field differs from every other and from its initial value.
-AdFields distinctAd()
-{
-    AdFields fields;
-    for (std::size_t i = 0; i < kTextFieldCount; ++i)
-        fields.texts[i] = std::string(kTextFields[i].name) + " \xe9\x80";
-    fields[TF::EdDescription] = "one\r\ntwo\r\n\r\nfour \xe9";
-    // A character, not "9": assigning a one-character literal makes GCC 12 at -O3 warn
-    // of an overlapping memcpy that cannot happen (-Wrestrict, GCC bug 105329).
-    fields[TF::cbTitleSize] = '9';
-    fields[TF::cbAdFont] = "Courier";
-    for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        fields.colors[i] = Color(0x112233 * (i + 1));
-    return fields;
-}
-
-AdFields with(AdFields fields, std::initializer_list<std::pair<TextField, std::string>> texts)
-{
-    for (const auto& [field, text] : texts)
-        fields[field] = text;
-    return fields;
-}
-
 // The ad after New Ad answered Yes.
 AdFields cleared(const AdFields& fields)
 {

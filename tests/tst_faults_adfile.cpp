@@ -4,6 +4,7 @@
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/ScriptedDesktop.h"
+#include "tests/TestAds.h"
 #include "tests/TestFiles.h"
 #include "ufuncs/AdFile.h"
 
@@ -26,18 +27,6 @@ namespace {
 QByteArray bytesOf(const std::string& text)
 {
     return QByteArray::fromStdString(text);
-}
-
-// Every field its own text, told apart by the tag; the colours too.
-AdFields distinctAd(std::string_view tag, Color colorBase)
-{
-    AdFields fields;
-    for (std::size_t i = 0; i < kTextFieldCount; ++i)
-        fields.texts[i] = std::string(tag) + ' ' + std::string(kTextFields[i].name) + " \xe9";
-    fields[TF::EdDescription] = std::string(tag) + " one\r\ntwo\r\n\r\nfour \x80";
-    for (std::size_t i = 0; i < kColorFieldCount; ++i)
-        fields.colors[i] = colorBase.stored() + std::uint32_t(i);
-    return fields;
 }
 
 } // namespace
@@ -104,7 +93,7 @@ void TestFaultsAdFile::truncatedAtEveryByte()
 {
     const AdFields saved = distinctAd("saved", 0x123456);
     const QByteArray file = bytesOf(EncodeAdFile(saved));
-    const AdFields before = distinctAd("before", 0x654321);
+    const AdFields before = distinctAd("before", 0x0F4321);
     TPagesDlg form;
     for (qsizetype cut = 0; cut <= file.size(); ++cut) {
         const QByteArray prefix = file.left(cut);
@@ -132,7 +121,7 @@ void TestFaultsAdFile::truncatedAtEveryByte()
 void TestFaultsAdFile::randomBytes()
 {
     QRandomGenerator random(20261218);
-    const AdFields before = distinctAd("before", 0x654321);
+    const AdFields before = distinctAd("before", 0x0F4321);
     TPagesDlg form;
     for (int round = 0; round < 200; ++round) {
         QByteArray bytes(random.bounded(1, 3000), Qt::Uninitialized);
@@ -181,7 +170,7 @@ void TestFaultsAdFile::hugeFiles()
         desktop_->queueAnswer(Answer::Ok);
 
     TPagesDlg form;
-    const AdFields before = distinctAd("before", 0x654321);
+    const AdFields before = distinctAd("before", 0x0F4321);
     form.WriteFields(before);
     QVERIFY(LoadAdFile(form, adPath()));
     AdFields expected = before;
@@ -205,7 +194,7 @@ void TestFaultsAdFile::loadNamedPipe()
     const QString pipe = path(QStringLiteral("pipe.bdl"));
     QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     TPagesDlg form;
-    const AdFields before = distinctAd("before", 0x654321);
+    const AdFields before = distinctAd("before", 0x0F4321);
     form.WriteFields(before);
     desktop_->queueAnswer(Answer::No);
     desktop_->queueFileName(pipe);

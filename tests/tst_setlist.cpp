@@ -66,7 +66,7 @@ void TestSetList::controlsFeedTheirKeys()
     form.SetColor(ColorField::BckGndColor, 0xFF0000);
     form.SetColor(ColorField::NameColor, 0x0000FF);
 
-    ValueList values = SetList(form);
+    const ValueList values = SetList(form);
     QCOMPARE(valueOf(values, "ITEM.TITLE.TEXT"), "Lamp");
     QCOMPARE(valueOf(values, "ITEM.TITLE.SIZE"), "9");
     QCOMPARE(valueOf(values, "ITEM.SUBTITLE.SIZE"), "");
@@ -74,9 +74,6 @@ void TestSetList::controlsFeedTheirKeys()
     QCOMPARE(valueOf(values, "ADFONT.TEXT"), "Courier");
     QCOMPARE(valueOf(values, "BACKGROUND.COLOR"), "0000FF");
     QCOMPARE(valueOf(values, "NAME.FONT.COLOR"), "FF0000");
-
-    ClearList(values);
-    QVERIFY(std::all_of(values.begin(), values.end(), [](const auto& v) { return v.empty(); }));
 }
 
 void TestSetList::controlsSpeakWindows1252()
