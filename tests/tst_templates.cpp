@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void everyKeyUsed();
     void shipped_data();
     void shipped();
+    void galleryShowsEveryTemplate();
 
 private:
     QByteArray read(const QString& name) const;
@@ -145,6 +147,26 @@ void TestTemplates::shipped()
     for (const auto& match : image.globalMatch(ad))
         QVERIFY2(match.captured().contains(QStringLiteral("max-width:100%")),
                  qPrintable(match.captured()));
+}
+
+// The gallery a seller chooses from: a section and both pictures for every template, small.
+void TestTemplates::galleryShowsEveryTemplate()
+{
+    const QString gallery = QString::fromUtf8(read(QStringLiteral("gallery.htm")));
+    QVERIFY(!gallery.isEmpty());
+    QVERIFY(names_.size() >= 12);
+    for (const QString& name : std::as_const(names_)) {
+        const QString base = QFileInfo(name).completeBaseName();
+        QVERIFY2(gallery.contains(QStringLiteral("<code>%1</code>").arg(name)), qPrintable(name));
+        for (const char* view : {"phone", "desktop"}) {
+            const QString picture =
+                QStringLiteral("gallery/%1-%2.png").arg(base, QLatin1StringView(view));
+            QVERIFY2(gallery.contains(QStringLiteral("src=\"%1\"").arg(picture)),
+                     qPrintable(picture));
+            const QFileInfo file(dir_.filePath(picture));
+            QVERIFY2(file.isFile() && file.size() < 80 * 1024, qPrintable(picture));
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestTemplates)
