@@ -48,3 +48,5 @@ foreach(size IN LISTS BIDLOOM_ICON_SIZES)
          DESTINATION "${data_home}/icons/hicolor/${size}x${size}/apps"
          RENAME "${BIDLOOM_APP_ID}.png")
 endforeach()
+file(INSTALL "${BIDLOOM_ICON_SVG}" DESTINATION "${data_home}/icons/hicolor/scalable/apps"
+     RENAME "${BIDLOOM_APP_ID}.svg")

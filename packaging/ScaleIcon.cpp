@@ -1,10 +1,11 @@
-// Makes the desktop's icon sizes from the program's one 32 x 32 icon: whole multiples are
-// enlarged pixel for pixel, so the small picture stays crisp rather than blurred; other sizes
-// are smoothed.
+// Makes the desktop's icon sizes from the icon's SVG source, each drawn at its own size rather
+// than enlarged from a small picture.
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <cstdio>
 
@@ -12,15 +13,14 @@ int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s icon.png output-folder size...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s icon.svg output-folder size...\n", argv[0]);
         return 2;
     }
-    const QImage icon(QString::fromLocal8Bit(argv[1]));
-    if (icon.isNull()) {
+    QSvgRenderer icon(QString::fromLocal8Bit(argv[1]));
+    if (!icon.isValid()) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }
-    const QImage source = icon.convertToFormat(QImage::Format_ARGB32);
     const QDir out(QString::fromLocal8Bit(argv[2]));
     for (int i = 3; i < argc; ++i) {
         const int size = QString::fromLatin1(argv[i]).toInt();
@@ -28,12 +28,13 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "not a size: %s\n", argv[i]);
             return 2;
         }
-        const bool wholeMultiple = size % source.width() == 0;
-        const QImage scaled =
-            source.scaled(size, size, Qt::IgnoreAspectRatio,
-                          wholeMultiple ? Qt::FastTransformation : Qt::SmoothTransformation);
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        icon.render(&painter);
+        painter.end();
         const QString path = out.filePath(QStringLiteral("%1.png").arg(size));
-        if (!scaled.save(path)) {
+        if (!image.save(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

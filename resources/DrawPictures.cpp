@@ -8,6 +8,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 
 #include <cstdio>
 
@@ -62,29 +63,17 @@ void drawPen(QPainter& p, qreal length, qreal thickness)
                       (length - nib) * 0.3, thickness * 0.18));
 }
 
-QImage applicationIcon()
+// The window's icon, 32 pixels from the icon's SVG source, which the desktop's sizes come from
+// too.
+QImage applicationIcon(const QString& svg)
 {
+    QSvgRenderer source(svg);
+    if (!source.isValid())
+        return {};
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient back(0, 0, 32, 32);
-    back.setColorAt(0, kTeal.lighter(120));
-    back.setColorAt(1, kInk);
-    p.setPen(Qt::NoPen);
-    p.setBrush(back);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 31, 31), 6, 6);
-    // The ad: a sheet with a headline and lines of text.
-    p.setBrush(kPaper);
-    p.drawRect(QRectF(6, 5, 16, 21));
-    p.setBrush(kTeal);
-    p.drawRect(QRectF(8, 8, 12, 3));
-    p.setBrush(QColor(0x9A, 0xA4, 0xB1));
-    for (int line = 0; line < 4; ++line)
-        p.drawRect(QRectF(8, 13 + line * 3, line == 3 ? 7 : 12, 1.4));
-    p.translate(17, 27);
-    p.rotate(-50);
-    drawPen(p, 20, 4.5);
+    source.render(&p);
     p.end();
     return to256Colours(image);
 }
@@ -205,8 +194,8 @@ QImage banner()
 int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s output-folder\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s output-folder icon.svg\n", argv[0]);
         return 2;
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
@@ -215,7 +204,7 @@ int main(int argc, char* argv[])
         const char* name;
         QImage image;
     } pictures[] = {
-        {"icon.png", applicationIcon()},
+        {"icon.png", applicationIcon(QString::fromLocal8Bit(argv[2]))},
         {"palette.png", palette()},
         {"logo.png", logo()},
         {"banner.png", banner()},
