@@ -5,8 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(platform::FileDialogKind)
 
 // The real desktop, as far as it can be tried without showing a dialog to anybody.
 class TestQtDesktop : public QObject
@@ -21,6 +26,8 @@ public:
 private Q_SLOTS:
     void customColoursStoredNowhere();
     void dialogsLeaveNoFolder();
+    void typedFullPath_data();
+    void typedFullPath();
 
 private:
     QString configHome_;
@@ -67,6 +74,75 @@ void TestQtDesktop::dialogsLeaveNoFolder()
         QCOMPARE(QColorDialog::customColor(2), QColor(Qt::green));
     }
     QCOMPARE(entries(tempDir_), QStringList());
+}
+
+void TestQtDesktop::typedFullPath_data()
+{
+    QTest::addColumn<platform::FileDialogKind>("kind");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("offered"); // the last name chosen, in the box
+    QTest::addColumn<QString>("typed");   // in the folder shown
+
+    const QString load = QStringLiteral("Bidloom Files (*.bdl)|*.bdl|Lotwick Files (*.lwk)|*.lwk");
+    const QString save = QStringLiteral("Bidloom (*.bdl)|*.bdl");
+    const QString choose = QStringLiteral("Bidloom Templates (*.tem)|*.tem");
+    using K = platform::FileDialogKind;
+    QTest::newRow("Load Ad, another ad")
+        << K::Open << load << QStringLiteral("lamp.bdl") << QStringLiteral("kettle.bdl");
+    QTest::newRow("Load Ad, the ad offered")
+        << K::Open << load << QStringLiteral("lamp.bdl") << QStringLiteral("lamp.bdl");
+    QTest::newRow("Save Ad, over another ad")
+        << K::Save << save << QStringLiteral("lamp.bdl") << QStringLiteral("kettle.bdl");
+    QTest::newRow("Save Ad, a new name")
+        << K::Save << save << QStringLiteral("lamp.bdl") << QStringLiteral("new ad.bdl");
+    QTest::newRow("Choose") << K::Open << choose << QStringLiteral("classic.tem")
+                            << QStringLiteral("other.tem");
+}
+
+// Typed into Qt's own dialog, the full path of a file in the folder it shows is taken as the
+// user typed it: Enter accepts it.
+void TestQtDesktop::typedFullPath()
+{
+    QFETCH(platform::FileDialogKind, kind);
+    QFETCH(QString, filter);
+    QFETCH(QString, offered);
+    QFETCH(QString, typed);
+
+    const QTemporaryDir folder;
+    for (const auto* name : {"lamp.bdl", "kettle.bdl", "classic.tem", "other.tem"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = folder.filePath(typed);
+    bool typedIn = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        // The folder is read in the background; the test types once its files are shown.
+        if (edit == nullptr || view == nullptr ||
+            !QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; })) {
+            dialog->reject();
+            return;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, path);
+        QTest::qWait(100);
+        typedIn = true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+
+    platform::QtDesktop desktop;
+    const auto chosen = desktop.chooseFile({kind, folder.filePath(offered), QString(), filter});
+    QVERIFY(typedIn);
+    QVERIFY2(chosen.has_value(), "Enter did not take the typed path");
+    QCOMPARE(*chosen, path);
 }
 
 int main(int argc, char* argv[])
