@@ -100,7 +100,8 @@ void TPagesDlg::WriteFields(const AdFields& fields)
         SetColor(ColorField(i), fields.colors[i]);
 }
 
-// The colour alone, as the ad shows it.
+// The field keeps a high byte read from an ad file; the button, like the ad, shows the colour
+// without it.
 void TPagesDlg::SetColor(ColorField field, Color color)
 {
     colors_[std::size_t(field)] = color;
