@@ -530,27 +530,41 @@ void TestAdFileCommands::loadNamedFile_data()
 {
     QTest::addColumn<QString>("name");       // in the test's folder, or an absolute path
     QTest::addColumn<QByteArray>("content"); // null: the name is made otherwise, or not at all
+    QTest::addColumn<bool>("loads");         // the file's title replaces the window's
+    QTest::addColumn<QString>("box");        // the one message shown, if any
 
-    QTest::newRow("an ad file") << QStringLiteral("ad.bdl") << QByteArray("G");
+    const QByteArray ad = QByteArray::fromStdString(
+        EncodeAdFile(with(distinctAd(), {{TF::EdItemTitle, "from the file \x80"}})));
+    const QString unableToOpen = QStringLiteral("Unable to open");
+    QTest::newRow("an ad file") << QStringLiteral("ad.bdl") << ad << true << QString();
     QTest::newRow("blanks, quotes, a leading dash")
-        << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << QByteArray("G");
-    QTest::newRow("a legacy file") << QStringLiteral("old.lwk") << QByteArray("x\r\n");
-    QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray();
-    QTest::newRow("a folder") << QStringLiteral("folder.bdl") << QByteArray();
-    QTest::newRow("a named pipe nobody writes to") << QStringLiteral("pipe.bdl") << QByteArray();
-    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray();
+        << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << ad << true << QString();
+    QTest::newRow("a legacy file")
+        << QStringLiteral("old.lwk") << QByteArray("dropped\r\nfrom the file \x80\r\n") << true
+        << QString();
+    QTest::newRow("a legacy file of 50000 letters")
+        << QStringLiteral("long.lwk") << QByteArray(50000, 'x') << false
+        << QStringLiteral("Save file is corrupted. Can't continue to load.");
+    QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray() << false
+                             << unableToOpen;
+    QTest::newRow("a folder") << QStringLiteral("folder.bdl") << QByteArray() << false
+                              << unableToOpen;
+    QTest::newRow("a named pipe nobody writes to")
+        << QStringLiteral("pipe.bdl") << QByteArray() << false << unableToOpen;
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << false
+                               << unableToOpen;
 }
 
 void TestAdFileCommands::loadNamedFile()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
+    QFETCH(bool, loads);
+    QFETCH(QString, box);
 
     const QString file = QDir::isAbsolutePath(name) ? name : path(name);
-    const AdFields ad = with(distinctAd(), {{TF::EdItemTitle, "from the file \x80"}});
     if (!content.isNull())
-        writeFile(file, content.startsWith('G') ? QByteArray::fromStdString(EncodeAdFile(ad))
-                                                : "dropped\r\nfrom the file \x80\r\n");
+        writeFile(file, content);
     else if (name == QStringLiteral("folder.bdl"))
         QVERIFY(QDir().mkdir(file));
     else if (name == QStringLiteral("pipe.bdl"))
@@ -559,19 +573,19 @@ void TestAdFileCommands::loadNamedFile()
     TPagesDlg form;
     const AdFields before = distinctAd();
     form.WriteFields(before);
-    const bool opens = !content.isNull();
-    if (!opens)
+    if (!box.isEmpty())
         desktop_->queueAnswer(Answer::Ok);
     LoadAdFileOrReport(form, platform::ansi::encode(file));
 
-    if (opens) {
-        QVERIFY(desktop_->messageBoxes().empty());
-        QCOMPARE(form.ReadFields()[TF::EdItemTitle], std::string("from the file \x80"));
-    } else {
-        QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(box.isEmpty() ? 0 : 1));
+    if (box == QStringLiteral("Unable to open"))
         expectBox(0, messages::unableToOpen(platform::ansi::encode(file)), messages::kError);
+    else if (!box.isEmpty())
+        expectBox(0, platform::ansi::encode(box), messages::kOops);
+    if (loads)
+        QCOMPARE(form.ReadFields()[TF::EdItemTitle], std::string("from the file \x80"));
+    else
         compareFields(form.ReadFields(), before);
-    }
     QVERIFY(desktop_->fileDialogs().empty());
 }
 
