@@ -47,7 +47,7 @@ def timed(measure, argv, runs):
     times, peaks = [], []
     for _ in range(runs):
         result = subprocess.run([measure, os.devnull, *argv], capture_output=True, text=True)
-        seconds, peak = result.stdout.split()
+        seconds, peak = result.stdout.split()[:2]
         times.append(float(seconds))
         peaks.append(int(peak))
     return statistics.median(times), max(peaks)
