@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -405,8 +406,9 @@ public:
                          "<style> is stripped by many sites: put the styles into style=\"\" "
                          "attributes");
                 else
-                    error(offset, rule,
-                          "<" + std::string(name) + "> is not allowed in a description");
+                    error(offset, rule, [name] {
+                        return "<" + std::string(name) + "> is not allowed in a description";
+                    });
             }
         }
         if (named && (name == "html" || name == "head" || name == "body") &&
@@ -432,8 +434,10 @@ public:
         if (tag_.endTag)
             return;
         if (name.size() > 2 && name.starts_with("on")) {
-            error(nameOffset, "no-event-handler",
-                  "the event handler " + std::string(name) + " is not allowed in a description");
+            error(nameOffset, "no-event-handler", [name] {
+                return "the event handler " + std::string(name) +
+                       " is not allowed in a description";
+            });
             return;
         }
         if (name == "href" || name == "src" || name == "background" || name == "xlink:href" ||
@@ -586,16 +590,29 @@ private:
         return false;
     }
 
-    void error(std::size_t offset, std::string_view rule, std::string message)
+    // The message is a text, or what makes it: made only for a finding that is shown.
+    template <typename Message>
+    void report(std::size_t offset, std::string_view rule, Message&& message, bool warning)
     {
-        if (take(offset, rule, false))
-            pending_.push_back({offset, rule, std::move(message), false});
+        if (!take(offset, rule, warning))
+            return;
+        if constexpr (std::is_invocable_v<Message>)
+            pending_.push_back({offset, rule, message(), warning});
+        else
+            pending_.push_back(
+                {offset, rule, std::string(std::forward<Message>(message)), warning});
     }
 
-    void warn(std::size_t offset, std::string_view rule, std::string message)
+    template <typename Message>
+    void error(std::size_t offset, std::string_view rule, Message&& message)
     {
-        if (take(offset, rule, true))
-            pending_.push_back({offset, rule, std::move(message), true});
+        report(offset, rule, std::forward<Message>(message), false);
+    }
+
+    template <typename Message>
+    void warn(std::size_t offset, std::string_view rule, Message&& message)
+    {
+        report(offset, rule, std::forward<Message>(message), true);
     }
 
     void address(std::string_view name, std::string_view value, std::size_t offset)
@@ -714,10 +731,12 @@ private:
                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                 }))
                 continue;
-            error(offset + begin, "email-address",
-                  "the e-mail address " + shown(text.substr(begin, at + 1 + host.size() - begin)) +
-                      " is written into the ad: sites refuse contact details outside a mailto: "
-                      "link");
+            error(offset + begin, "email-address", [&] {
+                return "the e-mail address " +
+                       shown(text.substr(begin, at + 1 + host.size() - begin)) +
+                       " is written into the ad: sites refuse contact details outside a mailto: "
+                       "link";
+            });
         }
     }
 
