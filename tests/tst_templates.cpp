@@ -164,7 +164,7 @@ void TestTemplates::galleryShowsEveryTemplate()
             QVERIFY2(gallery.contains(QStringLiteral("src=\"%1\"").arg(picture)),
                      qPrintable(picture));
             const QFileInfo file(dir_.filePath(picture));
-            QVERIFY2(file.isFile() && file.size() < 80 * 1024, qPrintable(picture));
+            QVERIFY2(file.isFile() && file.size() < qint64(80) * 1024, qPrintable(picture));
         }
     }
 }
