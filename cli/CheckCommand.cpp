@@ -44,12 +44,16 @@ std::string notATemplate(const QString& path)
         return {}; // Generate Ad only reports it missing
     if (!info.isFile())
         return "is not a regular file";
-    // Hidden folders above the program's own folder (an install under ~/.local) are the
-    // user's choice, not the ad file's.
+    // Hidden folders above the program's own folder (an install under ~/.local), or above the
+    // folder the user works in, which relative template paths start from, are the user's choice,
+    // not the ad file's.
     const QString canonical = info.canonicalFilePath();
-    const QString programDir = QDir(QCoreApplication::applicationDirPath()).canonicalPath() + u'/';
-    const QString below =
-        canonical.startsWith(programDir) ? canonical.mid(programDir.size()) : canonical;
+    QString below = canonical;
+    for (const QString& folder : {QCoreApplication::applicationDirPath(), QDir::currentPath()}) {
+        const QString base = QDir(folder).canonicalPath() + u'/';
+        if (canonical.startsWith(base) && canonical.size() - base.size() < below.size())
+            below = canonical.mid(base.size());
+    }
     const QStringList parts = below.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (parts[i].startsWith(u'.'))

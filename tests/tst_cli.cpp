@@ -94,8 +94,9 @@ private Q_SLOTS:
     void batchColourCells();
 
 private:
-    // Runs the program in the fixtures' folder; "%TMP%" in an argument is this test's folder.
-    Run cli(QStringList arguments);
+    // Runs the program in the fixtures' folder, or in the one given; "%TMP%" in an argument is
+    // this test's folder.
+    Run cli(QStringList arguments, const QString& folder = {});
     QString tmp(const QString& name) const { return dir_->filePath(name); }
 
     QString fixtures_;
@@ -121,12 +122,12 @@ void TestCli::cleanup()
     dir_.reset();
 }
 
-Run TestCli::cli(QStringList arguments)
+Run TestCli::cli(QStringList arguments, const QString& folder)
 {
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("%TMP%"), dir_->path());
     QProcess process;
-    process.setWorkingDirectory(fixtures_);
+    process.setWorkingDirectory(folder.isEmpty() ? fixtures_ : folder);
     process.start(QStringLiteral(BIDLOOM_CLI), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
@@ -391,48 +392,66 @@ void TestCli::check()
 
 void TestCli::checkTheAdFilesTemplate_data()
 {
-    QTest::addColumn<QString>("named");   // the ad file's template, in %TMP%
+    QTest::addColumn<QString>("folder");  // where the check runs, in %TMP%; empty: elsewhere
+    QTest::addColumn<QString>("named");   // the ad file's template, in %TMP% or in folder
     QTest::addColumn<QByteArray>("file"); // written there; empty: made otherwise or not at all
     QTest::addColumn<QByteArray>("why");  // empty: no finding
+    const QString elsewhere;
+    const QString clone = QStringLiteral(".work/clone");
 
     const QByteArray frame = "<html>{ITEM.TITLE.TEXT}</html>";
-    QTest::newRow("a template") << QStringLiteral("good.tem") << frame << QByteArray();
+    QTest::newRow("a template") << elsewhere << QStringLiteral("good.tem") << frame << QByteArray();
     QTest::newRow("missing: Generate Ad says so itself")
-        << QStringLiteral("none.tem") << QByteArray() << QByteArray();
-    QTest::newRow("a key in a hidden folder")
-        << QStringLiteral(".ssh/id_rsa") << QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----\n")
-        << QByteArray("lies in the hidden folder \".ssh\"");
-    QTest::newRow("reached through ..") << QStringLiteral("shop/../.config/secret.tem") << frame
-                                        << QByteArray("lies in the hidden folder \".config\"");
+        << elsewhere << QStringLiteral("none.tem") << QByteArray() << QByteArray();
+    QTest::newRow("a key in a hidden folder") << elsewhere << QStringLiteral(".ssh/id_rsa")
+                                              << QByteArray("-----BEGIN OPENSSH PRIVATE KEY-----\n")
+                                              << QByteArray("lies in the hidden folder \".ssh\"");
+    QTest::newRow("reached through ..")
+        << elsewhere << QStringLiteral("shop/../.config/secret.tem") << frame
+        << QByteArray("lies in the hidden folder \".config\"");
     QTest::newRow("a hidden file")
-        << QStringLiteral(".netrc") << frame << QByteArray("is a hidden file");
-    QTest::newRow("no frame") << QStringLiteral("notes.txt") << QByteArray("password: x\n")
+        << elsewhere << QStringLiteral(".netrc") << frame << QByteArray("is a hidden file");
+    QTest::newRow("no frame") << elsewhere << QStringLiteral("notes.txt")
+                              << QByteArray("password: x\n")
                               << QByteArray("does not begin with <html> and end with </html>");
-    QTest::newRow("binary bytes") << QStringLiteral("photo.tem")
+    QTest::newRow("binary bytes") << elsewhere << QStringLiteral("photo.tem")
                                   << QByteArray("<html>\x89PNG\r\n\x1A\n\0\0</html>", 19)
                                   << QByteArray("holds NUL or other bytes");
     QTest::newRow("a named pipe, never opened")
-        << QStringLiteral("pipe.tem") << QByteArray() << QByteArray("is not a regular file");
+        << elsewhere << QStringLiteral("pipe.tem") << QByteArray()
+        << QByteArray("is not a regular file");
+    // Hidden folders above the one the check starts in, as the window does, are the user's own.
+    QTest::newRow("below a hidden folder the user works in")
+        << clone << QStringLiteral("templates/shop.tem") << frame << QByteArray();
+    QTest::newRow("up out of the folder the user works in")
+        << clone << QStringLiteral("../.ssh/id_rsa") << frame
+        << QByteArray("lies in the hidden folder \".work\"");
 }
 
 void TestCli::checkTheAdFilesTemplate()
 {
+    QFETCH(QString, folder);
     QFETCH(QString, named);
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, why);
 
-    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("shop")));
-    QVERIFY(QDir(dir_->path()).mkpath(QFileInfo(tmp(named)).absolutePath()));
+    const QString start = folder.isEmpty() ? dir_->path() : tmp(folder);
+    const QString path = QDir(start).filePath(named);
+    QVERIFY(QDir(start).mkpath(QStringLiteral("shop")));
+    QVERIFY(QDir(dir_->path()).mkpath(QFileInfo(path).absolutePath()));
     if (!file.isEmpty())
-        writeFile(tmp(named), file);
+        writeFile(path, file);
     else if (named == u"pipe.tem")
-        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {tmp(named)}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {path}), 0);
     AdFields fields;
-    fields[TextField::edTemplate] = platform::ansi::encode(tmp(named));
+    fields[TextField::edTemplate] = platform::ansi::encode(folder.isEmpty() ? path : named);
     writeFile(tmp(QStringLiteral("shared.bdl")), QByteArray::fromStdString(EncodeAdFile(fields)));
+    writeFile(QDir(start).filePath(QStringLiteral("lamp.tem")),
+              readFile(QStringLiteral("lamp.tem")));
 
     const Run run = cli({QStringLiteral("check"), QStringLiteral("lamp.tem"),
-                         QStringLiteral("--ad"), tmp(QStringLiteral("shared.bdl"))});
+                         QStringLiteral("--ad"), tmp(QStringLiteral("shared.bdl"))},
+                        folder.isEmpty() ? QString() : start);
     QCOMPARE(run.err, QByteArray());
     if (why.isEmpty()) {
         QCOMPARE(run.out, QByteArray());
