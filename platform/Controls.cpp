@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <limits>
 
 namespace platform {
@@ -14,6 +15,8 @@ namespace platform {
 // Qt cuts an edit box's text at 32767 characters without a word; an ad file's texts have no
 // such limit, and a text loaded whole must be saved whole.
 constexpr int kNoLengthLimit = std::numeric_limits<int>::max();
+// No word of a real description is this long, and a line of the memo holds far fewer characters.
+constexpr std::size_t kLongestWord = 1000;
 
 namespace {
 
@@ -133,15 +136,25 @@ void TMemo::SetText(std::string_view text)
     // become one line break, which Text() gives back as CR LF.
     std::string lines;
     lines.reserve(text.size());
+    std::size_t run = 0;
+    std::size_t longestRun = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
+        const char c = text[i];
+        if (c == '\r') {
             lines += '\n';
             if (i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
         } else {
-            lines += text[i];
+            lines += c;
         }
+        run = c == ' ' || c == '\t' || c == '\r' || c == '\n' ? 0 : run + 1;
+        longestRun = std::max(longestRun, run);
     }
+    // Qt lays out a word wider than the memo anew from its start for every line it breaks off,
+    // so a paragraph of one long word (a legacy file's lines, glued together) took minutes.
+    // Broken anywhere it takes linear time; a text of ordinary words still wraps between them.
+    setWordWrapMode(longestRun > kLongestWord ? QTextOption::WrapAnywhere
+                                              : QTextOption::WrapAtWordBoundaryOrAnywhere);
     setPlainText(ansi::decodeText(lines));
 }
 
