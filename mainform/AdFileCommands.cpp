@@ -38,7 +38,8 @@ bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
     AdFields fields = before;
     const AdFileRead read =
         ReadAdFile(platform::ansi::decodeText(path), path, fields, AdFileKinds::RegularOnly);
-    const bool loaded = read.status != AdFileLoad::Unreadable;
+    const bool loaded =
+        read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
     if (loaded)
         applyChanges(form, before, fields);
     if (read.message && (loaded || reportUnreadable))

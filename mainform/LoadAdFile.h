@@ -6,10 +6,10 @@ class TPagesDlg;
 
 // Fills the window's fields from an ad file or a legacy file (told apart by the first byte) and
 // shows what the user is to be told of a damaged one. False, with nothing changed and nothing
-// shown, when the file cannot be opened or read: the start-up load passes over a missing default
-// ad file so.
+// shown, when the file cannot be opened or read or is too large: the start-up load passes over
+// a missing default ad file, or one that would keep the window from appearing, so.
 bool LoadAdFile(TPagesDlg& form, const std::string& path);
 
 // Loads the file as Load Ad does once the user has picked it: a file that cannot be opened or
-// read is reported too.
+// read, or is too large, is reported too.
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path);

@@ -43,6 +43,9 @@ private Q_SLOTS:
     void randomBytes();
     void hugeFiles_data();
     void hugeFiles();
+    void loadTooLarge_data();
+    void loadTooLarge();
+    void startUpTooLarge();
     void loadNamedPipe();
     void saveKilledMidway_data();
     void saveKilledMidway();
@@ -145,25 +148,47 @@ void TestFaultsAdFile::randomBytes()
 
 void TestFaultsAdFile::hugeFiles_data()
 {
+    using Status = AdFileBytes::Status;
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Status>("status");
     QTest::addColumn<bool>("damaged");
+
+    // An ad file of exactly the limit, its description taking what the other fields leave.
+    AdFields atLimit = distinctAd("limit", 0x0000FF);
+    atLimit[TF::EdDescription].clear();
+    atLimit[TF::EdDescription] = std::string(kAdFileSizeLimit - EncodeAdFile(atLimit).size(), 'd');
+    QTest::newRow("ad file of the limit")
+        << bytesOf(EncodeAdFile(atLimit)) << Status::Read << false;
+    AdFields past = atLimit;
+    past[TF::EdDescription] += 'd';
+    QTest::newRow("ad file one byte past it")
+        << bytesOf(EncodeAdFile(past)) << Status::TooLarge << false;
+    // Glued into one description line of two million characters.
+    QByteArray legacy = QByteArray("line\r\n").repeated(10);
+    legacy += QByteArray("x\r").repeated((qsizetype(kAdFileSizeLimit) - legacy.size()) / 2);
+    QTest::newRow("legacy file of the limit in short lines") << legacy << Status::Read << false;
 
     constexpr qsizetype k100MB = qsizetype(100) * 1024 * 1024;
     AdFields ad = distinctAd("huge", 0x0000FF);
     ad[TF::EdDescription] = std::string(k100MB, 'd');
-    QTest::newRow("100 MB ad file") << bytesOf(EncodeAdFile(ad)) << false;
+    QTest::newRow("100 MB ad file") << bytesOf(EncodeAdFile(ad)) << Status::TooLarge << false;
     AdFields longTexts = distinctAd("long", 0x00FFFF);
     longTexts[TF::EdItemTitle] = std::string(40000, 't');
     longTexts[TF::cbTitleSize] = std::string(40000, '5');
     QTest::newRow("texts past an edit box's 32767 characters")
-        << bytesOf(EncodeAdFile(longTexts)) << false;
-    QTest::newRow("100 MB of NULs") << ("G" + QByteArray(k100MB, '\0')) << false;
-    QTest::newRow("legacy file of one endless line") << QByteArray(k100MB, 'x') << true;
+        << bytesOf(EncodeAdFile(longTexts)) << Status::Read << false;
+    QTest::newRow("100 MB of NULs")
+        << ("G" + QByteArray(k100MB, '\0')) << Status::TooLarge << false;
+    QTest::newRow("legacy file of one endless line")
+        << QByteArray(k100MB, 'x') << Status::TooLarge << false;
+    QTest::newRow("legacy line past the piece limit")
+        << QByteArray(qsizetype(kLegacyPieceLimit) + 10, 'x') << Status::Read << true;
 }
 
 void TestFaultsAdFile::hugeFiles()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(AdFileBytes::Status, status);
     QFETCH(bool, damaged);
     writeFile(path(QStringLiteral("ad.bdl")), bytes);
     if (damaged)
@@ -172,9 +197,12 @@ void TestFaultsAdFile::hugeFiles()
     TPagesDlg form;
     const AdFields before = distinctAd("before", 0x0F4321);
     form.WriteFields(before);
-    QVERIFY(LoadAdFile(form, adPath()));
+    QCOMPARE(LoadAdFile(form, adPath()), status == AdFileBytes::Status::Read);
     AdFields expected = before;
-    ApplyAdFile(bytes.toStdString(), expected);
+    if (status == AdFileBytes::Status::Read) {
+        ApplyAdFile(bytes.toStdString(), expected);
+        expected[TF::EdDescription] = MemoLineBreaks(expected[TF::EdDescription]);
+    }
     QCOMPARE(form.ReadFields(), expected);
     if (damaged) {
         QCOMPARE(form.ReadFields(), before);
@@ -185,6 +213,46 @@ void TestFaultsAdFile::hugeFiles()
     } else {
         QVERIFY(desktop_->messageBoxes().empty());
     }
+    windowStillWorks(form);
+}
+
+void TestFaultsAdFile::loadTooLarge_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ad file") << "G" + QByteArray(qsizetype(kAdFileSizeLimit), 'd');
+    QTest::newRow("legacy file of short lines")
+        << QByteArray("x\r").repeated(qsizetype(kAdFileSizeLimit) / 2 + 1);
+}
+
+void TestFaultsAdFile::loadTooLarge()
+{
+    QFETCH(QByteArray, bytes);
+    const QString file = path(QStringLiteral("big.bdl"));
+    writeFile(file, bytes);
+    TPagesDlg form;
+    const AdFields before = distinctAd("before", 0x654321);
+    form.WriteFields(before);
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(file);
+    desktop_->queueAnswer(Answer::Ok);
+    form.btnLoadAdClick();
+
+    QCOMPARE(form.ReadFields(), before);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
+    QCOMPARE(desktop_->messageBoxes()[1].text,
+             platform::ansi::decodeText(messages::tooLargeForAdFile(platform::ansi::encode(file))));
+    QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
+    windowStillWorks(form);
+}
+
+void TestFaultsAdFile::startUpTooLarge()
+{
+    // Beside the program, where every start would read it: passed over in silence.
+    writeFile(path(QStringLiteral("Bidloom.bdl")),
+              "G" + QByteArray(qsizetype(kAdFileSizeLimit), 'd'));
+    TPagesDlg form;
+    QCOMPARE(form.ReadFields(), AdFields());
+    QVERIFY(desktop_->messageBoxes().empty());
     windowStillWorks(form);
 }
 

@@ -133,6 +133,8 @@ private Q_SLOTS:
     void fatImageCaseCollision();
     void standardOutputFails_data();
     void standardOutputFails();
+    void largeAdFiles_data();
+    void largeAdFiles();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -508,6 +510,42 @@ void TestFaultsCli::standardOutputFails()
     const Run run = cli(arguments, limited ? 8 * 1024 : RLIM_INFINITY, out);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QByteArray("Unable to write \"standard output\"\n"));
+}
+
+void TestFaultsCli::largeAdFiles_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("error");
+
+    const QString show = QStringLiteral("show");
+    const QString generate = QStringLiteral("generate");
+    const QString zero = QStringLiteral("/dev/zero");
+    QTest::newRow("show of a device that never ends")
+        << QStringList{show, zero} << 1
+        << QByteArray("\"/dev/zero\" is too large for an ad file\n");
+    QTest::newRow("generate of a device that never ends")
+        << QStringList{generate, zero} << 1
+        << QByteArray("\"/dev/zero\" is too large for an ad file\n");
+    QTest::newRow("one byte past the limit")
+        << QStringList{show, QStringLiteral("past.bdl")} << 1
+        << QByteArray("\"past.bdl\" is too large for an ad file\n");
+    QTest::newRow("the limit") << QStringList{show, QStringLiteral("limit.bdl")} << 0
+                               << QByteArray();
+}
+
+void TestFaultsCli::largeAdFiles()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, error);
+
+    writeFile(path(QStringLiteral("limit.bdl")),
+              "G" + QByteArray(qsizetype(kAdFileSizeLimit) - 1, 'd'));
+    writeFile(path(QStringLiteral("past.bdl")), "G" + QByteArray(qsizetype(kAdFileSizeLimit), 'd'));
+    const Run run = cli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, error);
 }
 
 QTEST_GUILESS_MAIN(TestFaultsCli)

@@ -126,15 +126,28 @@ void ClearForNewAd(AdFields& fields)
     }
 }
 
-std::optional<std::string> ReadAdFileBytes(const QString& path)
+AdFileBytes ReadAdFileBytes(const QString& path)
 {
+    using Status = AdFileBytes::Status;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
+        return {};
+    if (!file.isSequential() && file.size() > qint64(kAdFileSizeLimit))
+        return {Status::TooLarge, {}};
+    // One byte past the limit tells a file that is too large; a device such as /dev/zero never
+    // ends, and the size of a pipe is not known before it is read.
+    AdFileBytes result{Status::Read, {}};
+    while (result.bytes.size() <= kAdFileSizeLimit) {
+        const QByteArray chunk = file.read(qint64(kAdFileSizeLimit + 1 - result.bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        result.bytes.append(chunk.constData(), std::size_t(chunk.size()));
+    }
     if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes.toStdString();
+        return {};
+    if (result.bytes.size() > kAdFileSizeLimit)
+        return {Status::TooLarge, {}};
+    return result;
 }
 
 bool WriteAdFileBytes(const QString& path, std::string_view bytes)
@@ -159,10 +172,12 @@ AdFileRead ReadAdFile(const QString& path, std::string_view name, AdFields& fiel
                       AdFileKinds kinds)
 {
     const bool passedOver = kinds == AdFileKinds::RegularOnly && !QFileInfo(path).isFile();
-    const std::optional<std::string> bytes = passedOver ? std::nullopt : ReadAdFileBytes(path);
-    if (!bytes)
+    const AdFileBytes read = passedOver ? AdFileBytes() : ReadAdFileBytes(path);
+    if (read.status == AdFileBytes::Status::TooLarge)
+        return {AdFileLoad::TooLarge, Message{messages::tooLargeForAdFile(name)}};
+    if (read.status != AdFileBytes::Status::Read)
         return {AdFileLoad::Unreadable, Message{messages::unableToOpen(name)}};
-    if (ApplyAdFile(*bytes, fields) == AdFileLoad::Corrupted)
+    if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
         return {AdFileLoad::Corrupted,
                 Message{std::string(messages::kAdFileCorrupted), messages::kOops}};
     return {};

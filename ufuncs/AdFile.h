@@ -58,6 +58,9 @@ enum class AdFileLoad {
     Corrupted,
     // The file could not be opened or read: nothing is applied. Only ReadAdFile says so.
     Unreadable,
+    // The file holds more than kAdFileSizeLimit bytes: nothing is applied. Only ReadAdFile
+    // says so.
+    TooLarge,
 };
 
 // Applies the fields that the bytes of an ad file or a legacy file carry, as Load Ad does.
@@ -66,8 +69,21 @@ AdFileLoad ApplyAdFile(std::string_view bytes, AdFields& fields);
 // New Ad: empties the texts and puts the sizes back; keeps the template, the font and the colours.
 void ClearForNewAd(AdFields& fields);
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::string> ReadAdFileBytes(const QString& path);
+// An ad file holds no more bytes than this: eight times the 500,000 characters of the largest
+// marketplace's description. Laying out a text this long takes the window about a second; one
+// of a few hundred megabytes crashed Qt's text layout.
+inline constexpr std::size_t kAdFileSizeLimit = 4'000'000;
+
+struct AdFileBytes
+{
+    enum class Status { Read, CannotOpen, TooLarge };
+    Status status = Status::CannotOpen;
+    std::string bytes;
+};
+
+// The whole file; nothing when it cannot be opened or read, or holds more than the limit (a
+// device or a pipe is read no further than that).
+AdFileBytes ReadAdFileBytes(const QString& path);
 
 // Replaces the file with these bytes once every one of them is written, or leaves it exactly as
 // it was and returns false. An existing file without any write permission bit, or one that is

@@ -76,6 +76,11 @@ inline std::string unableToSave(std::string_view path)
     return "Unable to save " + quoted(path);
 }
 
+inline std::string tooLargeForAdFile(std::string_view path)
+{
+    return quoted(path) + " is too large for an ad file";
+}
+
 inline std::string unableToCreate(std::string_view path)
 {
     return "Unable to create " + quoted(path);
