@@ -80,6 +80,8 @@ private Q_SLOTS:
     void oddTemplates();
     void outHtmHeldOpenByAnotherProcess();
     void secondInstanceGeneratesMeanwhile();
+    void templateNotARegularFile_data();
+    void templateNotARegularFile();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -204,37 +206,35 @@ void TestFaultsGenerate::outHtmHeldOpenByAnotherProcess()
 
 void TestFaultsGenerate::secondInstanceGeneratesMeanwhile()
 {
-    // The first instance reads its template from a pipe, so that it stays in the middle of its
-    // expansion until the test lets it go on; the second generates in the meantime.
-    const QString pipe = path(QStringLiteral("first.tem"));
-    QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // The first instance stops halfway through its template, so that it stays in the middle of
+    // its expansion until the test lets it go on; the second generates in the meantime.
     const QByteArray unit = "<p>{ITEM.TITLE.TEXT}</p>\n";
     const QByteArray firstHalf = "<html>" + unit.repeated(40000);
     const QByteArray secondHalf = unit.repeated(40000) + "</html>";
+    writeFile(path(QStringLiteral("first.tem")), firstHalf + secondHalf);
     const QByteArray secondTemplate = "<html>" + unit.repeated(1000) + "</html>";
     writeFile(path(QStringLiteral("second.tem")), secondTemplate);
     const QString outHtm = path(QStringLiteral("out.htm"));
+    const QString gate = path(QStringLiteral("go"));
 
-    const auto instance = [&](QProcess& process, const QString& templ, const QString& title) {
+    const auto instance = [&](QProcess& process, QStringList arguments) {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(BIDLOOM_FAULT_GENERATE), {dir_->path(), templ, title});
+        arguments.prepend(dir_->path());
+        process.start(QStringLiteral(BIDLOOM_FAULT_GENERATE), arguments);
         QVERIFY(process.waitForStarted());
     };
     QProcess first;
-    instance(first, pipe, QStringLiteral("first"));
-    QFile feed(pipe);
-    QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-    QCOMPARE(feed.write(firstHalf), firstHalf.size());
+    instance(first, {path(QStringLiteral("first.tem")), QStringLiteral("first"),
+                     QString::number(firstHalf.size()), gate});
     // Part of the first ad is in out.htm: the first instance is generating.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(outHtm).size() > 0, 30000);
 
     QProcess second;
-    instance(second, path(QStringLiteral("second.tem")), QStringLiteral("second"));
+    instance(second, {path(QStringLiteral("second.tem")), QStringLiteral("second")});
     // Let the first go on only once the second has either generated or is waiting its turn.
     QTRY_VERIFY_WITH_TIMEOUT(
         second.state() == QProcess::NotRunning || waitsForLock(second.processId()), 30000);
-    QCOMPARE(feed.write(secondHalf), secondHalf.size());
-    feed.close();
+    writeFile(gate, "go");
 
     for (QProcess* process : {&first, &second}) {
         QVERIFY(process->state() == QProcess::NotRunning || process->waitForFinished(60000));
@@ -243,6 +243,41 @@ void TestFaultsGenerate::secondInstanceGeneratesMeanwhile()
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(second.exitCode(), 0);
     QCOMPARE(readFile(outHtm), expansion(titled("second"), secondTemplate));
+}
+
+void TestFaultsGenerate::templateNotARegularFile_data()
+{
+    QTest::addColumn<QString>("templ");
+    QTest::newRow("named pipe nobody writes to") << QStringLiteral("pipe.tem");
+    QTest::newRow("device that never ends") << QStringLiteral("/dev/zero");
+    QTest::newRow("folder") << QStringLiteral(".");
+}
+
+void TestFaultsGenerate::templateNotARegularFile()
+{
+    QFETCH(QString, templ);
+    QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("pipe.tem"))).constData(), 0600), 0);
+    const QString file = templ.startsWith(u'/') ? templ : path(templ);
+    writeFile(path(QStringLiteral("out.htm")), "<html>the previous ad</html>");
+    desktop_->queueAnswer(Answer::Ok);
+
+    // Run apart, so that a hang fails the test instead of stopping it.
+    QProcess instance;
+    instance.start(QStringLiteral(BIDLOOM_FAULT_GENERATE),
+                   {dir_->path(), file, QStringLiteral("x")});
+    QVERIFY(instance.waitForFinished(30000));
+    QCOMPARE(instance.exitCode(), 1);
+    QCOMPARE(instance.readAllStandardOutput(),
+             "Error!: Unable to find \"" + file.toUtf8() + "\"\n");
+    QCOMPARE(readFile(path(QStringLiteral("out.htm"))), QByteArray());
+
+    // In this process too: a box, and the window goes on.
+    QCOMPARE(Generate(titled("Lamp"), platform::ansi::encode(file)), 0);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    QCOMPARE(desktop_->messageBoxes()[0].text,
+             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file))));
+    QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
+    QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
 }
 
 QTEST_GUILESS_MAIN(TestFaultsGenerate)

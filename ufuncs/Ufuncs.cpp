@@ -11,8 +11,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using platform::Application;
@@ -22,6 +25,23 @@ namespace {
 QFile fileAt(std::string_view path)
 {
     return QFile(platform::ansi::decodeText(path));
+}
+
+// Opens the template if it is a regular file. A named pipe nobody writes to would hold the window
+// in open() for good, and a device such as /dev/zero would fill the disk through out.htm; so it
+// is opened without waiting and looked at before it is read.
+bool openRegularFile(QFile& file)
+{
+    const QByteArray name = QFile::encodeName(file.fileName());
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0 &&
+        file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 } // namespace
@@ -56,7 +76,9 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
 {
     Expansion result;
     QFile templateFile = fileAt(TemplateFilePath(templatePath));
-    OpenTemplateFile(templateFile, templatePath);
+    // Unlike bidloom-cli's, the window's template is a regular file only.
+    if (!templatePath.empty())
+        openRegularFile(templateFile);
     // out.htm is emptied before the template is known to be readable, so a failed call never
     // leaves an earlier ad behind that could be mistaken for this one.
     const std::string outPath = WritableFilePath("out.htm");
