@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ int RunGenerate(const QStringList& arguments)
     // place when the ad is whole.
     QFile standardOutput;
     OutputFile file;
-    std::optional<OutputFolder> folder;
+    std::unique_ptr<OutputFolder> folder;
     QIODevice* out = &standardOutput;
     std::string outName = "standard output";
     if (parser.isSet(outputOption)) {
@@ -79,7 +80,9 @@ int RunGenerate(const QStringList& arguments)
         const QByteArray path = QFile::encodeName(parser.value(outputOption));
         const qsizetype slash = path.lastIndexOf('/');
         const QByteArray name = path.mid(slash + 1);
-        folder.emplace(slash < 0 ? "." : slash == 0 ? "/" : path.left(slash).constData());
+        folder = std::make_unique<OutputFolder>(slash < 0    ? "."
+                                                : slash == 0 ? "/"
+                                                             : path.left(slash).constData());
         const OutputTarget target =
             folder->isOpen() ? LookAt(folder->fd(), name.constData()) : OutputTarget();
         if (target.kind == OutputTarget::Kind::Regular) {
