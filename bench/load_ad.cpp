@@ -46,7 +46,8 @@ std::string adFileWith(const std::string& description)
 std::string fileOf(std::string_view shape, std::size_t bytes)
 {
     if (shape == "legacy-lines") {
-        std::string file = repeated("line\r\n", 10 * 6); // the fields before the description
+        std::string file =
+            repeated("line\r\n", std::size_t{10} * 6); // the fields before the description
         file += repeated("x\r", bytes - file.size());
         return file;
     }

@@ -29,9 +29,9 @@ struct Run
 // A template whose ad is far larger than the file size limit of the runs that fail to write.
 QByteArray largeTemplate()
 {
-    return "<html>{ITEM.TITLE.TEXT}" + QByteArray(64 * 1024, 'x') + "</html>";
+    return "<html>{ITEM.TITLE.TEXT}" + QByteArray(qsizetype(64) * 1024, 'x') + "</html>";
 }
-constexpr rlim_t kFileSizeLimit = 16 * 1024;
+constexpr rlim_t kFileSizeLimit = rlim_t{16} * 1024;
 
 // Runs a system tool quietly; its exit status, or -1.
 int execute(const QString& program, const QStringList& arguments)
@@ -280,7 +280,7 @@ void TestFaultsCli::fullFileSystem()
         csv += name + ",A\r\n";
     }
     writeFile(path(QStringLiteral("rows.csv")), csv);
-    writeFile(full + QStringLiteral("/filler"), QByteArray(100 * 1024, 'f'));
+    writeFile(full + QStringLiteral("/filler"), QByteArray(qsizetype(100) * 1024, 'f'));
     const auto before = contents(full);
 
     const Run batch =
@@ -299,7 +299,7 @@ void TestFaultsCli::fullFileSystem()
 
     // Standard output redirected to the full disk: show's lines did not all arrive.
     AdFields ad;
-    ad[TextField::EdDescription] = std::string(210 * 1024, 'd');
+    ad[TextField::EdDescription] = std::string(std::size_t{210} * 1024, 'd');
     writeFile(path(QStringLiteral("big.bdl")), QByteArray::fromStdString(EncodeAdFile(ad)));
     const Run show = cli({QStringLiteral("show"), QStringLiteral("big.bdl")}, RLIM_INFINITY,
                          full + QStringLiteral("/shown.txt"));
@@ -325,7 +325,7 @@ void TestFaultsCli::killedMidAd()
     QFile feed(pipe);
     QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
     // More than the engine keeps before it writes, so that part of the ad is on its way.
-    const QByteArray half = "<html>" + QByteArray(1024 * 1024, 'h');
+    const QByteArray half = "<html>" + QByteArray(qsizetype(1024) * 1024, 'h');
     QCOMPARE(feed.write(half), half.size());
     // The first half read, the rest awaited: the program is in the middle of the ad, its
     // output open.
@@ -474,7 +474,7 @@ void TestFaultsCli::standardOutputFails_data()
     QTest::addColumn<bool>("limited"); // the file size limit applies
 
     AdFields ad;
-    ad[TextField::EdDescription] = std::string(210 * 1024, 'd');
+    ad[TextField::EdDescription] = std::string(std::size_t{210} * 1024, 'd');
     const QString big = QStringLiteral("big.bdl");
     const QString full = QStringLiteral("/dev/full");
     const QString file = QStringLiteral("shown.txt");
@@ -502,12 +502,12 @@ void TestFaultsCli::standardOutputFails()
     QFETCH(bool, limited);
 
     AdFields ad;
-    ad[TextField::EdDescription] = std::string(210 * 1024, 'd');
+    ad[TextField::EdDescription] = std::string(std::size_t{210} * 1024, 'd');
     writeFile(path(QStringLiteral("big.bdl")), QByteArray::fromStdString(EncodeAdFile(ad)));
     writeFile(path(QStringLiteral("slip.tem")), "<html>{item.title.text}</html>");
     const QString out = standardOutput.startsWith(u'/') ? standardOutput : path(standardOutput);
 
-    const Run run = cli(arguments, limited ? 8 * 1024 : RLIM_INFINITY, out);
+    const Run run = cli(arguments, limited ? rlim_t{8} * 1024 : RLIM_INFINITY, out);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QByteArray("Unable to write \"standard output\"\n"));
 }
