@@ -56,39 +56,29 @@ inline std::string quoted(std::string_view path)
     return text;
 }
 
-inline std::string unableToFind(std::string_view path)
+// What the program could not do with a file: "Unable to find "path"", and so on.
+struct UnableTo
 {
-    return "Unable to find " + quoted(path);
-}
+    std::string_view verb;
 
-inline std::string unableToRead(std::string_view path)
-{
-    return "Unable to read " + quoted(path);
-}
+    std::string operator()(std::string_view path) const
+    {
+        std::string text("Unable to ");
+        text.append(verb).append(1, ' ').append(quoted(path));
+        return text;
+    }
+};
 
-inline std::string unableToOpen(std::string_view path)
-{
-    return "Unable to open " + quoted(path);
-}
-
-inline std::string unableToSave(std::string_view path)
-{
-    return "Unable to save " + quoted(path);
-}
+inline constexpr UnableTo unableToFind{"find"};
+inline constexpr UnableTo unableToRead{"read"};
+inline constexpr UnableTo unableToOpen{"open"};
+inline constexpr UnableTo unableToSave{"save"};
+inline constexpr UnableTo unableToCreate{"create"};
+inline constexpr UnableTo unableToWrite{"write"};
 
 inline std::string tooLargeForAdFile(std::string_view path)
 {
     return quoted(path) + " is too large for an ad file";
-}
-
-inline std::string unableToCreate(std::string_view path)
-{
-    return "Unable to create " + quoted(path);
-}
-
-inline std::string unableToWrite(std::string_view path)
-{
-    return "Unable to write " + quoted(path);
 }
 
 // The window names its own output in its own words.
