@@ -1,5 +1,6 @@
 // The template engine against a plain byte-by-byte reading of the template language, and against
-// itself fed in arbitrary chunks through an arbitrarily small output buffer.
+// itself fed in arbitrary chunks through an arbitrarily small output buffer, streamed and
+// compiled.
 #include "fuzz/FuzzCheck.h"
 #include "ufuncs/TemplateExpander.h"
 
@@ -117,5 +118,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzCheck(tooLong == expected.tooLong, "chunks do not change the reports");
     }
     fuzzCheck(chunked == whole, "chunk boundaries do not change the result");
+
+    // Compiled from other random chunks, expanded twice through the same tiny buffer: the second
+    // time must not see anything of the first.
+    CompiledTemplate compiled;
+    std::minstd_rand chunks(chunkSeed ^ 0x9E3779B9U);
+    for (std::string_view rest = templ; !rest.empty();) {
+        const std::size_t n = std::min<std::size_t>(rest.size(), 1 + chunks() % 61);
+        compiled.feed(rest.substr(0, n));
+        rest.remove_prefix(n);
+    }
+    compiled.finish();
+    std::string expanded;
+    OutputBuffer buffer(
+        [&expanded](std::string_view bytes) {
+            expanded.append(bytes);
+            return true;
+        },
+        bufferSize);
+    for (int pass = 0; pass < 2; ++pass) {
+        expanded.clear();
+        buffer.reset();
+        std::size_t tooLong = 0;
+        compiled.expand(values, buffer, [&] { ++tooLong; });
+        fuzzCheck(buffer.flush(), "the buffer writes into memory");
+        fuzzCheck(tooLong == expected.tooLong, "the compiled form repeats the reports");
+        fuzzCheck(expanded == expected.out, "the compiled form matches the byte reading");
+    }
     return 0;
 }

@@ -47,6 +47,37 @@ QByteArray expandInChunks(const ValueList& values, const QByteArray& templ, qsiz
     return result;
 }
 
+struct Compiled
+{
+    QByteArray out;
+    int namesTooLong = 0;
+};
+
+// The template compiled from chunks of the given size, then expanded twice through one small
+// buffer; the second expansion is returned, and must not hold anything of the first.
+Compiled expandCompiled(const ValueList& values, const QByteArray& templ, qsizetype chunk)
+{
+    CompiledTemplate compiled;
+    for (qsizetype at = 0; at < templ.size(); at += chunk)
+        compiled.feed(std::string_view(templ.constData() + at,
+                                       std::size_t(std::min(chunk, templ.size() - at))));
+    compiled.finish();
+    Compiled result;
+    OutputBuffer buffer(
+        [&result](std::string_view bytes) {
+            result.out.append(bytes.data(), qsizetype(bytes.size()));
+            return true;
+        },
+        64);
+    for (int pass = 0; pass < 2; ++pass) {
+        result = {};
+        buffer.reset();
+        compiled.expand(values, buffer, [&result] { ++result.namesTooLong; });
+        buffer.flush();
+    }
+    return result;
+}
+
 } // namespace
 
 class TestGenerate : public QObject
@@ -185,6 +216,9 @@ void TestGenerate::workedExamples()
     QCOMPARE(Generate(values, templateAt(templ)), 1);
     QCOMPARE(readFile(outHtm()), expected);
     expectNoBoxes();
+    // Compiled once, as batch does, whole and a byte at a time.
+    QCOMPARE(expandCompiled(values, templ, std::max<qsizetype>(templ.size(), 1)).out, expected);
+    QCOMPARE(expandCompiled(values, templ, 1).out, expected);
 }
 
 void TestGenerate::chunkBoundariesDoNotMatter()
@@ -213,6 +247,7 @@ void TestGenerate::largeTemplateAcrossChunks()
     QCOMPARE(Generate(values, templateAt(templ)), 1);
     QCOMPARE(readFile(outHtm()), expected);
     QCOMPARE(expandInChunks(values, templ, 49998), expected);
+    QCOMPARE(expandCompiled(values, templ, 49998).out, expected);
 }
 
 void TestGenerate::valuesAreNotRescanned()
@@ -332,6 +367,12 @@ void TestGenerate::overlongFieldNameReportedOncePerName()
     for (const auto& box : desktop_->messageBoxes()) {
         QCOMPARE(box.text, QStringLiteral("Generate:Exceeded field buf size"));
         QCOMPARE(box.caption, QStringLiteral("Oops!"));
+    }
+    // The compiled form reports them again at every expansion, wherever the chunks end.
+    for (const qsizetype chunk : {qsizetype(7), qsizetype(kTemplateChunkSize), templ.size()}) {
+        const Compiled compiled = expandCompiled(MakeValueList(AdFields()), templ, chunk);
+        QCOMPARE(compiled.out, QByteArray("abc"));
+        QCOMPARE(compiled.namesTooLong, 2);
     }
 }
 

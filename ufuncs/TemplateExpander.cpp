@@ -6,34 +6,13 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
-// Runs between placeholders are short as a rule: sixteen bytes compared at once find the end of
-// a short one sooner than the set-up of a library search, which takes over for the long ones.
+// The library's search: a sixteen-byte SSE2 search of the short runs before it was 7% slower on
+// the dense template (64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind).
 std::size_t findByte(std::string_view text, char byte)
 {
-    constexpr std::size_t kQuick = 64;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi8(byte);
-    for (; i + 16 <= std::min(text.size(), kQuick); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)); hits != 0)
-            return i + std::size_t(__builtin_ctz(unsigned(hits)));
-    }
-#endif
-    if (text.size() - i <= kQuick) {
-        for (; i < text.size(); ++i) {
-            if (text[i] == byte)
-                return i;
-        }
-        return std::string_view::npos;
-    }
-    const void* found = std::memchr(text.data() + i, byte, text.size() - i);
+    const void* found = std::memchr(text.data(), byte, text.size());
     return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
                             : std::string_view::npos;
 }
@@ -51,26 +30,56 @@ bool startsWith(std::string_view text, const char (&prefix)[N])
     return true;
 }
 
+std::optional<FieldName> readWholeName(std::string_view name)
+{
+    if (startsWith(name, "ENDIF") && name.size() == 5)
+        return FieldName{FieldName::EndIf, 0};
+    const bool condition = startsWith(name, "IF ");
+    const auto key = FindTemplateKey(condition ? name.substr(3) : name);
+    if (!key)
+        return std::nullopt;
+    return FieldName{condition ? FieldName::Condition : FieldName::Value, std::uint8_t(*key)};
+}
+
 } // namespace
 
+std::optional<FieldName> ReadFieldName(std::string_view name)
+{
+    // No key holds a NUL, so a name that is recognised as it stands needs no search for one.
+    if (const auto field = readWholeName(name))
+        return field;
+    if (const std::size_t nul = name.find('\0'); nul != std::string_view::npos)
+        return readWholeName(name.substr(0, nul));
+    return std::nullopt;
+}
+
 OutputBuffer::OutputBuffer(QIODevice& device, std::size_t capacity)
-    : device_(device), buffer_(capacity)
+    : OutputBuffer(
+          [&device](std::string_view bytes) {
+              const auto size = static_cast<qint64>(bytes.size());
+              return device.write(bytes.data(), size) == size;
+          },
+          capacity)
+{}
+
+OutputBuffer::OutputBuffer(Writer writer, std::size_t capacity)
+    : writer_(std::move(writer)), buffer_(new char[capacity]), capacity_(capacity)
 {}
 
 void OutputBuffer::appendBeyondBuffer(std::string_view bytes)
 {
     flush();
-    if (bytes.size() >= buffer_.size()) {
+    if (bytes.size() >= capacity_) {
         write(bytes);
         return;
     }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
 }
 
 bool OutputBuffer::flush()
 {
-    write({buffer_.data(), used_});
+    write({buffer_.get(), used_});
     used_ = 0;
     return !failed_;
 }
@@ -79,24 +88,19 @@ void OutputBuffer::write(std::string_view bytes)
 {
     if (failed_ || bytes.empty())
         return;
-    const auto size = static_cast<qint64>(bytes.size());
-    failed_ = device_.write(bytes.data(), size) != size;
+    failed_ = !writer_(bytes);
 }
 
-TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
-                                 std::function<void()> onFieldNameTooLong)
-    : values_(values), out_(out), onFieldNameTooLong_(std::move(onFieldNameTooLong))
-{
-    fieldName_.reserve(kFieldNameLimit);
-}
+TemplateTokenizer::TemplateTokenizer() = default;
 
-void TemplateScanner::feed(std::string_view chunk)
+template <class Sink>
+void TemplateTokenizer::feed(std::string_view chunk, Sink& sink)
 {
     while (!chunk.empty()) {
         if (!inPlaceholder_) {
             const std::size_t open = findByte(chunk, '{');
-            if (outputOn_)
-                out_.append(chunk.substr(0, open));
+            if (open != 0)
+                sink.literal(chunk.substr(0, open));
             if (open == std::string_view::npos)
                 return;
             chunk.remove_prefix(open + 1);
@@ -107,22 +111,23 @@ void TemplateScanner::feed(std::string_view chunk)
         }
         const std::size_t close = findByte(chunk, '}');
         if (close == std::string_view::npos) {
-            fieldName_.append(withinLimit(chunk));
+            fieldName_.append(withinLimit(chunk, sink));
             return;
         }
         if (fieldName_.empty()) {
             // The whole name lies in this chunk: it is looked up where it stands, uncopied.
-            evaluateFieldName(withinLimit(chunk.substr(0, close)));
+            evaluate(withinLimit(chunk.substr(0, close), sink), sink);
         } else {
-            fieldName_.append(withinLimit(chunk.substr(0, close)));
-            evaluateFieldName(fieldName_);
+            fieldName_.append(withinLimit(chunk.substr(0, close), sink));
+            evaluate(fieldName_, sink);
         }
         inPlaceholder_ = false;
         chunk.remove_prefix(close + 1);
     }
 }
 
-std::string_view TemplateScanner::withinLimit(std::string_view bytes)
+template <class Sink>
+std::string_view TemplateTokenizer::withinLimit(std::string_view bytes, Sink& sink)
 {
     const std::size_t room = kFieldNameLimit - fieldName_.size();
     if (bytes.size() <= room)
@@ -131,39 +136,106 @@ std::string_view TemplateScanner::withinLimit(std::string_view bytes)
     // every byte that follows it.
     if (!tooLongReported_) {
         tooLongReported_ = true;
-        onFieldNameTooLong_();
+        sink.fieldNameTooLong();
     }
     return bytes.substr(0, room);
 }
 
-void TemplateScanner::evaluateFieldName(std::string_view name)
+template <class Sink>
+void TemplateTokenizer::evaluate(std::string_view name, Sink& sink)
 {
-    // A NUL ends a name for the comparison. No key holds one, so a name that is recognised as it
-    // stands needs no search for it.
-    if (applyFieldName(name))
-        return;
-    if (const std::size_t nul = name.find('\0'); nul != std::string_view::npos)
-        applyFieldName(name.substr(0, nul));
+    if (const auto field = ReadFieldName(name))
+        sink.field(*field);
 }
 
-bool TemplateScanner::applyFieldName(std::string_view name)
+TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
+                                 std::function<void()> onFieldNameTooLong)
+    : values_(values), out_(out), onFieldNameTooLong_(std::move(onFieldNameTooLong))
+{}
+
+void TemplateScanner::feed(std::string_view chunk)
 {
-    if (startsWith(name, "ENDIF") && name.size() == 5) {
+    tokenizer_.feed(chunk, *this);
+}
+
+void TemplateScanner::field(FieldName name)
+{
+    switch (name.kind) {
+    case FieldName::EndIf:
         outputOn_ = true;
-        return true;
-    }
-    const bool condition = startsWith(name, "IF ");
-    const auto key = FindTemplateKey(condition ? name.substr(3) : name);
-    if (!key)
-        return false;
-    const std::string& value = values_[*key];
-    if (condition) {
-        if (value.empty())
+        break;
+    case FieldName::Condition:
+        if (values_[name.key].empty())
             outputOn_ = false;
-    } else if (outputOn_) {
-        out_.append(value);
+        break;
+    case FieldName::Value:
+        if (outputOn_)
+            out_.append(values_[name.key]);
+        break;
     }
-    return true;
+}
+
+CompiledTemplate::CompiledTemplate() = default;
+
+void CompiledTemplate::feed(std::string_view chunk)
+{
+    tokenizer_.feed(chunk, *this);
+}
+
+void CompiledTemplate::finish()
+{
+    tokenizer_ = TemplateTokenizer();
+}
+
+void CompiledTemplate::literal(std::string_view bytes)
+{
+    // A run cut by a chunk boundary is joined again.
+    if (!steps_.empty() && steps_.back().kind == Step::Literal)
+        steps_.back().size += bytes.size();
+    else
+        steps_.push_back({Step::Literal, 0, literals_.size(), bytes.size()});
+    literals_.append(bytes);
+}
+
+void CompiledTemplate::field(FieldName name)
+{
+    const auto kind = name.kind == FieldName::Value       ? Step::Value
+                      : name.kind == FieldName::Condition ? Step::Condition
+                                                          : Step::EndIf;
+    steps_.push_back({kind, name.key, 0, 0});
+}
+
+void CompiledTemplate::fieldNameTooLong()
+{
+    steps_.push_back({Step::NameTooLong, 0, 0, 0});
+}
+
+void CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
+                              const std::function<void()>& onFieldNameTooLong) const
+{
+    bool outputOn = true;
+    for (const Step& step : steps_) {
+        switch (step.kind) {
+        case Step::Literal:
+            if (outputOn)
+                out.append({literals_.data() + step.offset, step.size});
+            break;
+        case Step::Value:
+            if (outputOn)
+                out.append(values[step.key]);
+            break;
+        case Step::Condition:
+            if (values[step.key].empty())
+                outputOn = false;
+            break;
+        case Step::EndIf:
+            outputOn = true;
+            break;
+        case Step::NameTooLong:
+            onFieldNameTooLong();
+            break;
+        }
+    }
 }
 
 ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QIODevice& out,
@@ -171,16 +243,16 @@ ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QI
 {
     OutputBuffer output(out);
     TemplateScanner scanner(values, output, onFieldNameTooLong);
-    std::vector<char> chunk(kTemplateChunkSize);
+    const std::unique_ptr<char[]> chunk(new char[kTemplateChunkSize]);
     for (;;) {
-        const qint64 got = templateFile.read(chunk.data(), qint64(chunk.size()));
+        const qint64 got = templateFile.read(chunk.get(), qint64(kTemplateChunkSize));
         if (got < 0) {
             output.flush();
             return ExpandStatus::ReadFailed;
         }
         if (got == 0)
             break;
-        scanner.feed({chunk.data(), std::size_t(got)});
+        scanner.feed({chunk.get(), std::size_t(got)});
         if (output.failed())
             return ExpandStatus::WriteFailed;
     }

@@ -4,8 +4,10 @@
 #include "ufuncs/TemplateKeys.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +21,19 @@ inline constexpr std::size_t kTemplateChunkSize = 49998;
 // A field name keeps at most this many bytes; the rest of a longer one is dropped.
 inline constexpr std::size_t kFieldNameLimit = 50000;
 
-// Collects output and hands it to the device in large writes. After a failed write it drops
-// everything and remembers the failure.
+// What an output buffer holds before it writes.
+inline constexpr std::size_t kOutputBufferSize = std::size_t{256} * 1024;
+
+// Collects output and hands it to a writer in large writes. After a failed write it drops
+// everything and remembers the failure until reset.
 class OutputBuffer
 {
 public:
-    explicit OutputBuffer(QIODevice& device, std::size_t capacity = std::size_t{256} * 1024);
+    // Writes all of the bytes; false when it could not.
+    using Writer = std::function<bool(std::string_view)>;
+
+    explicit OutputBuffer(QIODevice& device, std::size_t capacity = kOutputBufferSize);
+    explicit OutputBuffer(Writer writer, std::size_t capacity = kOutputBufferSize);
     ~OutputBuffer() = default;
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
@@ -32,8 +41,8 @@ public:
     void append(std::string_view bytes)
     {
         // Inline: a dense template appends a few bytes twice for every placeholder.
-        if (bytes.size() <= buffer_.size() - used_) {
-            std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+        if (bytes.size() <= capacity_ - used_) {
+            std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
             used_ += bytes.size();
         } else {
             appendBeyondBuffer(bytes);
@@ -42,16 +51,60 @@ public:
     // Writes what is buffered; false once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
+    // Drops what is buffered and any failure, so that the buffer can serve the next output.
+    void reset()
+    {
+        used_ = 0;
+        failed_ = false;
+    }
 
 private:
     void appendBeyondBuffer(std::string_view bytes);
     void write(std::string_view bytes);
 
-    QIODevice& device_;
-    std::vector<char> buffer_;
+    Writer writer_;
+    // Not value-initialised: a buffer made for every ad must not be zero-filled each time.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_;
     std::size_t used_ = 0;
     bool failed_ = false;
 };
+
+// What a field name stands for once its "}" has arrived.
+struct FieldName
+{
+    enum Kind : std::uint8_t { Value, Condition, EndIf };
+    Kind kind;
+    std::uint8_t key; // for Value and Condition
+};
+
+// The scanner of the template language, without its output: literal bytes, field names and
+// over-long names go to the sink as they are found. Its state carries over from one chunk to the
+// next, so chunk boundaries never change what the sink receives but for how literal runs are cut.
+class TemplateTokenizer
+{
+public:
+    TemplateTokenizer();
+
+    // Sink has literal(std::string_view), field(FieldName) and fieldNameTooLong().
+    template <class Sink>
+    void feed(std::string_view chunk, Sink& sink);
+
+private:
+    // The part of bytes that still fits the field name held so far.
+    template <class Sink>
+    std::string_view withinLimit(std::string_view bytes, Sink& sink);
+    template <class Sink>
+    void evaluate(std::string_view name, Sink& sink);
+
+    std::string fieldName_;
+    bool inPlaceholder_ = false;
+    bool tooLongReported_ = false;
+};
+
+// A name as the language reads it, or nothing when it is no key, no condition on a key and no
+// ENDIF. A NUL ends the name.
+std::optional<FieldName> ReadFieldName(std::string_view name);
 
 // The template language: literal bytes are copied, "{KEY}" writes the key's value, "{IF KEY}"
 // turns the output off when the value is empty, "{ENDIF}" turns it on again, and every other
@@ -65,20 +118,57 @@ public:
 
     void feed(std::string_view chunk);
 
-private:
-    // The part of bytes that still fits the field name held so far.
-    std::string_view withinLimit(std::string_view bytes);
-    void evaluateFieldName(std::string_view name);
-    // False when the name is no key, no condition on a key and no ENDIF.
-    bool applyFieldName(std::string_view name);
+    // The sink's side, for the tokenizer.
+    void literal(std::string_view bytes)
+    {
+        if (outputOn_)
+            out_.append(bytes);
+    }
+    void field(FieldName name);
+    void fieldNameTooLong() { onFieldNameTooLong_(); }
 
+private:
     const ValueList& values_;
     OutputBuffer& out_;
     std::function<void()> onFieldNameTooLong_;
-    std::string fieldName_;
-    bool inPlaceholder_ = false;
+    TemplateTokenizer tokenizer_;
     bool outputOn_ = true;
-    bool tooLongReported_ = false;
+};
+
+// A template scanned once, for expanding it for many ads: its literal runs and its field names in
+// order. Expanding it writes exactly what TemplateScanner writes for the same bytes, and reports
+// the same over-long field names.
+class CompiledTemplate
+{
+public:
+    CompiledTemplate();
+
+    // The template's bytes, in chunks of any size, then finish().
+    void feed(std::string_view chunk);
+    // A placeholder still open at the end is dropped, as ExpandTemplate drops it.
+    void finish();
+
+    void expand(const ValueList& values, OutputBuffer& out,
+                const std::function<void()>& onFieldNameTooLong) const;
+
+    // The sink's side, for the tokenizer.
+    void literal(std::string_view bytes);
+    void field(FieldName name);
+    void fieldNameTooLong();
+
+private:
+    struct Step
+    {
+        enum Kind : std::uint8_t { Literal, Value, Condition, EndIf, NameTooLong };
+        Kind kind;
+        std::uint8_t key;
+        std::size_t offset; // of a literal run in literals_
+        std::size_t size;
+    };
+
+    std::string literals_;
+    std::vector<Step> steps_;
+    TemplateTokenizer tokenizer_;
 };
 
 enum class ExpandStatus { Ok, ReadFailed, WriteFailed };

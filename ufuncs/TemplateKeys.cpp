@@ -6,11 +6,11 @@
 
 namespace {
 
-// Every key is 9 to 22 bytes long. Three 8-byte words, at its start, in its middle and at its
-// end, overlap to cover all of such a key, so that one placeholder's lookup is a few integer
-// compares rather than a string compare against every key.
-constexpr std::size_t kMinKeyLength = 9;
-constexpr std::size_t kMaxKeyLength = 22;
+// Three 8-byte words, at a key's start, in its middle and at its end, overlap to cover all of a
+// key of 9 to 22 bytes (the header asserts that every key is one), so that one placeholder's
+// lookup is a few integer compares rather than a string compare against every key.
+constexpr std::size_t kMinKeyLength = kMinTemplateKeyLength;
+constexpr std::size_t kMaxKeyLength = kMaxTemplateKeyLength;
 
 struct KeyWords
 {

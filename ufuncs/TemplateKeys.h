@@ -2,6 +2,7 @@
 
 #include "ufuncs/AdFields.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -49,8 +50,18 @@ inline constexpr std::array<TemplateKey, kTemplateKeyCount> kTemplateKeys = {{
     {"BACKGROUND.COLOR", ColorField::BckGndColor},
 }};
 
-// The index of the key that equals name exactly (case and blanks count), if any. Every key is
-// 9 to 22 bytes long.
+// FindTemplateKey compares a name with the keys as three overlapping 8-byte words, which cover a
+// key of 9 to 22 bytes and no other: a shorter or longer key would never be found.
+inline constexpr std::size_t kMinTemplateKeyLength = 9;
+inline constexpr std::size_t kMaxTemplateKeyLength = 22;
+static_assert(std::all_of(kTemplateKeys.begin(), kTemplateKeys.end(),
+                          [](const TemplateKey& key) {
+                              return key.name.size() >= kMinTemplateKeyLength &&
+                                     key.name.size() <= kMaxTemplateKeyLength;
+                          }),
+              "every template key must be 9 to 22 bytes long for FindTemplateKey");
+
+// The index of the key that equals name exactly (case and blanks count), if any.
 std::optional<std::size_t> FindTemplateKey(std::string_view name);
 
 // One value per key, in key order: Windows-1252 bytes, ready to be written into the ad.
