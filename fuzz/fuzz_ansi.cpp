@@ -3,6 +3,8 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/Ansi.h"
 
+#include <QStringDecoder>
+
 #include <cstring>
 #include <unordered_map>
 
@@ -44,6 +46,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = ansi::decodeText(bytes);
     fuzzCheck(ansi::encode(text) == bytes, "encode(decodeText(b)) == b");
     fuzzCheck(text.size() <= qsizetype(size), "decodeText never grows the text");
+
+    // UTF-8 without a QString agrees with Qt's decoder and encode, and leaves to them only what
+    // Qt finds bad or a leading byte order mark, which Qt drops.
+    {
+        std::string encoded;
+        const bool taken = ansi::encodeUtf8(bytes, encoded);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(QByteArrayView(bytes.data(), qsizetype(size)));
+        if (taken) {
+            fuzzCheck(!utf8.hasError(), "what encodeUtf8 takes is UTF-8");
+            fuzzCheck(ansi::encode(decoded) == encoded, "encodeUtf8 encodes as encode does");
+        } else {
+            fuzzCheck(utf8.hasError() || bytes.starts_with("\xEF\xBB\xBF"),
+                      "encodeUtf8 takes all good UTF-8");
+        }
+    }
 
     // The same bytes read as UTF-16, lone surrogates and all: what a control can hand over.
     QString typed(qsizetype(size / 2), Qt::Uninitialized);

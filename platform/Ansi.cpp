@@ -1,6 +1,8 @@
 #include "platform/Ansi.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace platform::ansi {
@@ -60,6 +62,20 @@ std::optional<std::pair<char32_t, std::size_t>> canonicalReference(std::string_v
     return std::pair{cp, i + 1};
 }
 
+// Where the run of ASCII bytes that begins at p ends, eight bytes at a time.
+const unsigned char* asciiRunEnd(const unsigned char* p, const unsigned char* end)
+{
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if ((word & 0x8080808080808080U) != 0)
+            break;
+    }
+    while (p != end && *p < 0x80)
+        ++p;
+    return p;
+}
+
 } // namespace
 
 std::string encode(QStringView text)
@@ -80,6 +96,57 @@ std::string encode(QStringView text)
             appendReference(out, cp);
     }
     return out;
+}
+
+bool encodeUtf8(std::string_view utf8, std::string& out)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    const auto* ascii = asciiRunEnd(p, end);
+    out.assign(utf8.data(), std::size_t(ascii - p));
+    if (ascii == end)
+        return true;
+    // Qt drops a byte order mark at the start; the long way does the same.
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        return false;
+    const auto within = [](unsigned char b, unsigned char low, unsigned char high) {
+        return b >= low && b <= high;
+    };
+    for (p = ascii; p != end;) {
+        const unsigned char lead = *p;
+        char32_t cp = lead;
+        if (lead < 0x80) {
+            const auto* run = asciiRunEnd(p, end);
+            out.append(reinterpret_cast<const char*>(p), std::size_t(run - p));
+            p = run;
+            continue;
+        }
+        // The well-formed sequences of Unicode's table 3-7: no overlong form, no surrogate,
+        // nothing beyond U+10FFFF, nothing cut short.
+        const std::ptrdiff_t left = end - p;
+        if (within(lead, 0xC2, 0xDF) && left >= 2 && within(p[1], 0x80, 0xBF)) {
+            cp = char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F);
+            p += 2;
+        } else if (within(lead, 0xE0, 0xEF) && left >= 3 &&
+                   within(p[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
+                   within(p[2], 0x80, 0xBF)) {
+            cp = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+            p += 3;
+        } else if (within(lead, 0xF0, 0xF4) && left >= 4 &&
+                   within(p[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
+                   within(p[2], 0x80, 0xBF) && within(p[3], 0x80, 0xBF)) {
+            cp = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+                 char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            p += 4;
+        } else {
+            return false;
+        }
+        if (const auto byte = byteForCodePoint(cp))
+            out += *byte;
+        else
+            appendReference(out, cp);
+    }
+    return true;
 }
 
 QString decode(std::string_view bytes)

@@ -13,6 +13,11 @@ namespace platform::ansi {
 // character reference such as "&#937;", so no character is ever lost or turned into "?".
 std::string encode(QStringView text);
 
+// UTF-8 text as encode() writes it for Qt's reading of the same bytes, without a QString: batch
+// meets it in every cell. False, with out unspecified, when the bytes are no well-formed UTF-8
+// or begin with a byte order mark; the caller then takes Qt's decoder, which tells bad UTF-8.
+bool encodeUtf8(std::string_view utf8, std::string& out);
+
 // Each byte becomes one character. The five bytes Windows-1252 leaves undefined (0x81, 0x8D,
 // 0x8F, 0x90, 0x9D) become U+0081 and so on, as Windows itself decodes them, so that
 // encode(decode(b)) == b for every byte string.

@@ -1,5 +1,6 @@
 #include "platform/Ansi.h"
 
+#include <QStringDecoder>
 #include <QTest>
 
 using namespace platform;
@@ -12,6 +13,8 @@ private Q_SLOTS:
     void everyByteRoundTrips();
     void encode_data();
     void encode();
+    void encodeUtf8_data();
+    void encodeUtf8();
     void decodeTextFoldsOnlyOwnReferences_data();
     void decodeTextFoldsOnlyOwnReferences();
 };
@@ -47,6 +50,52 @@ void TestAnsi::encode()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(QByteArray::fromStdString(ansi::encode(text)), bytes);
+}
+
+void TestAnsi::encodeUtf8_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<bool>("taken"); // then it gives what encode gives for Qt's decoding
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ascii and NUL") << QByteArray("Lamp <b>\0&</b>", 14) << true;
+    QTest::newRow("latin-1") << QByteArray("caf\xC3\xA9 \xC2\xA0\xC3\xBF") << true;
+    QTest::newRow("euro, quotes and dash")
+        << QByteArray("\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\x93") << true;
+    QTest::newRow("undefined byte's control") << QByteArray("\xC2\x81") << true;
+    QTest::newRow("C1 control held by the euro byte") << QByteArray("\xC2\x80") << true;
+    QTest::newRow("omega and a check mark") << QByteArray("a\xCE\xA9\xE2\x9C\x93") << true;
+    QTest::newRow("outside the BMP") << QByteArray("\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("noncharacter") << QByteArray("\xEF\xBF\xBE") << true;
+    QTest::newRow("byte order mark inside") << QByteArray("a\xEF\xBB\xBF") << true;
+    QTest::newRow("byte order mark first, which Qt drops") << QByteArray("\xEF\xBB\xBF"
+                                                                         "a")
+                                                           << false;
+    QTest::newRow("overlong slash") << QByteArray("\xC0\xAF") << false;
+    QTest::newRow("overlong euro") << QByteArray("\xE0\x82\xAC") << false;
+    QTest::newRow("overlong four bytes") << QByteArray("\xF0\x82\x82\xAC") << false;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("cut short") << QByteArray("ab\xE2\x82") << false;
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+    QTest::newRow("Windows-1252 byte") << QByteArray("caf\xE9") << false;
+}
+
+void TestAnsi::encodeUtf8()
+{
+    QFETCH(QByteArray, utf8);
+    QFETCH(bool, taken);
+    std::string out = "stale";
+    QCOMPARE(ansi::encodeUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out),
+             taken);
+    QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = qt(utf8);
+    if (taken) {
+        QVERIFY(!qt.hasError());
+        QCOMPARE(out, ansi::encode(decoded));
+    } else {
+        // Left to Qt only where Qt finds bad UTF-8 or drops the mark.
+        QVERIFY(qt.hasError() || utf8.startsWith("\xEF\xBB\xBF"));
+    }
 }
 
 void TestAnsi::decodeTextFoldsOnlyOwnReferences_data()
