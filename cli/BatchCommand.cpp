@@ -6,6 +6,7 @@
 #include "cli/OutputFile.h"
 #include "platform/Ansi.h"
 #include "ufuncs/Messages.h"
+#include "ufuncs/TemplateExpander.h"
 #include "ufuncs/ValueList.h"
 
 #include <QDir>
@@ -14,39 +15,92 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <unordered_map>
-#include <variant>
 
 namespace {
 
 constexpr std::string_view kFileColumn = "FILE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr qint64 kProgressInterval = 1000; // ms
+constexpr std::size_t kCsvChunkSize = std::size_t{256} * 1024;
+// A template that is a regular file of at most this size is read and scanned once for the whole
+// batch; any other is read again for every ad, as generate reads it, so that memory stays bounded.
+constexpr qint64 kCompiledTemplateLimit = qint64{1} << 20;
 
-// What a column of the header fills: a template key's field, or the name of the ad's file.
-struct FileName
-{};
-using Column = std::variant<TextField, ColorField, FileName>;
+// What a column of the header fills.
+enum class ColumnKind { Text, Description, Color, FileName };
 
-std::optional<Column> columnNamed(std::string_view name)
+struct HeaderColumn
 {
-    if (name == kFileColumn)
-        return FileName{};
-    const auto key = FindTemplateKey(name);
+    QString name;
+    std::string nameBytes; // Windows-1252, for messages
+    ColumnKind kind;
+    std::size_t key; // the template key's index, for all but FileName
+};
+
+std::optional<HeaderColumn> columnNamed(const QString& name)
+{
+    std::string bytes = platform::ansi::encode(name);
+    if (bytes == kFileColumn)
+        return HeaderColumn{name, std::move(bytes), ColumnKind::FileName, 0};
+    const auto key = FindTemplateKey(bytes);
     if (!key)
         return std::nullopt;
-    return std::visit([](auto field) { return Column(field); }, kTemplateKeys[*key].source);
+    const auto& source = kTemplateKeys[*key].source;
+    const ColumnKind kind = std::holds_alternative<ColorField>(source) ? ColumnKind::Color
+                            : std::get<TextField>(source) == TextField::EdDescription
+                                ? ColumnKind::Description
+                                : ColumnKind::Text;
+    return HeaderColumn{name, std::move(bytes), kind, *key};
 }
 
-// RRGGBB, as the ad shows a colour, with or without a leading "#".
-std::optional<Color> parseColor(QStringView text)
+// A cell's text as Qt reads it, for what the short way leaves: characters the code page lacks,
+// and UTF-8 that may be bad. Stateless: a character cut off at the end of the cell is bad UTF-8
+// too, and not silently dropped ("caf\xE9" from a Windows-1252 file is no "caf").
+std::optional<QString> decodeCell(const std::string& cell)
 {
-    if (text.startsWith(u'#'))
-        text = text.mid(1);
-    // A character beyond Latin-1 becomes "?", which is no hex digit.
-    const QByteArray latin1 = text.size() == 6 ? text.toLatin1() : QByteArray();
-    return Color::fromHex(std::string_view(latin1.constData(), std::size_t(latin1.size())));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(QByteArrayView(cell.data(), qsizetype(cell.size())));
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// RRGGBB, as the ad shows a colour, with or without a leading "#". A character the code page
+// lacks is a reference by now, and no hex digit.
+std::optional<Color> parseColor(std::string_view text)
+{
+    if (text.starts_with('#'))
+        text.remove_prefix(1);
+    return Color::fromHex(text);
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+}
+
+// The description as the ad shows it, straight from a cell: spreadsheets write a line break
+// inside a cell as LF or CR LF, and every line break becomes "<br>" and LF, as the memo's CR LF
+// does.
+void descriptionFromCell(std::string_view cell, std::string& out)
+{
+    out.clear();
+    while (!cell.empty()) {
+        std::size_t run = 0;
+        while (run < cell.size() && cell[run] != '\r' && cell[run] != '\n')
+            ++run;
+        out.append(cell.data(), run);
+        if (run == cell.size())
+            break;
+        out += "<br>\n";
+        run += cell[run] == '\r' && run + 1 < cell.size() && cell[run + 1] == '\n' ? 2 : 1;
+        cell.remove_prefix(run);
+    }
 }
 
 class Batch
@@ -54,44 +108,39 @@ class Batch
 public:
     // inputs: the files no row may write over, and what each is.
     Batch(QString csvPath, std::string templatePath, QString dirPath, const OutputFolder& folder,
-          std::vector<std::pair<FileId, std::string_view>> inputs)
+          std::vector<std::pair<FileId, std::string_view>> inputs,
+          std::optional<CompiledTemplate> compiled)
         : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)),
           dirPath_(std::move(dirPath)),
           dirPrefix_(dirPath_.endsWith(u'/') ? dirPath_ : dirPath_ + u'/'), folder_(folder),
-          inputs_(std::move(inputs))
+          inputs_(std::move(inputs)), compiled_(std::move(compiled)),
+          initial_(MakeValueList(AdFields())), values_(initial_),
+          out_([this](std::string_view bytes) {
+              return file_.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+          })
     {
         clock_.start();
     }
 
-    void take(CsvRecord&& record)
+    void take(const CsvRecord& record)
     {
-        std::string fault = std::move(record.error);
-        std::vector<QString> cells;
-        for (std::size_t i = 0; fault.empty() && i < record.cells.size(); ++i) {
-            QStringDecoder utf8(QStringDecoder::Utf8);
-            const std::string& cell = record.cells[i];
-            cells.push_back(utf8(QByteArrayView(cell.data(), qsizetype(cell.size()))));
-            if (utf8.hasError())
-                fault = "cell " + std::to_string(i + 1) + " is not UTF-8 text";
-        }
-        if (!header_) {
-            if (!fault.empty())
-                return fail(record.line, fault);
-            return readHeader(record.line, cells);
-        }
+        if (!header_)
+            return readHeader(record);
         ++rows_;
-        if (!fault.empty())
-            return reject(record.line, fault);
-        if (cells.size() != header_->size())
-            return reject(record.line, std::to_string(cells.size()) +
+        if (!record.error.empty())
+            return reject(record.line, record.error);
+        // Every cell is read before the row is judged, as the header needs all of them.
+        if (cellTexts_.size() < record.cells.size())
+            cellTexts_.resize(record.cells.size());
+        for (std::size_t i = 0; i < record.cells.size(); ++i) {
+            if (!cellText(record.cells[i], cellTexts_[i]))
+                return reject(record.line, "cell " + std::to_string(i + 1) + " is not UTF-8 text");
+        }
+        if (record.cells.size() != header_->size())
+            return reject(record.line, std::to_string(record.cells.size()) +
                                            " cells, but the header has " +
                                            std::to_string(header_->size()));
-        writeAd(record.line, cells);
-        if (clock_.elapsed() >= nextProgress_) {
-            nextProgress_ = clock_.elapsed() + kProgressInterval;
-            console::error("line " + std::to_string(record.line) + ": " +
-                           std::to_string(written_.size()) + " ads written");
-        }
+        writeAd(record);
     }
 
     // False when the run as a whole failed, or a row was bad.
@@ -104,99 +153,175 @@ public:
             return false;
         }
         // Each ad was checked as it was written; what the disk refuses later shows here.
-        if (!written_.empty() && !folder_.sync()) {
+        if (written_ != 0 && !folder_.sync()) {
             console::error(messages::unableToWrite(console::pathBytes(dirPath_)));
             return false;
         }
-        console::error(std::to_string(written_.size()) + " ads written, " +
-                       std::to_string(rejected_) + " rows rejected");
+        // A run long enough to have shown its progress tells its speed too.
+        if (const qint64 nanoseconds = clock_.nsecsElapsed();
+            nanoseconds >= kProgressInterval * 1000000)
+            console::error(
+                std::to_string(std::llround(double(written_) * 1e9 / double(nanoseconds))) +
+                " ads a second");
+        console::error(std::to_string(written_) + " ads written, " + std::to_string(rejected_) +
+                       " rows rejected");
         return rejected_ == 0;
     }
 
     bool failed() const { return failed_; }
 
 private:
-    void readHeader(std::size_t line, const std::vector<QString>& cells)
+    // A cell as Windows-1252 bytes, the short way when it can be taken; false when it is no
+    // UTF-8 text.
+    static bool cellText(const std::string& cell, std::string& text)
     {
+        if (platform::ansi::encodeUtf8(cell, text))
+            return true;
+        const auto decoded = decodeCell(cell);
+        if (!decoded)
+            return false;
+        text = platform::ansi::encode(*decoded);
+        return true;
+    }
+
+    void readHeader(const CsvRecord& record)
+    {
+        if (!record.error.empty())
+            return fail(record.line, record.error);
+        std::vector<QString> cells;
+        for (std::size_t i = 0; i < record.cells.size(); ++i) {
+            auto cell = decodeCell(record.cells[i]);
+            if (!cell)
+                return fail(record.line, "cell " + std::to_string(i + 1) + " is not UTF-8 text");
+            cells.push_back(std::move(*cell));
+        }
         header_.emplace();
         for (const QString& cell : cells) {
-            const std::string name = platform::ansi::encode(cell);
-            const auto column = columnNamed(name);
+            auto column = columnNamed(cell);
             if (!column)
-                return fail(line, "no template key is named \"" + name + "\"");
+                return fail(record.line,
+                            "no template key is named \"" + platform::ansi::encode(cell) + "\"");
             if (std::any_of(header_->begin(), header_->end(),
                             [&cell](const HeaderColumn& earlier) { return earlier.name == cell; }))
-                return fail(line, "the column \"" + name + "\" is named twice");
-            header_->push_back({cell, *column});
+                return fail(record.line, "the column \"" + column->nameBytes + "\" is named twice");
+            header_->push_back(std::move(*column));
         }
     }
 
-    void writeAd(std::size_t line, const std::vector<QString>& cells)
+    void writeAd(const CsvRecord& record)
     {
-        AdFields fields;
-        QString fileName = QString::number(rows_) + QStringLiteral(".htm");
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const QString& cell = cells[i];
-            const Column& column = (*header_)[i].column;
-            if (const auto* text = std::get_if<TextField>(&column)) {
-                const std::string bytes = platform::ansi::encode(cell);
-                // Spreadsheets write a line break inside a cell as LF or CR LF.
-                fields[*text] = *text == TextField::EdDescription ? MemoLineBreaks(bytes) : bytes;
-            } else if (const auto* color = std::get_if<ColorField>(&column)) {
-                if (cell.isEmpty())
-                    continue;
-                const auto value = parseColor(cell);
-                if (!value)
-                    return reject(line, platform::ansi::encode(
-                                            QStringLiteral("%1: \"%2\" is no colour; write six "
-                                                           "hex digits RRGGBB")
-                                                .arg((*header_)[i].name, cell)));
-                fields[*color] = *value;
-            } else if (!cell.isEmpty()) {
-                // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
-                if (cell.contains(QChar(0)))
-                    return reject(line, "FILE: a file name holds no NUL character");
-                if (cell == u'.' || cell == QStringLiteral("..") || cell.contains(u'/'))
-                    return reject(line, platform::ansi::encode(
-                                            QStringLiteral("FILE: \"%1\" is no file name within "
-                                                           "the folder")
-                                                .arg(cell)));
-                fileName = cell;
+        const std::size_t line = record.line;
+        bool named = false;
+        std::string name;  // as the file system takes it
+        std::string shown; // as messages show it
+        QString wideName;  // for a name outside ASCII
+        for (std::size_t i = 0; i < header_->size(); ++i) {
+            const HeaderColumn& column = (*header_)[i];
+            std::string& text = cellTexts_[i];
+            switch (column.kind) {
+            case ColumnKind::Text:
+                values_[column.key].swap(text);
+                break;
+            case ColumnKind::Description:
+                descriptionFromCell(text, values_[column.key]);
+                break;
+            case ColumnKind::Color: {
+                if (text.empty()) {
+                    values_[column.key] = initial_[column.key];
+                    break;
+                }
+                const auto color = parseColor(text);
+                if (!color)
+                    return reject(line, column.nameBytes + ": \"" + text +
+                                            "\" is no colour; write six hex digits RRGGBB");
+                values_[column.key] = ColorToHex(*color);
+                break;
             }
+            case ColumnKind::FileName: {
+                if (text.empty())
+                    break;
+                const std::string& cell = record.cells[i];
+                // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
+                if (cell.find('\0') != std::string::npos)
+                    return reject(line, "FILE: a file name holds no NUL character");
+                if (isAscii(cell)) {
+                    if (cell == "." || cell == ".." || cell.find('/') != std::string::npos)
+                        return reject(line,
+                                      "FILE: \"" + text + "\" is no file name within the folder");
+                    name = cell;
+                } else {
+                    wideName = *decodeCell(cell);
+                    if (wideName == u'.' || wideName == QStringLiteral("..") ||
+                        wideName.contains(u'/'))
+                        return reject(line,
+                                      "FILE: \"" + text + "\" is no file name within the folder");
+                    name = QFile::encodeName(wideName).toStdString();
+                }
+                shown = text;
+                named = true;
+                break;
+            }
+            }
+        }
+        if (!named) {
+            name = std::to_string(rows_) + ".htm";
+            shown = name;
         }
 
         // Told apart by the file each name reaches, not by its spelling: on a case-insensitive
         // folder (a FAT stick) Lamp.htm and lamp.htm are one file.
-        const QByteArray name = QFile::encodeName(fileName);
-        const OutputTarget target = LookAt(folder_.fd(), name.constData());
+        const OutputTarget target = LookAt(folder_.fd(), name.c_str());
         if (target.kind != OutputTarget::Kind::Missing) {
-            if (const auto used = written_.find(target.id); used != written_.end())
-                return reject(line, platform::ansi::encode(
-                                        QStringLiteral("\"%1\" is written already, for line %2")
-                                            .arg(fileName)
-                                            .arg(used->second)));
+            if (const auto used = writtenLines_.find(target.id); used != writtenLines_.end())
+                return reject(line, "\"" + shown + "\" is written already, for line " +
+                                        std::to_string(used->second));
             for (const auto& [input, what] : inputs_) {
                 if (target.kind == OutputTarget::Kind::Regular && target.id == input)
-                    return reject(line, messages::isAnInput(pathOf(fileName), what));
+                    return reject(line, messages::isAnInput(pathOf(name, wideName), what));
             }
         }
 
-        OutputFile out;
-        if (const auto refusal = out.create(folder_.fd(), name.constData(), target, false);
+        if (const auto refusal = file_.create(folder_.fd(), name.c_str(), target, false);
             refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate)
-            return reject(line, RefusalMessage(refusal, pathOf(fileName)));
-        if (!ExpandInto(MakeValueList(fields), templatePath_, out, pathOf(fileName)))
+            return reject(line, RefusalMessage(refusal, pathOf(name, wideName)));
+        if (!expand(pathOf(name, wideName)))
             return reject(line, "no ad written");
-        if (!out.commit(false)) {
-            console::error(messages::unableToWrite(pathOf(fileName)));
+        if (!file_.commit(false)) {
+            console::error(messages::unableToWrite(pathOf(name, wideName)));
             return reject(line, "no ad written");
         }
-        written_.emplace(out.id(), line);
+        writtenLines_.emplace(file_.id(), line);
+        ++written_;
+        if (clock_.elapsed() >= nextProgress_) {
+            nextProgress_ = clock_.elapsed() + kProgressInterval;
+            console::error("line " + std::to_string(line) + ": " + std::to_string(written_) +
+                           " ads written");
+        }
     }
 
-    std::string pathOf(const QString& fileName) const
+    // The path of an ad, as messages show it.
+    std::string pathOf(const std::string& name, const QString& wideName) const
     {
-        return console::pathBytes(dirPrefix_ + fileName);
+        return console::pathBytes(dirPrefix_ +
+                                  (wideName.isEmpty() ? QString::fromLatin1(name) : wideName));
+    }
+
+    // The ad into the file begun, with generate's messages.
+    bool expand(const std::string& path)
+    {
+        if (!compiled_)
+            return ExpandInto(values_, templatePath_, file_, path);
+        if (!file_.isOpen()) {
+            console::error(messages::unableToCreate(path));
+            return false;
+        }
+        out_.reset();
+        compiled_->expand(values_, out_, [] { console::error(messages::kFieldNameTooLong); });
+        if (!out_.flush()) {
+            console::error(messages::unableToWrite(path));
+            return false;
+        }
+        return true;
     }
 
     // A bad row: the others go on.
@@ -219,27 +344,53 @@ private:
                        std::string(why));
     }
 
-    struct HeaderColumn
-    {
-        QString name;
-        Column column;
-    };
-
     const QString csvPath_;
     const std::string templatePath_;
     const QString dirPath_;
     const QString dirPrefix_; // the folder's path, ending with "/"
     const OutputFolder& folder_;
     const std::vector<std::pair<FileId, std::string_view>> inputs_;
+    const std::optional<CompiledTemplate> compiled_;
+    const ValueList initial_;
+    // The values of the current row, rewritten in place from row to row.
+    ValueList values_;
+    std::vector<std::string> cellTexts_;
+    OutputFile file_;
+    OutputBuffer out_;
     std::optional<std::vector<HeaderColumn>> header_;
     // The files written so far, with the line of the row that wrote each.
-    std::unordered_map<FileId, std::size_t, FileIdHash> written_;
+    std::unordered_map<FileId, std::size_t, FileIdHash> writtenLines_;
     QElapsedTimer clock_;
     qint64 nextProgress_ = kProgressInterval;
     std::size_t rows_ = 0;
+    std::size_t written_ = 0;
     std::size_t rejected_ = 0;
     bool failed_ = false;
 };
+
+// The template read and scanned once, when it is a regular file small enough to hold.
+std::optional<CompiledTemplate> compileTemplate(const QString& path)
+{
+    QFile file(path);
+    struct stat info
+    {};
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
+        fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > kCompiledTemplateLimit)
+        return std::nullopt;
+    CompiledTemplate compiled;
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kTemplateChunkSize);
+    for (;;) {
+        const qint64 got = file.read(chunk.get(), qint64(kTemplateChunkSize));
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        compiled.feed({chunk.get(), std::size_t(got)});
+    }
+    compiled.finish();
+    return compiled;
+}
 
 } // namespace
 
@@ -268,13 +419,8 @@ int RunBatch(const QStringList& arguments)
 
     const QString csvPath = parser.positionalArguments().front();
     QFile csv(csvPath);
-    if (!csv.open(QIODevice::ReadOnly)) {
+    if (!csv.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         console::error(messages::unableToFind(console::pathBytes(csvPath)));
-        return commandline::kFailure;
-    }
-    const QByteArray bytes = csv.readAll();
-    if (csv.error() != QFileDevice::NoError) {
-        console::error(messages::unableToRead(console::pathBytes(csvPath)));
         return commandline::kFailure;
     }
     const QString dirPath = parser.value(dirOption);
@@ -298,13 +444,35 @@ int RunBatch(const QStringList& arguments)
         if (const auto id = FileIdOf(QFile::encodeName(*path).constData()))
             inputs.emplace_back(*id, what);
     }
-    Batch batch(csvPath, console::pathBytes(templatePath), dirPath, folder, std::move(inputs));
-    std::string_view text(bytes.constData(), std::size_t(bytes.size()));
-    if (text.starts_with(kUtf8Bom))
-        text.remove_prefix(kUtf8Bom.size());
-    ReadCsv(text, [&batch](CsvRecord&& record) {
+    Batch batch(csvPath, console::pathBytes(templatePath), dirPath, folder, std::move(inputs),
+                compileTemplate(templatePath));
+    CsvReader reader([&batch](const CsvRecord& record) {
         if (!batch.failed())
-            batch.take(std::move(record));
+            batch.take(record);
     });
+    // Read as it comes, so that a CSV from a pipe of any length takes no more memory than a row.
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kCsvChunkSize);
+    std::string head; // the first bytes, until a byte order mark can be told
+    for (bool started = false;;) {
+        const qint64 got = csv.read(chunk.get(), qint64(kCsvChunkSize));
+        if (got < 0) {
+            console::error(messages::unableToRead(console::pathBytes(csvPath)));
+            return commandline::kFailure;
+        }
+        std::string_view text(chunk.get(), std::size_t(got));
+        if (!started) {
+            head.append(text);
+            if (head.size() < kUtf8Bom.size() && got > 0)
+                continue;
+            text = head;
+            if (text.starts_with(kUtf8Bom))
+                text.remove_prefix(kUtf8Bom.size());
+            started = true;
+        }
+        reader.feed(text);
+        if (got == 0)
+            break;
+    }
+    reader.finish();
     return batch.finish() ? commandline::kSuccess : commandline::kFailure;
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,6 +65,19 @@ QByteArray showLines(const QMap<QByteArray, QByteArray>& differing)
     return out;
 }
 
+// The ads a batch wrote: file name and contents.
+using Ads = QMap<QString, QByteArray>;
+
+// Standard error of batch without the lines that depend on its speed, which no test can know:
+// the progress lines and the speed of a long run.
+QByteArray withoutTimings(const QByteArray& err)
+{
+    static const QRegularExpression timings(
+        QStringLiteral("^(line [0-9]+: [0-9]+ ads written|[0-9]+ ads a second)\\n"),
+        QRegularExpression::MultilineOption);
+    return QString::fromUtf8(err).remove(timings).toUtf8();
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -92,11 +106,13 @@ private Q_SLOTS:
     void batchHeaderFaults();
     void batchColourCells_data();
     void batchColourCells();
+    void batchBadRows_data();
+    void batchBadRows();
 
 private:
     // Runs the program in the fixtures' folder, or in the one given; "%TMP%" in an argument is
-    // this test's folder.
-    Run cli(QStringList arguments, const QString& folder = {});
+    // this test's folder. input, if any, goes to its standard input through a pipe.
+    Run cli(QStringList arguments, const QString& folder = {}, const QByteArray* input = nullptr);
     QString tmp(const QString& name) const { return dir_->filePath(name); }
 
     QString fixtures_;
@@ -122,13 +138,17 @@ void TestCli::cleanup()
     dir_.reset();
 }
 
-Run TestCli::cli(QStringList arguments, const QString& folder)
+Run TestCli::cli(QStringList arguments, const QString& folder, const QByteArray* input)
 {
     for (QString& argument : arguments)
         argument.replace(QStringLiteral("%TMP%"), dir_->path());
     QProcess process;
     process.setWorkingDirectory(folder.isEmpty() ? fixtures_ : folder);
     process.start(QStringLiteral(BIDLOOM_CLI), arguments);
+    if (input != nullptr) {
+        process.write(*input);
+        process.closeWriteChannel();
+    }
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
@@ -490,14 +510,15 @@ void TestCli::batch()
              QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
     QCOMPARE(run.exitCode, 1);
     const QByteArray csv = dir_->filePath(QStringLiteral("ads.csv")).toUtf8();
-    QCOMPARE(run.err, csv + ":7: 3 cells, but the header has 5\n" + csv +
-                          ":8: ITEM.TITLE.COLOR: \"red\" is no colour; write six hex digits "
-                          "RRGGBB\n" +
-                          csv +
-                          ":9: a misplaced quotation mark: a quoted cell ends with one directly "
-                          "before a comma or a line break, and one inside it is doubled\n" +
-                          csv + ":10: \"lamp.htm\" is written already, for line 2\n" + csv +
-                          ":12: cell 2 is not UTF-8 text\n" + "4 ads written, 5 rows rejected\n");
+    QCOMPARE(withoutTimings(run.err),
+             csv + ":7: 3 cells, but the header has 5\n" + csv +
+                 ":8: ITEM.TITLE.COLOR: \"red\" is no colour; write six hex digits "
+                 "RRGGBB\n" +
+                 csv +
+                 ":9: a misplaced quotation mark: a quoted cell ends with one directly "
+                 "before a comma or a line break, and one inside it is doubled\n" +
+                 csv + ":10: \"lamp.htm\" is written already, for line 2\n" + csv +
+                 ":12: cell 2 is not UTF-8 text\n" + "4 ads written, 5 rows rejected\n");
 
     const QDir ads(tmp(QStringLiteral("ads")));
     QCOMPARE(ads.entryList(QDir::Files),
@@ -575,15 +596,108 @@ void TestCli::batchColourCells()
     const QString written = tmp(QStringLiteral("ads/a.htm"));
     if (ad.isEmpty()) {
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err, dir_->filePath(QStringLiteral("ads.csv")).toUtf8() +
-                              ":2: ITEM.TITLE.COLOR: \"" + cell +
-                              "\" is no colour; write six hex digits RRGGBB\n"
-                              "0 ads written, 1 rows rejected\n");
+        QCOMPARE(withoutTimings(run.err), dir_->filePath(QStringLiteral("ads.csv")).toUtf8() +
+                                              ":2: ITEM.TITLE.COLOR: \"" + cell +
+                                              "\" is no colour; write six hex digits RRGGBB\n"
+                                              "0 ads written, 1 rows rejected\n");
         QVERIFY(!QFile::exists(written));
     } else {
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.err, QByteArray("1 ads written, 0 rows rejected\n"));
+        QCOMPARE(withoutTimings(run.err), QByteArray("1 ads written, 0 rows rejected\n"));
         QCOMPARE(readFile(written), "<html>" + ad + "</html>");
+    }
+}
+
+void TestCli::batchBadRows_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("error"); // each line after the CSV's path
+    QTest::addColumn<Ads>("ads");
+
+    const QByteArray header = "FILE,ITEM.TITLE.TEXT\r\n";
+    const QByteArray good = "good.htm,Good\r\n";
+    const Ads goodAd = {{QStringLiteral("good.htm"), "<html>Good</html>"}};
+    QByteArray manyColumns = "wide.htm";
+    for (int i = 0; i < 1000000; ++i)
+        manyColumns += ",x";
+    QTest::newRow("a million columns")
+        << header + manyColumns + "\r\n" + good
+        << QByteArray(":2: 1000001 cells, but the header has 2\n1 ads written, 1 rows rejected\n")
+        << goodAd;
+    QTest::newRow("a 100 MB cell")
+        << header + "big.htm,\"" + QByteArray(100 << 20, 'x') + "\",extra\r\n" + good
+        << QByteArray(":2: 3 cells, but the header has 2\n1 ads written, 1 rows rejected\n")
+        << goodAd;
+    QTest::newRow("NUL bytes pass into the ad")
+        << header + QByteArray("nul.htm,a\0b\r\n", 13) + good
+        << QByteArray("2 ads written, 0 rows rejected\n")
+        << Ads{{QStringLiteral("nul.htm"), QByteArray("<html>a\0b</html>", 16)},
+               {QStringLiteral("good.htm"), "<html>Good</html>"}};
+    QTest::newRow("bad UTF-8")
+        << header +
+               "a.htm,\xC3(\r\nb.htm,\xC0\xAF\r\nc.htm,\xED\xA0\x80\r\nd.htm,"
+               "cut\xE2\x82\r\n" +
+               "e.htm,caf\xE9\r\n" + good
+        << QByteArray(":2: cell 2 is not UTF-8 text\n:3: cell 2 is not UTF-8 text\n"
+                      ":4: cell 2 is not UTF-8 text\n:5: cell 2 is not UTF-8 text\n"
+                      ":6: cell 2 is not UTF-8 text\n1 ads written, 5 rows rejected\n")
+        << goodAd;
+    QTest::newRow("characters the code page lacks")
+        << header + "omega.htm,\xCE\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\n"
+        << QByteArray("1 ads written, 0 rows rejected\n")
+        << Ads{{QStringLiteral("omega.htm"), "<html>&#937; \x80 &#128512;</html>"}};
+    // The name is shown as it stands, whatever it holds.
+    QTest::newRow("a name holding a percent sign twice")
+        << header + "a%1.htm,x\r\na%1.htm,y\r\n"
+        << QByteArray(":3: \"a%1.htm\" is written already, for line 2\n"
+                      "1 ads written, 1 rows rejected\n")
+        << Ads{{QStringLiteral("a%1.htm"), "<html>x</html>"}};
+    QTest::newRow("a name given that another row took by its number")
+        << QByteArray("ITEM.TITLE.TEXT,FILE\r\none,\r\ntwo,\r\n\r\nthree,2.htm\r\nfour,5.htm\r\n"
+                      "five,\r\n")
+        << QByteArray(":5: \"2.htm\" is written already, for line 3\n"
+                      ":7: \"5.htm\" is written already, for line 6\n"
+                      "3 ads written, 2 rows rejected\n")
+        << Ads{{QStringLiteral("1.htm"), "<html>one</html>"},
+               {QStringLiteral("2.htm"), "<html>two</html>"},
+               {QStringLiteral("5.htm"), "<html>four</html>"}};
+}
+
+// Each bad row gets its message and the rows after it are still written, whether the CSV is
+// a file or comes through a pipe.
+void TestCli::batchBadRows()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, error);
+    QFETCH(Ads, ads);
+
+    writeFile(tmp(QStringLiteral("row.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    writeFile(tmp(QStringLiteral("ads.csv")), csv);
+    const auto expectedError = [&error](const QByteArray& path) {
+        QByteArray lines;
+        for (const QByteArray& line : error.split('\n')) {
+            if (!line.isEmpty())
+                lines += (line.startsWith(':') ? path + line : line) + '\n';
+        }
+        return lines;
+    };
+    for (const bool pipe : {false, true}) {
+        QDir(tmp(QStringLiteral("ads"))).removeRecursively();
+        const QString csvPath =
+            pipe ? QStringLiteral("/dev/stdin") : QStringLiteral("%TMP%/ads.csv");
+        const Run run = cli({QStringLiteral("batch"), csvPath, QStringLiteral("-t"),
+                             QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"),
+                             QStringLiteral("%TMP%/ads")},
+                            {}, pipe ? &csv : nullptr);
+        const bool bad = error.contains("rejected\n") && !error.contains(" 0 rows rejected");
+        QCOMPARE(run.exitCode, bad ? 1 : 0);
+        QCOMPARE(withoutTimings(run.err),
+                 expectedError(pipe ? QByteArray("/dev/stdin")
+                                    : dir_->filePath(QStringLiteral("ads.csv")).toUtf8()));
+        const QDir out(tmp(QStringLiteral("ads")));
+        QCOMPARE(out.entryList(QDir::Files, QDir::Name), QStringList(ads.keys()));
+        for (auto ad = ads.cbegin(); ad != ads.cend(); ++ad)
+            QCOMPARE(readFile(out.filePath(ad.key())), ad.value());
     }
 }
 

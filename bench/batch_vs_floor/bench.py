@@ -43,6 +43,12 @@ def write_csv(path, count):
             f.write(row)
 
 
+def creation_order(entry):
+    """Row-numbered names by their number, any other name after them by its time."""
+    stem = entry.name.split(".")[0]
+    return (int(stem) if stem.isdigit() else float("inf"), entry.stat().st_mtime_ns, entry.name)
+
+
 def measure(tools, argv, stderr_path, stdin=None, feed=None):
     """Wall, user and system seconds and peak KiB of one run, through the measure program."""
     with open(stderr_path, "wb") as err:
@@ -100,8 +106,11 @@ def run_place(tools, place, rows, runs):
                 measure(tools, commands(tools, csv_path, manifest, ref)["before"], work / "err")
                 subprocess.run(["diff", "-r", "-q", str(out), str(ref)], check=True)
             shutil.rmtree(ref)
+            # In the order batch made them: the order of creation changes what a directory
+            # costs the file system.
+            files = sorted(os.scandir(out), key=creation_order)
             with open(manifest, "w") as f:
-                for entry in os.scandir(out):
+                for entry in files:
                     f.write("%d %s\n" % (entry.stat().st_size, entry.name))
             per_tool = {tool: [] for tool in TOOLS}
             for round_ in range(runs):
