@@ -11,6 +11,7 @@ constexpr unsigned char kOptions = CSV_STRICT | CSV_STRICT_FINI;
 // one huge row does not hold the memory for the rest of the run.
 constexpr std::size_t kKeptCellCapacity = std::size_t{64} * 1024;
 constexpr std::size_t kKeptCellCount = 1024;
+constexpr std::size_t kMinCellBlock = 4096;
 
 constexpr std::string_view kMisplacedQuote =
     "a misplaced quotation mark: a quoted cell ends with one directly before a comma or a line "
@@ -91,6 +92,9 @@ void CsvReader::feedPiece(std::string_view piece, bool startsLine)
         inRecord_ = true;
         recordLine_ = lineNumber_;
     }
+    // libcsv grows its cell buffer by a fixed step of 128 bytes, so that a cell of 100 MB would
+    // be copied some 800,000 times; grown by its own size instead, a cell is copied a few times.
+    csv_set_blk_size(&parser_, std::max(kMinCellBlock, csv_get_buffer_size(&parser_)));
     if (csv_parse(&parser_, piece.data(), piece.size(), onCell, onEnd, this) != piece.size()) {
         handOn(kMisplacedQuote);
         restart();

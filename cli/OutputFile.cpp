@@ -83,6 +83,7 @@ OutputRefusal OutputFile::create(int folder, const char* name, const OutputTarge
     name_ = name;
     failed_ = false;
     direct_ = false;
+    missing_ = target.kind == Kind::Missing;
     if (target.kind == Kind::Folder)
         return OutputRefusal::CannotCreate;
     if (!devices && target.kind == Kind::Link)
@@ -141,13 +142,7 @@ bool OutputFile::nameTemporary()
                                 kNewFileMode);
             });
         } else {
-            // linkat() with AT_EMPTY_PATH needs a privilege; the descriptor's name in /proc
-            // does not.
-            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-            result =
-                ::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW);
-            if (result != 0 && errno == ENOENT)
-                result = ::linkat(fd_, "", folder_, candidate.c_str(), AT_EMPTY_PATH);
+            result = linkAs(candidate.c_str()) ? 0 : -1;
         }
         if (result >= 0) {
             temporary_ = std::move(candidate);
@@ -157,6 +152,16 @@ bool OutputFile::nameTemporary()
             return false;
     }
     return false;
+}
+
+bool OutputFile::linkAs(const char* name)
+{
+    // linkat() with AT_EMPTY_PATH needs a privilege; the descriptor's name in /proc does not.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    int result = ::linkat(AT_FDCWD, self.c_str(), folder_, name, AT_SYMLINK_FOLLOW);
+    if (result != 0 && errno == ENOENT)
+        result = ::linkat(fd_, "", folder_, name, AT_EMPTY_PATH);
+    return result == 0;
 }
 
 qint64 OutputFile::writeData(const char* data, qint64 size)
@@ -179,17 +184,26 @@ bool OutputFile::commit(bool durable)
         return false;
     }
     bool ok = true;
+    bool placed = false;
     if (!direct_) {
         struct stat info = {};
-        ok = (!durable || ::fdatasync(fd_) == 0) && (!temporary_.empty() || nameTemporary()) &&
-             ::fstat(fd_, &info) == 0;
+        ok = (!durable || ::fdatasync(fd_) == 0) && ::fstat(fd_, &info) == 0;
         id_ = idOf(info);
+        // A name that was free is given to the file at once: one change of the folder instead
+        // of two (batch writes thousands), and still all or nothing. Should the name have been
+        // taken meanwhile, the file goes through a temporary name and a rename as any other.
+        if (ok && missing_ && temporary_.empty())
+            placed = linkAs(name_.c_str());
+        if (ok && !placed)
+            ok = !temporary_.empty() || nameTemporary();
     }
     QIODevice::close();
     // A file system may report a failed write only when the file is closed.
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
-    if (ok && !direct_)
+    if (placed && !ok)
+        ::unlinkat(folder_, name_.c_str(), 0); // the name was free: it is again
+    if (ok && !direct_ && !placed)
         ok = ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0;
     if (!ok)
         discard();

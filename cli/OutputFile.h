@@ -93,6 +93,8 @@ protected:
 
 private:
     bool nameTemporary();
+    // Gives the file that has no name yet this name in the folder; false when it cannot.
+    bool linkAs(const char* name);
     void discard();
 
     int folder_ = -1;
@@ -100,6 +102,7 @@ private:
     std::string name_;
     std::string temporary_; // empty while the file has no name in the folder
     bool direct_ = false;
+    bool missing_ = false; // nothing stood under the name when the file was created
     bool failed_ = false;
     FileId id_;
 };
