@@ -21,7 +21,7 @@ from datetime import datetime, timezone
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-TOOLS = ["batch", "floor", "jinja2"]
+TOOLS = ["batch", "floor", "floor+sync", "jinja2"]
 COLUMNS = ("ITEM.TITLE.TEXT", "ITEM.SUBTITLE.TEXT", "ITEM.DESCRIPTION.TEXT", "ITEM.TITLE.COLOR",
            "IMAGE1.TEXT", "EMAIL.TEXT")
 
@@ -73,6 +73,7 @@ def commands(tools, csv_path, manifest, out):
     batch = ["batch", str(csv_path), "-t", tools["template"], "-o", str(out)]
     argv = {"batch": [tools["cli"], *batch],
             "floor": [tools["floor"], str(manifest), str(out)],
+            "floor+sync": [tools["floor"], str(manifest), str(out), "--sync"],
             "jinja2": ["/usr/bin/python3", str(HERE / "jinja2_batch.py"), str(csv_path),
                        tools["template"], str(out)]}
     if tools.get("before"):
@@ -143,13 +144,14 @@ def place_table(name, results, runs):
                 count, tool, median(s, "wall"), median(s, "user"), median(s, "sys"),
                 max(x["peak"] for x in s) / 1024))
     before = "before" in TOOLS
-    lines += ["", "| rows | batch / floor | jinja2 / batch |%s batch user us/ad | batch sys us/ad "
-              "| batch ads/s |" % (" before / batch |" if before else ""),
-              "|---|---|---|---|---|---|" + ("---|" if before else "")]
+    lines += ["", "| rows | batch / floor | batch / floor+sync | jinja2 / batch |%s batch user "
+              "us/ad | batch sys us/ad | batch ads/s |" % (" before / batch |" if before else ""),
+              "|---|---|---|---|---|---|---|" + ("---|" if before else "")]
     for count, per_tool in results:
         b = per_tool["batch"]
-        lines.append("| %d | %.2f | %.2f |%s %.2f | %.2f | %.0f |" % (
-            count, paired(per_tool, "batch", "floor"), paired(per_tool, "jinja2", "batch"),
+        lines.append("| %d | %.2f | %.2f | %.2f |%s %.2f | %.2f | %.0f |" % (
+            count, paired(per_tool, "batch", "floor"), paired(per_tool, "batch", "floor+sync"),
+            paired(per_tool, "jinja2", "batch"),
             " %.2f |" % paired(per_tool, "before", "batch") if before else "",
             median(b, "user") / count * 1e6, median(b, "sys") / count * 1e6,
             count / median(b, "wall")))
@@ -218,7 +220,8 @@ def main():
     lines = ["# Batch against the floor%s" % (": " + args.label if args.label else ""), "",
              "Made by `bench/batch_vs_floor/run`, %s, on %s. `templates/classic.tem`, a generated "
              "CSV of six columns (about 260 bytes a row); the floor only creates and writes the "
-             "same files (open, write, close); Jinja2 (Debian's python3-jinja2) does the whole "
+             "same files (open, write, close), floor+sync then waits until they are on disk "
+             "(syncfs), as batch does before it reports success; Jinja2 (Debian's python3-jinja2) does the whole "
              "job and writes the same bytes (checked with diff -r)%s." % (
                  datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M+00:00"), machine(),
                  "; before is the bidloom-cli given with --before, run in the same rounds and "

@@ -1,6 +1,7 @@
 // The floor for a batch of ads: creates and writes files of given names and sizes in a folder and
-// does nothing else, three system calls a file. Reads "SIZE NAME" lines from the manifest.
-// usage: batch_floor MANIFEST DIR
+// does nothing else, three system calls a file. Reads "SIZE NAME" lines from the manifest. With
+// --sync it waits at the end until the folder's file system has the files on disk, as batch does.
+// usage: batch_floor MANIFEST DIR [--sync]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +14,9 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: batch_floor MANIFEST DIR\n");
+    const bool sync = argc == 4 && std::strcmp(argv[3], "--sync") == 0;
+    if (argc != 3 && !sync) {
+        std::fprintf(stderr, "usage: batch_floor MANIFEST DIR [--sync]\n");
         return 2;
     }
     FILE* manifest = std::fopen(argv[1], "r");
@@ -41,6 +43,10 @@ int main(int argc, char* argv[])
             std::perror(name.c_str());
             return 1;
         }
+    }
+    if (sync && syncfs(dir) != 0) {
+        std::perror("syncfs");
+        return 1;
     }
     return 0;
 }
