@@ -55,3 +55,22 @@ inline void compareFields(const AdFields& actual, const AdFields& expected)
     }
     QCOMPARE(actual.colors, expected.colors);
 }
+
+// A seller who filled in everything, whose links stay on the auction site, with pictures at
+// addresses a site accepts.
+inline AdFields sellerAd()
+{
+    AdFields ad;
+    ad[TextField::EdItemTitle] = "Brass lamp";
+    ad[TextField::EdItemSubTitle] = "Rewired, with dimmer";
+    ad[TextField::EdDescription] = "Forty years on a caf\xe9 bar.\r\nPostage \x80 9.";
+    ad[TextField::EDName] = "Elise";
+    ad[TextField::EDEmail] = "elise@seller.example";
+    ad[TextField::EdHomePage] = "https://auction.example/shop/elise";
+    ad[TextField::EdAuctionID] = "brocante-elise";
+    ad[TextField::EdImage1] = "https://img.example/lamp.jpg";
+    ad[TextField::EdImage2] = "https://img.example/dimmer.jpg";
+    ad[TextField::EdAuctionLink] = "https://www.auction.example/item/1001";
+    ad[TextField::EdBckgndImage] = "https://img.example/paper.jpg";
+    return ad;
+}

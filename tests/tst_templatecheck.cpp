@@ -1,3 +1,4 @@
+#include "tests/TestAds.h"
 #include "ufuncs/HtmlTokenizer.h"
 #include "ufuncs/TemplateCheck.h"
 #include "ufuncs/TemplateExpander.h"
@@ -82,24 +83,6 @@ private:
     std::string_view html_;
     QStringList tokens_;
 };
-
-// A seller whose links stay on the auction site, with pictures a site accepts.
-AdFields siteAd()
-{
-    AdFields ad;
-    ad[TextField::EdItemTitle] = "Brass lamp";
-    ad[TextField::EdItemSubTitle] = "Rewired, with dimmer";
-    ad[TextField::EdDescription] = "Forty years on a caf\xe9 bar.\r\nPostage \x80 9.";
-    ad[TextField::EDName] = "Elise";
-    ad[TextField::EDEmail] = "elise@seller.example";
-    ad[TextField::EdHomePage] = "https://auction.example/shop/elise";
-    ad[TextField::EdAuctionID] = "brocante-elise";
-    ad[TextField::EdImage1] = "https://img.example/lamp.jpg";
-    ad[TextField::EdImage2] = "https://img.example/dimmer.jpg";
-    ad[TextField::EdAuctionLink] = "https://www.auction.example/item/1001";
-    ad[TextField::EdBckgndImage] = "https://img.example/paper.jpg";
-    return ad;
-}
 
 QByteArray expanded(const QByteArray& templ, const AdFields& ad)
 {
@@ -499,7 +482,7 @@ void TestTemplateCheck::siteRules()
 {
     QFETCH(QByteArray, templ);
     QFETCH(QStringList, findings);
-    QCOMPARE(located(checkedForSite(expanded(templ, siteAd()))), findings);
+    QCOMPARE(located(checkedForSite(expanded(templ, sellerAd()))), findings);
 }
 
 void TestTemplateCheck::shippedTemplatesPassTheSiteRules()
@@ -510,7 +493,7 @@ void TestTemplateCheck::shippedTemplatesPassTheSiteRules()
     for (const QString& name : names) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList findings = located(checkedForSite(expanded(file.readAll(), siteAd())));
+        const QStringList findings = located(checkedForSite(expanded(file.readAll(), sellerAd())));
         QVERIFY2(findings.isEmpty(), qPrintable(name + u' ' + findings.join(u',')));
     }
 }

@@ -1,3 +1,4 @@
+#include "tests/TestAds.h"
 #include "ufuncs/TemplateCheck.h"
 #include "ufuncs/TemplateExpander.h"
 #include "ufuncs/ValueList.h"
@@ -41,24 +42,6 @@ QStringList placeholders(const QByteArray& bytes)
     for (const auto& match : braced.globalMatch(QString::fromLatin1(bytes)))
         names << match.captured(1);
     return names;
-}
-
-// A seller who filled in everything, with addresses a site accepts.
-AdFields fullAd()
-{
-    AdFields ad;
-    ad[TextField::EdItemTitle] = "Brass lamp";
-    ad[TextField::EdItemSubTitle] = "Rewired, with dimmer";
-    ad[TextField::EdDescription] = "Forty years on a caf\xe9 bar.\r\nPostage \x80 9.";
-    ad[TextField::EDName] = "Elise";
-    ad[TextField::EDEmail] = "elise@seller.example";
-    ad[TextField::EdHomePage] = "https://seller.example/";
-    ad[TextField::EdAuctionID] = "brocante-elise";
-    ad[TextField::EdImage1] = "https://img.example/lamp.jpg";
-    ad[TextField::EdImage2] = "https://img.example/dimmer.jpg";
-    ad[TextField::EdAuctionLink] = "https://auction.example/item/1001";
-    ad[TextField::EdBckgndImage] = "https://img.example/paper.jpg";
-    return ad;
 }
 
 // The texts a seller may leave empty; an ad always has a title, a description and a font.
@@ -134,7 +117,7 @@ void TestTemplates::shipped()
     QBuffer templ, out;
     templ.setData(bytes);
     QVERIFY(templ.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
-    QCOMPARE(ExpandTemplate(MakeValueList(fullAd()), templ, out, [] { QFAIL("field name"); }),
+    QCOMPARE(ExpandTemplate(MakeValueList(sellerAd()), templ, out, [] { QFAIL("field name"); }),
              ExpandStatus::Ok);
     const std::vector<Finding> findings = CheckAd(out.data().toStdString());
     for (const Finding& finding : findings)
