@@ -9,6 +9,7 @@ system time, the peak resident memory, the median of the rounds' ratios, and bat
 system time per ad. Then batch alone with the CSV streamed from a pipe, for the peak memory.
 """
 import argparse
+import ctypes
 import os
 import platform
 import shutil
@@ -84,7 +85,12 @@ def commands(tools, csv_path, manifest, out):
 def fresh(folder):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir()
-    os.sync()
+    # The folder's file system only: a sync of all of them would wait for other programs' work.
+    fd = os.open(folder, os.O_RDONLY)
+    try:
+        ctypes.CDLL(None, use_errno=True).syncfs(fd)
+    finally:
+        os.close(fd)
 
 
 def run_place(tools, place, rows, runs):
