@@ -193,46 +193,35 @@ void CompiledTemplate::literal(std::string_view bytes)
     if (!steps_.empty() && steps_.back().kind == Step::Literal)
         steps_.back().size += bytes.size();
     else
-        steps_.push_back({Step::Literal, 0, literals_.size(), bytes.size()});
+        steps_.push_back({Step::Literal, {}, literals_.size(), bytes.size()});
     literals_.append(bytes);
 }
 
 void CompiledTemplate::field(FieldName name)
 {
-    const auto kind = name.kind == FieldName::Value       ? Step::Value
-                      : name.kind == FieldName::Condition ? Step::Condition
-                                                          : Step::EndIf;
-    steps_.push_back({kind, name.key, 0, 0});
+    steps_.push_back({Step::Field, name, 0, 0});
 }
 
 void CompiledTemplate::fieldNameTooLong()
 {
-    steps_.push_back({Step::NameTooLong, 0, 0, 0});
+    steps_.push_back({Step::NameTooLong, {}, 0, 0});
 }
 
 void CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
                               const std::function<void()>& onFieldNameTooLong) const
 {
-    bool outputOn = true;
+    // Replayed into the streaming scanner, so the language's rules are written once.
+    TemplateScanner scanner(values, out, onFieldNameTooLong);
     for (const Step& step : steps_) {
         switch (step.kind) {
         case Step::Literal:
-            if (outputOn)
-                out.append({literals_.data() + step.offset, step.size});
+            scanner.literal({literals_.data() + step.offset, step.size});
             break;
-        case Step::Value:
-            if (outputOn)
-                out.append(values[step.key]);
-            break;
-        case Step::Condition:
-            if (values[step.key].empty())
-                outputOn = false;
-            break;
-        case Step::EndIf:
-            outputOn = true;
+        case Step::Field:
+            scanner.field(step.field);
             break;
         case Step::NameTooLong:
-            onFieldNameTooLong();
+            scanner.fieldNameTooLong();
             break;
         }
     }

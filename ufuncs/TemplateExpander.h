@@ -159,9 +159,9 @@ public:
 private:
     struct Step
     {
-        enum Kind : std::uint8_t { Literal, Value, Condition, EndIf, NameTooLong };
+        enum Kind : std::uint8_t { Literal, Field, NameTooLong };
         Kind kind;
-        std::uint8_t key;
+        FieldName field;    // of a Field step
         std::size_t offset; // of a literal run in literals_
         std::size_t size;
     };
