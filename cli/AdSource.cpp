@@ -20,15 +20,14 @@ std::optional<AdFields> LoadAd(const QString& path)
 }
 
 bool ExpandInto(const ValueList& values, const std::string& templatePath, QIODevice& out,
-                std::string_view outName)
+                std::string_view outName, const std::function<void(std::string_view)>& tell)
 {
     QFile templateFile(console::pathOf(templatePath));
     OpenTemplateFile(templateFile, templatePath);
-    const auto failure =
-        ExpandTemplateFile(values, templateFile, templatePath, out, outName,
-                           [](const Message& notice) { console::error(notice.text); });
+    const auto failure = ExpandTemplateFile(values, templateFile, templatePath, out, outName,
+                                            [&tell](const Message& notice) { tell(notice.text); });
     if (failure)
-        console::error(failure->text);
+        tell(failure->text);
     return !failure;
 }
 

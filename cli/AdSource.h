@@ -1,10 +1,12 @@
 #pragma once
 
+#include "cli/Console.h"
 #include "ufuncs/AdFields.h"
 #include "ufuncs/TemplateKeys.h"
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +20,10 @@ std::optional<AdFields> LoadAd(const QString& path);
 
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is; outName
-// names it in the messages. False when the template or out could not be used.
+// names it in the messages, which go to tell. False when the template or out could not be used.
 bool ExpandInto(const ValueList& values, const std::string& templatePath, QIODevice& out,
-                std::string_view outName);
+                std::string_view outName,
+                const std::function<void(std::string_view)>& tell = console::error);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName);

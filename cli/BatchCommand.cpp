@@ -127,20 +127,10 @@ public:
         if (!header_)
             return readHeader(record);
         ++rows_;
-        if (!record.error.empty())
-            return reject(record.line, record.error);
-        // Every cell is read before the row is judged, as the header needs all of them.
-        if (cellTexts_.size() < record.cells.size())
-            cellTexts_.resize(record.cells.size());
-        for (std::size_t i = 0; i < record.cells.size(); ++i) {
-            if (!cellText(record.cells[i], cellTexts_[i]))
-                return reject(record.line, "cell " + std::to_string(i + 1) + " is not UTF-8 text");
-        }
-        if (record.cells.size() != header_->size())
-            return reject(record.line, std::to_string(record.cells.size()) +
-                                           " cells, but the header has " +
-                                           std::to_string(header_->size()));
-        writeAd(record);
+        if (const std::string fault = readRow(record); !fault.empty())
+            return reject(record.line, fault);
+        writeAd();
+        nameAd(record.line);
     }
 
     // False when the run as a whole failed, or a row was bad.
@@ -208,33 +198,45 @@ private:
         }
     }
 
-    void writeAd(const CsvRecord& record)
+    // The row's values and file name; what is wrong with the row, if anything.
+    std::string readRow(const CsvRecord& record)
     {
-        const std::size_t line = record.line;
+        if (!record.error.empty())
+            return std::string(record.error);
+        // Every cell is read before the row is judged, as the header needs all of them.
+        if (cellTexts_.size() < record.cells.size())
+            cellTexts_.resize(record.cells.size());
+        for (std::size_t i = 0; i < record.cells.size(); ++i) {
+            if (!cellText(record.cells[i], cellTexts_[i]))
+                return "cell " + std::to_string(i + 1) + " is not UTF-8 text";
+        }
+        if (record.cells.size() != header_->size())
+            return std::to_string(record.cells.size()) + " cells, but the header has " +
+                   std::to_string(header_->size());
+
         bool named = false;
-        std::string name;  // as the file system takes it
-        std::string shown; // as messages show it
-        QString wideName;  // for a name outside ASCII
+        wideName_.clear();
         for (std::size_t i = 0; i < header_->size(); ++i) {
             const HeaderColumn& column = (*header_)[i];
             std::string& text = cellTexts_[i];
+            std::string& value = values_[column.key];
             switch (column.kind) {
             case ColumnKind::Text:
-                values_[column.key].swap(text);
+                value.swap(text);
                 break;
             case ColumnKind::Description:
-                descriptionFromCell(text, values_[column.key]);
+                descriptionFromCell(text, value);
                 break;
             case ColumnKind::Color: {
                 if (text.empty()) {
-                    values_[column.key] = initial_[column.key];
+                    value = initial_[column.key];
                     break;
                 }
                 const auto color = parseColor(text);
                 if (!color)
-                    return reject(line, column.nameBytes + ": \"" + text +
-                                            "\" is no colour; write six hex digits RRGGBB");
-                values_[column.key] = ColorToHex(*color);
+                    return column.nameBytes + ": \"" + text +
+                           "\" is no colour; write six hex digits RRGGBB";
+                value = ColorToHex(*color);
                 break;
             }
             case ColumnKind::FileName: {
@@ -243,53 +245,112 @@ private:
                 const std::string& cell = record.cells[i];
                 // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
                 if (cell.find('\0') != std::string::npos)
-                    return reject(line, "FILE: a file name holds no NUL character");
+                    return "FILE: a file name holds no NUL character";
                 if (isAscii(cell)) {
                     if (cell == "." || cell == ".." || cell.find('/') != std::string::npos)
-                        return reject(line,
-                                      "FILE: \"" + text + "\" is no file name within the folder");
-                    name = cell;
+                        return "FILE: \"" + text + "\" is no file name within the folder";
+                    name_ = cell;
                 } else {
-                    wideName = *decodeCell(cell);
-                    if (wideName == u'.' || wideName == QStringLiteral("..") ||
-                        wideName.contains(u'/'))
-                        return reject(line,
-                                      "FILE: \"" + text + "\" is no file name within the folder");
-                    name = QFile::encodeName(wideName).toStdString();
+                    wideName_ = *decodeCell(cell);
+                    if (wideName_ == u'.' || wideName_ == QStringLiteral("..") ||
+                        wideName_.contains(u'/'))
+                        return "FILE: \"" + text + "\" is no file name within the folder";
+                    name_ = QFile::encodeName(wideName_).toStdString();
                 }
-                shown = text;
+                shown_ = text;
                 named = true;
                 break;
             }
             }
         }
         if (!named) {
-            name = std::to_string(rows_) + ".htm";
-            shown = name;
+            name_ = std::to_string(rows_) + ".htm";
+            shown_ = name_;
+        }
+        return {};
+    }
+
+    // The ad into a file that has no name yet, so that nearly every ad takes its name in one
+    // call; what writing it has to say is told once the name is found free to take.
+    void writeAd()
+    {
+        notices_.clear();
+        adWritten_ = false;
+        if (!file_.begin(folder_.fd()))
+            return;
+        const auto tell = [this](std::string_view text) { notices_.emplace_back(text); };
+        if (!compiled_) {
+            adWritten_ = ExpandInto(values_, templatePath_, file_, pathOf(), tell);
+            return;
+        }
+        out_.reset();
+        compiled_->expand(values_, out_, [&tell] { tell(messages::kFieldNameTooLong); });
+        adWritten_ = out_.flush();
+        if (!adWritten_)
+            tell(messages::unableToWrite(pathOf()));
+    }
+
+    // Puts the ad written under its name, or says why not.
+    void nameAd(std::size_t line)
+    {
+        if (adWritten_) {
+            switch (file_.linkIfFree(name_.c_str())) {
+            case OutputFile::Linked::Committed:
+                tellNotices();
+                return count(line);
+            case OutputFile::Linked::Failed:
+                tellNotices();
+                console::error(messages::unableToWrite(pathOf()));
+                return reject(line, "no ad written");
+            case OutputFile::Linked::NotLinked:
+                break;
+            }
         }
 
         // Told apart by the file each name reaches, not by its spelling: on a case-insensitive
         // folder (a FAT stick) Lamp.htm and lamp.htm are one file.
-        const OutputTarget target = LookAt(folder_.fd(), name.c_str());
+        const OutputTarget target = LookAt(folder_.fd(), name_.c_str());
         if (target.kind != OutputTarget::Kind::Missing) {
-            if (const auto used = writtenLines_.find(target.id); used != writtenLines_.end())
-                return reject(line, "\"" + shown + "\" is written already, for line " +
+            if (const auto used = writtenLines_.find(target.id); used != writtenLines_.end()) {
+                file_.close();
+                return reject(line, "\"" + shown_ + "\" is written already, for line " +
                                         std::to_string(used->second));
+            }
             for (const auto& [input, what] : inputs_) {
-                if (target.kind == OutputTarget::Kind::Regular && target.id == input)
-                    return reject(line, messages::isAnInput(pathOf(name, wideName), what));
+                if (target.kind == OutputTarget::Kind::Regular && target.id == input) {
+                    file_.close();
+                    return reject(line, messages::isAnInput(pathOf(), what));
+                }
             }
         }
 
-        if (const auto refusal = file_.create(folder_.fd(), name.c_str(), target, false);
-            refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate)
-            return reject(line, RefusalMessage(refusal, pathOf(name, wideName)));
-        if (!expand(pathOf(name, wideName)))
-            return reject(line, "no ad written");
-        if (!file_.commit(false)) {
-            console::error(messages::unableToWrite(pathOf(name, wideName)));
+        const OutputRefusal refusal = file_.place(name_.c_str(), target);
+        if (refusal == OutputRefusal::CannotCreate) {
+            console::error(messages::unableToCreate(pathOf()));
             return reject(line, "no ad written");
         }
+        if (refusal != OutputRefusal::None)
+            return reject(line, RefusalMessage(refusal, pathOf()));
+        tellNotices();
+        if (!adWritten_) {
+            file_.close();
+            return reject(line, "no ad written");
+        }
+        if (!file_.commit(false)) {
+            console::error(messages::unableToWrite(pathOf()));
+            return reject(line, "no ad written");
+        }
+        count(line);
+    }
+
+    void tellNotices() const
+    {
+        for (const auto& notice : notices_)
+            console::error(notice);
+    }
+
+    void count(std::size_t line)
+    {
         writtenLines_.emplace(file_.id(), line);
         ++written_;
         if (clock_.elapsed() >= nextProgress_) {
@@ -299,29 +360,11 @@ private:
         }
     }
 
-    // The path of an ad, as messages show it.
-    std::string pathOf(const std::string& name, const QString& wideName) const
+    // The path of the current ad, as messages show it.
+    std::string pathOf() const
     {
         return console::pathBytes(dirPrefix_ +
-                                  (wideName.isEmpty() ? QString::fromLatin1(name) : wideName));
-    }
-
-    // The ad into the file begun, with generate's messages.
-    bool expand(const std::string& path)
-    {
-        if (!compiled_)
-            return ExpandInto(values_, templatePath_, file_, path);
-        if (!file_.isOpen()) {
-            console::error(messages::unableToCreate(path));
-            return false;
-        }
-        out_.reset();
-        compiled_->expand(values_, out_, [] { console::error(messages::kFieldNameTooLong); });
-        if (!out_.flush()) {
-            console::error(messages::unableToWrite(path));
-            return false;
-        }
-        return true;
+                                  (wideName_.isEmpty() ? QString::fromLatin1(name_) : wideName_));
     }
 
     // A bad row: the others go on.
@@ -352,12 +395,19 @@ private:
     const std::vector<std::pair<FileId, std::string_view>> inputs_;
     const std::optional<CompiledTemplate> compiled_;
     const ValueList initial_;
-    // The values of the current row, rewritten in place from row to row.
-    ValueList values_;
+    std::optional<std::vector<HeaderColumn>> header_;
     std::vector<std::string> cellTexts_;
+
+    // The current row's ad, rewritten in place from row to row.
+    ValueList values_;
+    std::string name_;  // as the file system takes it
+    std::string shown_; // as messages show it
+    QString wideName_;  // for a name outside ASCII
     OutputFile file_;
     OutputBuffer out_;
-    std::optional<std::vector<HeaderColumn>> header_;
+    bool adWritten_ = false;           // every byte of the ad is in file_
+    std::vector<std::string> notices_; // what writing it had to say
+
     // The files written so far, with the line of the row that wrote each.
     std::unordered_map<FileId, std::size_t, FileIdHash> writtenLines_;
     QElapsedTimer clock_;

@@ -77,55 +77,91 @@ OutputFile::~OutputFile()
 OutputRefusal OutputFile::create(int folder, const char* name, const OutputTarget& target,
                                  bool devices)
 {
-    using Kind = OutputTarget::Kind;
     discard();
     folder_ = folder;
-    name_ = name;
     failed_ = false;
+    return settle(name, target, devices);
+}
+
+bool OutputFile::begin(int folder)
+{
+    discard();
+    folder_ = folder;
+    failed_ = !openUnnamed();
+    return !failed_;
+}
+
+OutputRefusal OutputFile::place(const char* name, const OutputTarget& target)
+{
+    return settle(name, target, false);
+}
+
+OutputRefusal OutputFile::settle(const char* name, const OutputTarget& target, bool devices)
+{
+    using Kind = OutputTarget::Kind;
+    name_ = name;
     direct_ = false;
     missing_ = target.kind == Kind::Missing;
+    const auto refuse = [this](OutputRefusal why) {
+        discard();
+        return why;
+    };
     if (target.kind == Kind::Folder)
-        return OutputRefusal::CannotCreate;
+        return refuse(OutputRefusal::CannotCreate);
     if (!devices && target.kind == Kind::Link)
-        return OutputRefusal::Link;
+        return refuse(OutputRefusal::Link);
     if (!devices && target.kind == Kind::Other)
-        return OutputRefusal::NotRegular;
-
-    if (target.kind == Kind::Link || target.kind == Kind::Other) {
-        // Opened without truncating: should the link lead to a file after all, it is refused
-        // before anything of it has changed.
-        fd_ = retried([&] { return ::openat(folder, name, O_WRONLY | O_NOCTTY | O_CLOEXEC); });
-        if (fd_ < 0)
-            return target.kind == Kind::Link ? OutputRefusal::Link : OutputRefusal::CannotCreate;
-        struct stat info = {};
-        if (::fstat(fd_, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
-            const bool regular = S_ISREG(info.st_mode);
-            discard();
-            return regular ? OutputRefusal::Link : OutputRefusal::CannotCreate;
-        }
-        direct_ = true;
-        id_ = idOf(info);
-        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        return OutputRefusal::None;
-    }
+        return refuse(OutputRefusal::NotRegular);
+    if (target.kind == Kind::Link || target.kind == Kind::Other)
+        return openDevice(target);
 
     if (target.kind == Kind::Regular) {
         // A file without any write permission bit stays: root may replace any file, and the
         // folder's permission alone would let anyone replace it.
-        if ((target.mode & 0222) == 0 || ::faccessat(folder, name, W_OK, AT_EACCESS) != 0)
-            return OutputRefusal::CannotCreate;
+        if ((target.mode & 0222) == 0 || ::faccessat(folder_, name, W_OK, AT_EACCESS) != 0)
+            return refuse(OutputRefusal::CannotCreate);
     }
-    const mode_t mode = target.kind == Kind::Regular ? (target.mode & 0777) : kNewFileMode;
-    // Without a name until it is complete, so that nothing is left behind should the program
-    // die while writing; file systems without anonymous files (FAT) get a named one at once.
-    fd_ = retried([&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); });
-    if (fd_ < 0 && !nameTemporary())
-        return OutputRefusal::CannotCreate;
+    // A file begun that could not be made stays failed: nothing of the ad is in it.
+    if (fd_ < 0 && (failed_ || !openUnnamed()))
+        return refuse(OutputRefusal::CannotCreate);
     // The umask applies only to new files: a replaced file keeps the permissions it had.
     if (target.kind == Kind::Regular)
-        ::fchmod(fd_, mode);
+        ::fchmod(fd_, target.mode & 0777);
+    return OutputRefusal::None;
+}
+
+OutputRefusal OutputFile::openDevice(const OutputTarget& target)
+{
+    discard();
+    // Opened without truncating: should the link lead to a file after all, it is refused before
+    // anything of it has changed.
+    fd_ =
+        retried([&] { return ::openat(folder_, name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
+    if (fd_ < 0)
+        return target.kind == OutputTarget::Kind::Link ? OutputRefusal::Link
+                                                       : OutputRefusal::CannotCreate;
+    struct stat info = {};
+    if (::fstat(fd_, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+        const bool regular = S_ISREG(info.st_mode);
+        discard();
+        return regular ? OutputRefusal::Link : OutputRefusal::CannotCreate;
+    }
+    direct_ = true;
+    id_ = idOf(info);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return OutputRefusal::None;
+}
+
+bool OutputFile::openUnnamed()
+{
+    // Without a name until it is complete, so that nothing is left behind should the program
+    // die while writing; file systems without anonymous files (FAT) get a named one at once.
+    fd_ = retried(
+        [&] { return ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode); });
+    if (fd_ < 0 && !nameTemporary())
+        return false;
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return true;
 }
 
 // Gives the file a temporary name in the folder, creating it when it is not open yet.
@@ -177,6 +213,19 @@ qint64 OutputFile::writeData(const char* data, qint64 size)
     return failed_ ? -1 : done;
 }
 
+OutputFile::Linked OutputFile::linkIfFree(const char* name)
+{
+    // A file with a temporary name already (FAT) is renamed into place by commit().
+    if (fd_ < 0 || failed_ || !temporary_.empty())
+        return Linked::NotLinked;
+    struct stat info = {};
+    if (::fstat(fd_, &info) != 0 || !linkAs(name))
+        return Linked::NotLinked;
+    id_ = idOf(info);
+    name_ = name;
+    return closeLinked() ? Linked::Committed : Linked::Failed;
+}
+
 bool OutputFile::commit(bool durable)
 {
     if (fd_ < 0 || failed_) {
@@ -184,7 +233,6 @@ bool OutputFile::commit(bool durable)
         return false;
     }
     bool ok = true;
-    bool placed = false;
     if (!direct_) {
         struct stat info = {};
         ok = (!durable || ::fdatasync(fd_) == 0) && ::fstat(fd_, &info) == 0;
@@ -192,22 +240,30 @@ bool OutputFile::commit(bool durable)
         // A name that was free is given to the file at once: one change of the folder instead
         // of two (batch writes thousands), and still all or nothing. Should the name have been
         // taken meanwhile, the file goes through a temporary name and a rename as any other.
-        if (ok && missing_ && temporary_.empty())
-            placed = linkAs(name_.c_str());
-        if (ok && !placed)
-            ok = !temporary_.empty() || nameTemporary();
+        if (ok && missing_ && temporary_.empty() && linkAs(name_.c_str()))
+            return closeLinked();
+        ok = ok && (!temporary_.empty() || nameTemporary());
     }
     QIODevice::close();
     // A file system may report a failed write only when the file is closed.
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
-    if (placed && !ok)
-        ::unlinkat(folder_, name_.c_str(), 0); // the name was free: it is again
-    if (ok && !direct_ && !placed)
+    if (ok && !direct_)
         ok = ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0;
     if (!ok)
         discard();
     temporary_.clear();
+    return ok;
+}
+
+bool OutputFile::closeLinked()
+{
+    QIODevice::close();
+    // A file system may report a failed write only when the file is closed.
+    const bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!ok)
+        ::unlinkat(folder_, name_.c_str(), 0); // the name was free: it is again
     return ok;
 }
 

@@ -2,10 +2,13 @@
 
 #include <QIODevice>
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 
 // A file as the file system knows it, by whichever name it is reached.
 struct FileId
@@ -65,6 +68,10 @@ enum class OutputRefusal {
 // to a temporary file in the same folder that commit() renames into place, so that the file is
 // either whole or untouched and no temporary file outlives a failure. A device or a pipe is
 // written directly. Never written through a symbolic link to a file.
+//
+// A file may also be begun before its name is looked at, so that a name that is free takes the
+// file in one call (batch writes thousands): begin(), write, then linkIfFree(), or else place()
+// and commit().
 class OutputFile final : public QIODevice
 {
 public:
@@ -76,6 +83,17 @@ public:
     // target is LookAt()'s answer for the name. With devices, a device or a pipe (also reached
     // by a link) is opened for writing; without, it is refused as a link to a file always is.
     OutputRefusal create(int folder, const char* name, const OutputTarget& target, bool devices);
+
+    // A file in the folder without a name yet; false when none can be made, and every write to
+    // it then fails.
+    bool begin(int folder);
+    // Gives the file begun and written in full this name, when nothing stands under it, and
+    // commits it. NotLinked leaves the file open: the name is taken, or could not be given.
+    enum class Linked { Committed, NotLinked, Failed };
+    Linked linkIfFree(const char* name);
+    // Settles the name of the file begun, as create() does for a file not begun yet; devices are
+    // refused.
+    OutputRefusal place(const char* name, const OutputTarget& target);
 
     // Puts the file in place once every byte has been written: with durable, only after they
     // are on disk. False when a write or putting it in place failed; the temporary file is then
@@ -92,9 +110,15 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
+    // The checks of create() and place(), which a refused name fails before anything changes.
+    OutputRefusal settle(const char* name, const OutputTarget& target, bool devices);
+    OutputRefusal openDevice(const OutputTarget& target);
+    bool openUnnamed();
     bool nameTemporary();
     // Gives the file that has no name yet this name in the folder; false when it cannot.
     bool linkAs(const char* name);
+    // Closes the file once it is in place under name_; a failure then takes the name back.
+    bool closeLinked();
     void discard();
 
     int folder_ = -1;

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void checkTheAdFilesTemplate_data();
     void checkTheAdFilesTemplate();
     void batch();
+    void batchManyRows();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
     void batchColourCells_data();
@@ -532,6 +533,110 @@ void TestCli::batch()
              QByteArray("<html>Caf\xE9 &#937;|  spaced  |000000|4|</html>"));
     QCOMPARE(readFile(ads.filePath(QStringLiteral("last.htm"))),
              QByteArray("<html>Last|no line break|000000|4|</html>"));
+}
+
+// Hundreds of rows, each kind of fault among them, names taken again by the next row and by one
+// far off, an old ad replaced and then named again: every ad in its file and every message in
+// the order of the rows, as each name is taken in one call when it is free.
+void TestCli::batchManyRows()
+{
+    writeFile(tmp(QStringLiteral("t.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    QVERIFY(QDir().mkpath(tmp(QStringLiteral("ads"))));
+    writeFile(tmp(QStringLiteral("ads/old.htm")), "an ad of an earlier run");
+    writeFile(tmp(QStringLiteral("ads/kept.htm")), "a page nobody may change");
+    QVERIFY(QFile::setPermissions(tmp(QStringLiteral("ads/kept.htm")), QFile::ReadOwner));
+    QVERIFY(QFile::link(QStringLiteral("old.htm"), tmp(QStringLiteral("ads/link.htm"))));
+
+    QByteArray csv = "FILE,ITEM.TITLE.TEXT,ITEM.TITLE.COLOR\r\n";
+    QByteArray expected;
+    Ads ads;
+    ads.insert(QStringLiteral("kept.htm"), "a page nobody may change");
+    const QByteArray path = tmp(QStringLiteral("rows.csv")).toUtf8();
+    const QByteArray folder = tmp(QStringLiteral("ads")).toUtf8() + '/';
+    int written = 0;
+    int rejected = 0;
+    for (int row = 1; row <= 300; ++row) {
+        const QByteArray line = QByteArray::number(row + 1);
+        const QByteArray title = "T" + QByteArray::number(row);
+        const auto own = [row] { return QStringLiteral("r%1.htm").arg(row); };
+        const auto reject = [&](const QByteArray& why) {
+            expected += path + ':' + line + ": " + why + '\n';
+            ++rejected;
+        };
+        const auto write = [&](const QString& name, const QByteArray& cell) {
+            csv += cell + ',' + title + ",\r\n";
+            ads.insert(name, "<html>" + title + "</html>");
+            ++written;
+        };
+        switch (row == 1 ? 0 : row % 10) {
+        case 0:
+        case 4:
+            write(own(), own().toUtf8());
+            break;
+        case 1: // the row before's name, while that ad may still be on its way
+            csv += QStringLiteral("r%1.htm,again,\r\n").arg(row - 1).toUtf8();
+            reject(QStringLiteral("\"r%1.htm\" is written already, for line %2")
+                       .arg(row - 1)
+                       .arg(row)
+                       .toUtf8());
+            break;
+        case 2:
+            csv += own().toUtf8() + ',' + title + ",zz\r\n";
+            reject("ITEM.TITLE.COLOR: \"zz\" is no colour; write six hex digits RRGGBB");
+            break;
+        case 3:
+            csv += "link.htm," + title + ",\r\n";
+            reject("\"" + folder + "link.htm\" is a symbolic link; no ad is written through one");
+            break;
+        case 5:
+            csv += "kept.htm," + title + ",\r\n";
+            expected += "Unable to create \"" + folder + "kept.htm\"\n";
+            reject("no ad written");
+            break;
+        case 6: // an old ad replaced by the first of these rows, then taken
+            if (row == 6) {
+                write(QStringLiteral("old.htm"), "old.htm");
+                break;
+            }
+            csv += "old.htm," + title + ",\r\n";
+            reject("\"old.htm\" is written already, for line 7");
+            break;
+        case 7: // a name written far back, or the row's number
+            if (row < 40) {
+                write(QStringLiteral("%1.htm").arg(row), {});
+                break;
+            }
+            csv += QStringLiteral("r%1.htm,").arg(row - 37).toUtf8() + title + ",\r\n";
+            reject(QStringLiteral("\"r%1.htm\" is written already, for line %2")
+                       .arg(row - 37)
+                       .arg(row - 36)
+                       .toUtf8());
+            break;
+        case 8:
+            write(QStringLiteral("%1.htm").arg(row), {});
+            break;
+        case 9:
+            csv += own().toUtf8() + "," + title + "\r\n";
+            reject("2 cells, but the header has 3");
+            break;
+        }
+    }
+    writeFile(tmp(QStringLiteral("rows.csv")), csv);
+    expected += QByteArray::number(written) + " ads written, " + QByteArray::number(rejected) +
+                " rows rejected\n";
+
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(withoutTimings(run.err), expected);
+    const QDir out(tmp(QStringLiteral("ads")));
+    Ads found;
+    for (const QString& name : out.entryList(QDir::Files | QDir::Hidden)) {
+        if (!QFileInfo(out.filePath(name)).isSymLink())
+            found.insert(name, readFile(out.filePath(name)));
+    }
+    QCOMPARE(found, ads);
 }
 
 void TestCli::batchHeaderFaults_data()
