@@ -117,7 +117,8 @@ public:
           initial_(MakeValueList(AdFields())), values_(initial_),
           out_([this](std::string_view bytes) {
               return file_.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-          })
+          }),
+          backgroundSync_(folder)
     {
         clock_.start();
     }
@@ -408,6 +409,7 @@ private:
     bool adWritten_ = false;           // every byte of the ad is in file_
     std::vector<std::string> notices_; // what writing it had to say
 
+    const BackgroundSync backgroundSync_;
     // The files written so far, with the line of the row that wrote each.
     std::unordered_map<FileId, std::size_t, FileIdHash> writtenLines_;
     QElapsedTimer clock_;

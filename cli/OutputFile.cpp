@@ -1,6 +1,7 @@
 #include "cli/OutputFile.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr mode_t kNewFileMode = 0666; // less the umask, as a shell's redirection creates it
+constexpr std::chrono::milliseconds kBackgroundSyncInterval{500};
 
 FileId idOf(const struct stat& info)
 {
@@ -67,6 +69,34 @@ OutputFolder::~OutputFolder()
 bool OutputFolder::sync() const
 {
     return ::syncfs(fd_) == 0;
+}
+
+BackgroundSync::BackgroundSync(const OutputFolder& folder)
+    // A descriptor of its own: a write error reported to this one's syncs is still reported to
+    // the folder's own sync at the end.
+    : fd_(::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (fd_ < 0)
+        return;
+    thread_ = std::jthread([this](std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait_for(lock, stop, kBackgroundSyncInterval, [] { return false; });
+            if (stop.stop_requested())
+                return;
+            ::syncfs(fd_);
+        }
+    });
+}
+
+BackgroundSync::~BackgroundSync()
+{
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 OutputFile::~OutputFile()

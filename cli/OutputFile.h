@@ -57,6 +57,23 @@ private:
     int fd_ = -1;
 };
 
+// Writes the folder's file system to disk every so often while it lives, so that a sync at the
+// end finds little left to do and the disk works while the program does.
+class BackgroundSync
+{
+public:
+    explicit BackgroundSync(const OutputFolder& folder);
+    ~BackgroundSync();
+    BackgroundSync(const BackgroundSync&) = delete;
+    BackgroundSync& operator=(const BackgroundSync&) = delete;
+
+private:
+    int fd_ = -1;
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;
+};
+
 enum class OutputRefusal {
     None,
     CannotCreate,
