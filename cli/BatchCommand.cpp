@@ -195,6 +195,7 @@ private:
             if (std::any_of(header_->begin(), header_->end(),
                             [&cell](const HeaderColumn& earlier) { return earlier.name == cell; }))
                 return fail(record.line, "the column \"" + column->nameBytes + "\" is named twice");
+            namesFromCells_ = namesFromCells_ || column->kind == ColumnKind::FileName;
             header_->push_back(std::move(*column));
         }
     }
@@ -352,7 +353,10 @@ private:
 
     void count(std::size_t line)
     {
-        writtenLines_.emplace(file_.id(), line);
+        // Without a FILE column every ad is named by its row's number, which no other row has:
+        // there is nothing to tell apart, and memory stays flat however many rows come.
+        if (namesFromCells_)
+            writtenLines_.emplace(file_.id(), line);
         ++written_;
         if (clock_.elapsed() >= nextProgress_) {
             nextProgress_ = clock_.elapsed() + kProgressInterval;
@@ -397,6 +401,7 @@ private:
     const std::optional<CompiledTemplate> compiled_;
     const ValueList initial_;
     std::optional<std::vector<HeaderColumn>> header_;
+    bool namesFromCells_ = false; // the header has a FILE column
     std::vector<std::string> cellTexts_;
 
     // The current row's ad, rewritten in place from row to row.
