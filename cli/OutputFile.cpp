@@ -78,7 +78,7 @@ BackgroundSync::BackgroundSync(const OutputFolder& folder)
 {
     if (fd_ < 0)
         return;
-    thread_ = std::jthread([this](std::stop_token stop) {
+    thread_ = std::jthread([this](const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait_for(lock, stop, kBackgroundSyncInterval, [] { return false; });
