@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/io/AdFileIo.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
@@ -7,7 +8,6 @@
 #include "tests/support/TestAds.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowControls.h"
-#include "core/io/AdFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -352,7 +352,8 @@ void TestAdFileCommands::saveAdFails()
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("full.bdl"))));
         QCOMPARE(mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
         QVERIFY(QFile::link(path(QStringLiteral("pipe")), path(QStringLiteral("pipe.bdl"))));
-        QVERIFY(!WriteAdFileBytes(QFile::encodeName(path(QStringLiteral("pipe.bdl"))).toStdString(), "G"));
+        QVERIFY(!WriteAdFileBytes(QFile::encodeName(path(QStringLiteral("pipe.bdl"))).toStdString(),
+                                  "G"));
         chosen = path(QStringLiteral("full.bdl"));
         break;
     case SaveTarget::FullDisk:

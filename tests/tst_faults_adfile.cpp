@@ -1,13 +1,13 @@
 // Load Ad and Save Ad when the file is damaged, noise or huge, or the save dies midway: no crash,
 // the documented result, the previous file intact, and the window still working afterwards.
 #include "core/Messages.h"
+#include "core/io/AdFileIo.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestAds.h"
 #include "tests/support/TestFiles.h"
-#include "core/io/AdFileIo.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Generate Ad when the files around it fail: out.htm that cannot be created, templates that are
 // empty or noise, out.htm held open by another process, and a second instance of the program.
+#include "core/Messages.h"
+#include "core/ad/ClipboardText.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/ad/ClipboardText.h"
-#include "core/Messages.h"
-#include "core/template/TemplateExpander.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,10 @@
+#include "core/Messages.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/Messages.h"
-#include "core/template/TemplateExpander.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -3,13 +3,13 @@
 // a writable program everything stays where it was. Also a relative template path that is found
 // in the program's folder.
 
+#include "core/Messages.h"
+#include "core/ad/AdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/ad/AdFile.h"
-#include "core/Messages.h"
 #include "ufuncs/UserFiles.h"
 
 #include <QApplication>
