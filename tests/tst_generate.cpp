@@ -301,7 +301,7 @@ void TestGenerate::missingTemplate()
 
     const std::string templatePath = platform::ansi::encode(path);
     QCOMPARE(Generate(MakeValueList(AdFields()), templatePath), 0);
-    expectOneBox(messages::unableToFind(templatePath), "Error!");
+    expectOneBox(messages::unableToFind(templatePath).text, "Error!");
     QCOMPARE(readFile(outHtm()), QByteArray());
     QCOMPARE(desktop_->clipboard(), QStringLiteral("before"));
 }
@@ -336,7 +336,7 @@ void TestGenerate::templateCannotBeRead()
         QSKIP("no /proc on this system");
     desktop_->queueAnswer(Answer::Ok);
     QCOMPARE(Generate(MakeValueList(AdFields()), path), 0);
-    expectOneBox(messages::unableToRead(path), "Error!");
+    expectOneBox(messages::unableToRead(path).text, "Error!");
     QVERIFY(desktop_->clipboardTexts().isEmpty());
 }
 
