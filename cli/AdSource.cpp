@@ -7,13 +7,10 @@
 #include "core/io/OutputFile.h"
 #include "core/template/TemplateExpander.h"
 
-#include <QFile>
-
-std::optional<AdFields> LoadAd(const QString& path)
+std::optional<AdFields> LoadAd(const std::string& path)
 {
     AdFields fields;
-    const AdFileRead read = ReadAdFile(QFile::encodeName(path).toStdString(),
-                                       console::pathBytes(path), fields, AdFileKinds::Any);
+    const AdFileRead read = ReadAdFile(path, console::pathBytes(path), fields, AdFileKinds::Any);
     if (read.message) {
         console::error(read.message->text);
         return std::nullopt;
@@ -24,8 +21,7 @@ std::optional<AdFields> LoadAd(const QString& path)
 bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
                 std::string_view outName, const std::function<void(std::string_view)>& tell)
 {
-    const UniqueFd templateFd =
-        OpenForReading(QFile::encodeName(console::pathOf(templatePath)).toStdString());
+    const UniqueFd templateFd = OpenForReading(console::pathOf(templatePath));
     FdSource templateFile(templateFd.get());
     const auto failure =
         ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath, out,

@@ -4,8 +4,6 @@
 #include "core/ad/AdFields.h"
 #include "core/template/TemplateKeys.h"
 
-#include <QString>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,7 +14,7 @@ enum class OutputRefusal;
 
 // The ad of an ad file: the window's initial values, filled by the file as Load Ad fills them
 // (either format). A file that cannot be read or is damaged is reported on standard error.
-std::optional<AdFields> LoadAd(const QString& path);
+std::optional<AdFields> LoadAd(const std::string& path);
 
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it

@@ -6,49 +6,43 @@
 #include "core/Messages.h"
 #include "core/ad/Windows1252.h"
 #include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
-#include "platform/Ansi.h"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QStringDecoder>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <unordered_map>
 
 namespace {
 
 constexpr std::string_view kFileColumn = "FILE";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr qint64 kProgressInterval = 1000; // ms
+constexpr std::chrono::seconds kProgressInterval{1};
 constexpr std::size_t kCsvChunkSize = std::size_t{256} * 1024;
 // A template that is a regular file of at most this size is read and scanned once for the whole
 // batch; any other is read again for every ad, as generate reads it, so that memory stays bounded.
-constexpr qint64 kCompiledTemplateLimit = qint64{1} << 20;
+constexpr std::uint64_t kCompiledTemplateLimit = std::uint64_t{1} << 20;
 
 // What a column of the header fills.
 enum class ColumnKind { Text, Description, Color, FileName };
 
 struct HeaderColumn
 {
-    QString name;
-    std::string nameBytes; // Windows-1252, for messages
+    std::string nameBytes; // Windows-1252
     ColumnKind kind;
     std::size_t key; // the template key's index, for all but FileName
 };
 
-std::optional<HeaderColumn> columnNamed(const QString& name)
+std::optional<HeaderColumn> columnNamed(std::string bytes)
 {
-    std::string bytes = platform::ansi::encode(name);
     if (bytes == kFileColumn)
-        return HeaderColumn{name, std::move(bytes), ColumnKind::FileName, 0};
+        return HeaderColumn{std::move(bytes), ColumnKind::FileName, 0};
     const auto key = FindTemplateKey(bytes);
     if (!key)
         return std::nullopt;
@@ -57,17 +51,16 @@ std::optional<HeaderColumn> columnNamed(const QString& name)
                             : std::get<TextField>(source) == TextField::EdDescription
                                 ? ColumnKind::Description
                                 : ColumnKind::Text;
-    return HeaderColumn{name, std::move(bytes), kind, *key};
+    return HeaderColumn{std::move(bytes), kind, *key};
 }
 
-// A cell's text as Qt reads it, for what the short way leaves: characters the code page lacks,
-// and UTF-8 that may be bad. Stateless: a character cut off at the end of the cell is bad UTF-8
-// too, and not silently dropped ("caf\xE9" from a Windows-1252 file is no "caf").
-std::optional<QString> decodeCell(const std::string& cell)
+// A cell's text as Windows-1252 bytes, as a Unicode reading takes it (a byte order mark at its
+// start dropped); nothing when it is no UTF-8. A character cut off at the end of the cell is bad
+// UTF-8 too, and not silently dropped ("caf\xE9" from a Windows-1252 file is no "caf").
+std::optional<std::string> decodeCell(std::string_view cell)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(QByteArrayView(cell.data(), qsizetype(cell.size())));
-    if (utf8.hasError())
+    std::string text;
+    if (!windows1252::encodeUnicodeText(cell, text, false))
         return std::nullopt;
     return text;
 }
@@ -109,18 +102,16 @@ class Batch
 {
 public:
     // inputs: the files no row may write over, and what each is.
-    Batch(QString csvPath, std::string templatePath, QString dirPath, const OutputFolder& folder,
-          std::vector<std::pair<FileId, std::string_view>> inputs,
+    Batch(std::string csvPath, std::string templatePath, std::string dirPath,
+          const OutputFolder& folder, std::vector<std::pair<FileId, std::string_view>> inputs,
           std::optional<CompiledTemplate> compiled)
         : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)),
           dirPath_(std::move(dirPath)),
-          dirPrefix_(dirPath_.endsWith(u'/') ? dirPath_ : dirPath_ + u'/'), folder_(folder),
+          dirPrefix_(dirPath_.ends_with('/') ? dirPath_ : dirPath_ + '/'), folder_(folder),
           inputs_(std::move(inputs)), compiled_(std::move(compiled)),
           initial_(MakeValueList(AdFields())), values_(initial_), out_(file_),
-          backgroundSync_(folder)
-    {
-        clock_.start();
-    }
+          backgroundSync_(folder), start_(Clock::now())
+    {}
 
     void take(const CsvRecord& record)
     {
@@ -148,11 +139,10 @@ public:
             return false;
         }
         // A run long enough to have shown its progress tells its speed too.
-        if (const qint64 nanoseconds = clock_.nsecsElapsed();
-            nanoseconds >= kProgressInterval * 1000000)
-            console::error(
-                std::to_string(std::llround(double(written_) * 1e9 / double(nanoseconds))) +
-                " ads a second");
+        if (const std::chrono::duration<double> seconds = Clock::now() - start_;
+            seconds >= kProgressInterval)
+            console::error(std::to_string(std::llround(double(written_) / seconds.count())) +
+                           " ads a second");
         console::error(std::to_string(written_) + " ads written, " + std::to_string(rejected_) +
                        " rows rejected");
         return rejected_ == 0;
@@ -165,20 +155,15 @@ private:
     // UTF-8 text.
     static bool cellText(const std::string& cell, std::string& text)
     {
-        if (windows1252::encodeUtf8(cell, text))
-            return true;
-        const auto decoded = decodeCell(cell);
-        if (!decoded)
-            return false;
-        text = platform::ansi::encode(*decoded);
-        return true;
+        return windows1252::encodeUtf8(cell, text) ||
+               windows1252::encodeUnicodeText(cell, text, false);
     }
 
     void readHeader(const CsvRecord& record)
     {
         if (!record.error.empty())
             return fail(record.line, record.error);
-        std::vector<QString> cells;
+        std::vector<std::string> cells;
         for (std::size_t i = 0; i < record.cells.size(); ++i) {
             auto cell = decodeCell(record.cells[i]);
             if (!cell)
@@ -186,13 +171,13 @@ private:
             cells.push_back(std::move(*cell));
         }
         header_.emplace();
-        for (const QString& cell : cells) {
+        for (std::string& cell : cells) {
             auto column = columnNamed(cell);
             if (!column)
-                return fail(record.line,
-                            "no template key is named \"" + platform::ansi::encode(cell) + "\"");
-            if (std::any_of(header_->begin(), header_->end(),
-                            [&cell](const HeaderColumn& earlier) { return earlier.name == cell; }))
+                return fail(record.line, "no template key is named \"" + cell + "\"");
+            if (std::any_of(header_->begin(), header_->end(), [&cell](const HeaderColumn& earlier) {
+                    return earlier.nameBytes == cell;
+                }))
                 return fail(record.line, "the column \"" + column->nameBytes + "\" is named twice");
             namesFromCells_ = namesFromCells_ || column->kind == ColumnKind::FileName;
             header_->push_back(std::move(*column));
@@ -216,7 +201,7 @@ private:
                    std::to_string(header_->size());
 
         bool named = false;
-        wideName_.clear();
+        name_.clear();
         for (std::size_t i = 0; i < header_->size(); ++i) {
             const HeaderColumn& column = (*header_)[i];
             std::string& text = cellTexts_[i];
@@ -247,17 +232,13 @@ private:
                 // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
                 if (cell.find('\0') != std::string::npos)
                     return "FILE: a file name holds no NUL character";
-                if (isAscii(cell)) {
-                    if (cell == "." || cell == ".." || cell.find('/') != std::string::npos)
-                        return "FILE: \"" + text + "\" is no file name within the folder";
-                    name_ = cell;
-                } else {
-                    wideName_ = *decodeCell(cell);
-                    if (wideName_ == u'.' || wideName_ == QStringLiteral("..") ||
-                        wideName_.contains(u'/'))
-                        return "FILE: \"" + text + "\" is no file name within the folder";
-                    name_ = QFile::encodeName(wideName_).toStdString();
-                }
+                // As a Unicode reading takes it: a byte order mark at the start is no part of it.
+                const std::string_view name = isAscii(cell) || !cell.starts_with(kUtf8Bom)
+                                                  ? std::string_view(cell)
+                                                  : std::string_view(cell).substr(kUtf8Bom.size());
+                if (name == "." || name == ".." || name.find('/') != std::string_view::npos)
+                    return "FILE: \"" + text + "\" is no file name within the folder";
+                name_ = name;
                 shown_ = text;
                 named = true;
                 break;
@@ -357,19 +338,15 @@ private:
         if (namesFromCells_)
             writtenLines_.emplace(file_.id(), line);
         ++written_;
-        if (clock_.elapsed() >= nextProgress_) {
-            nextProgress_ = clock_.elapsed() + kProgressInterval;
+        if (const auto now = Clock::now(); now - start_ >= nextProgress_) {
+            nextProgress_ = now - start_ + kProgressInterval;
             console::error("line " + std::to_string(line) + ": " + std::to_string(written_) +
                            " ads written");
         }
     }
 
     // The path of the current ad, as messages show it.
-    std::string pathOf() const
-    {
-        return console::pathBytes(dirPrefix_ +
-                                  (wideName_.isEmpty() ? QString::fromLatin1(name_) : wideName_));
-    }
+    std::string pathOf() const { return console::pathBytes(dirPrefix_ + name_); }
 
     // A bad row: the others go on.
     void reject(std::size_t line, std::string_view why)
@@ -391,10 +368,12 @@ private:
                        std::string(why));
     }
 
-    const QString csvPath_;
+    using Clock = std::chrono::steady_clock;
+
+    const std::string csvPath_;
     const std::string templatePath_;
-    const QString dirPath_;
-    const QString dirPrefix_; // the folder's path, ending with "/"
+    const std::string dirPath_;
+    const std::string dirPrefix_; // the folder's path, ending with "/"
     const OutputFolder& folder_;
     const std::vector<std::pair<FileId, std::string_view>> inputs_;
     const std::optional<CompiledTemplate> compiled_;
@@ -407,7 +386,6 @@ private:
     ValueList values_;
     std::string name_;  // as the file system takes it
     std::string shown_; // as messages show it
-    QString wideName_;  // for a name outside ASCII
     OutputFile file_;
     OutputBuffer out_;
     bool adWritten_ = false;           // every byte of the ad is in file_
@@ -416,8 +394,8 @@ private:
     const BackgroundSync backgroundSync_;
     // The files written so far, with the line of the row that wrote each.
     std::unordered_map<FileId, std::size_t, FileIdHash> writtenLines_;
-    QElapsedTimer clock_;
-    qint64 nextProgress_ = kProgressInterval;
+    const Clock::time_point start_;
+    Clock::duration nextProgress_ = kProgressInterval;
     std::size_t rows_ = 0;
     std::size_t written_ = 0;
     std::size_t rejected_ = 0;
@@ -425,12 +403,11 @@ private:
 };
 
 // The template read and scanned once, when it is a regular file small enough to hold.
-std::optional<CompiledTemplate> compileTemplate(const QString& path)
+std::optional<CompiledTemplate> compileTemplate(const std::string& path)
 {
-    const UniqueFd file = OpenRegularFile(QFile::encodeName(path).toStdString());
-    struct stat info
-    {};
-    if (!file.isOpen() || fstat(file.get(), &info) != 0 || info.st_size > kCompiledTemplateLimit)
+    const UniqueFd file = OpenRegularFile(path);
+    const std::optional<std::uint64_t> size = file.isOpen() ? SizeOf(file.get()) : std::nullopt;
+    if (!size || *size > kCompiledTemplateLimit)
         return std::nullopt;
     CompiledTemplate compiled;
     FdSource source(file.get());
@@ -449,46 +426,43 @@ std::optional<CompiledTemplate> compileTemplate(const QString& path)
 
 } // namespace
 
-int RunBatch(const QStringList& arguments)
+int RunBatch(const commandline::Arguments& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    commandline::Parser parser;
+    parser.setApplicationDescription(
         "Writes one ad per row of a CSV file (RFC 4180, UTF-8). The header row names template "
         "keys, and FILE for the name of the ad's file in DIR (else, or when empty, the row number: "
         "1.htm, 2.htm, ...). A key without a column keeps the window's initial value. Texts are "
         "taken as they stand, the description's line breaks become CR LF; colours are six hex "
         "digits RRGGBB, an empty colour cell keeps the initial colour. A bad row is reported "
-        "with its line number and the others go on; the exit status is then 1."));
-    parser.addPositionalArgument(QStringLiteral("CSV"), QStringLiteral("The rows of ads."));
-    const QCommandLineOption templateOption({QStringLiteral("t"), QStringLiteral("template")},
-                                            QStringLiteral("The template for every ad."),
-                                            QStringLiteral("TEMPLATE"));
-    const QCommandLineOption dirOption({QStringLiteral("o"), QStringLiteral("output")},
-                                       QStringLiteral("The folder for the ads."),
-                                       QStringLiteral("DIR"));
+        "with its line number and the others go on; the exit status is then 1.");
+    parser.addPositionalArgument("CSV", "The rows of ads.");
+    constexpr commandline::Option templateOption{"t", "template", "The template for every ad.",
+                                                 "TEMPLATE"};
+    constexpr commandline::Option dirOption{"o", "output", "The folder for the ads.", "DIR"};
     parser.addOptions({templateOption, dirOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
     if (!parser.isSet(templateOption) || !parser.isSet(dirOption))
-        return commandline::usageError(QStringLiteral("batch needs -t TEMPLATE and -o DIR"));
+        return commandline::usageError("batch needs -t TEMPLATE and -o DIR");
 
-    const QString csvPath = parser.positionalArguments().front();
-    QFile csv(csvPath);
-    if (!csv.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    const std::string csvPath = parser.positionalArguments().front();
+    const UniqueFd csv = OpenFileForReading(csvPath);
+    if (!csv.isOpen()) {
         console::error(messages::unableToFind(console::pathBytes(csvPath)));
         return commandline::kFailure;
     }
-    const QString dirPath = parser.value(dirOption);
-    const bool made = QDir().mkpath(dirPath);
-    const OutputFolder folder(QFile::encodeName(dirPath).constData());
+    const std::string dirPath = parser.value(dirOption);
+    const bool made = MakeFolders(dirPath);
+    const OutputFolder folder(dirPath.c_str());
     if (!made || !folder.isOpen()) {
         console::error(messages::unableToCreate(console::pathBytes(dirPath)));
         return commandline::kFailure;
     }
 
     // Every row would fail the same way.
-    const QString templatePath = parser.value(templateOption);
-    if (QFile templateFile(templatePath); !templateFile.open(QIODevice::ReadOnly)) {
+    const std::string templatePath = parser.value(templateOption);
+    if (!OpenFileForReading(templatePath).isOpen()) {
         console::error(messages::unableToFind(console::pathBytes(templatePath)));
         return commandline::kFailure;
     }
@@ -496,7 +470,7 @@ int RunBatch(const QStringList& arguments)
     std::vector<std::pair<FileId, std::string_view>> inputs;
     for (const auto& [path, what] :
          {std::pair{&templatePath, "the template"}, std::pair{&csvPath, "the CSV file"}}) {
-        if (const auto id = FileIdOf(QFile::encodeName(*path).constData()))
+        if (const auto id = FileIdOf(path->c_str()))
             inputs.emplace_back(*id, what);
     }
     Batch batch(csvPath, console::pathBytes(templatePath), dirPath, folder, std::move(inputs),
@@ -507,17 +481,18 @@ int RunBatch(const QStringList& arguments)
     });
     // Read as it comes, so that a CSV from a pipe of any length takes no more memory than a row.
     const auto chunk = std::make_unique_for_overwrite<char[]>(kCsvChunkSize);
+    FdSource csvSource(csv.get());
     std::string head; // the first bytes, until a byte order mark can be told
     for (bool started = false;;) {
-        const qint64 got = csv.read(chunk.get(), qint64(kCsvChunkSize));
-        if (got < 0) {
+        const std::optional<std::size_t> got = csvSource.read(chunk.get(), kCsvChunkSize);
+        if (!got) {
             console::error(messages::unableToRead(console::pathBytes(csvPath)));
             return commandline::kFailure;
         }
-        std::string_view text(chunk.get(), std::size_t(got));
+        std::string_view text(chunk.get(), *got);
         if (!started) {
             head.append(text);
-            if (head.size() < kUtf8Bom.size() && got > 0)
+            if (head.size() < kUtf8Bom.size() && *got > 0)
                 continue;
             text = head;
             if (text.starts_with(kUtf8Bom))
@@ -525,7 +500,7 @@ int RunBatch(const QStringList& arguments)
             started = true;
         }
         reader.feed(text);
-        if (got == 0)
+        if (*got == 0)
             break;
     }
     reader.finish();

@@ -4,13 +4,10 @@
 #include "cli/Console.h"
 #include "core/Messages.h"
 #include "core/check/TemplateCheck.h"
+#include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -31,59 +28,65 @@ bool print(std::string_view where, const std::vector<Finding>& findings)
 }
 
 // How much of a template is looked at for bytes that no text holds.
-constexpr qint64 kBinaryScan = 1 << 20;
+constexpr std::size_t kBinaryScan = 1 << 20;
 
 // Why the file an ad file names as its template is no template, or nothing. An ad file names
 // its template by any path, so one from someone else may name a key or a password file that
 // Generate Ad would put on the clipboard.
-std::string notATemplate(const QString& path)
+std::string notATemplate(const std::string& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    const PathKind kind = KindOf(path);
+    if (kind == PathKind::Missing)
         return {}; // Generate Ad only reports it missing
-    if (!info.isFile())
+    if (kind != PathKind::Regular)
         return "is not a regular file";
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
-    const QString canonical = info.canonicalFilePath();
-    QString below = canonical;
-    for (const QString& folder : {QCoreApplication::applicationDirPath(), QDir::currentPath()}) {
-        const QString base = QDir(folder).canonicalPath() + u'/';
-        if (canonical.startsWith(base) && canonical.size() - base.size() < below.size())
-            below = canonical.mid(base.size());
+    const std::string canonical = CanonicalPath(path);
+    std::string_view below = canonical;
+    for (const std::string& folder : {ProgramFolder(), CurrentFolder()}) {
+        const std::string base = CanonicalPath(folder) + '/';
+        if (canonical.starts_with(base) && canonical.size() - base.size() < below.size())
+            below = std::string_view(canonical).substr(base.size());
     }
-    const QStringList parts = below.split(u'/', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (parts[i].startsWith(u'.'))
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start < below.size();) {
+        const std::size_t end = std::min(below.find('/', start), below.size());
+        if (end > start)
+            parts.push_back(below.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].starts_with('.'))
             return i + 1 == parts.size()
                        ? std::string("is a hidden file")
                        : "lies in the hidden folder \"" + console::pathBytes(parts[i]) + '"';
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const UniqueFd file = OpenFileForReading(path);
+    if (!file.isOpen())
         return {};
-    const QByteArray head = file.read(kBinaryScan);
+    const std::string head = ReadUpTo(file.get(), kBinaryScan).value_or(std::string());
     const bool binary = std::any_of(head.begin(), head.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
     });
     if (binary)
         return "holds NUL or other bytes that no text holds";
-    QByteArray tail = head.right(7);
-    if (file.size() > head.size() && file.seek(file.size() - 7))
-        tail = file.read(7);
-    if (!head.startsWith("<html>") || tail != "</html>")
+    std::string tail = head.substr(head.size() - std::min<std::size_t>(head.size(), 7));
+    if (const auto size = SizeOf(file.get()); size && *size > head.size())
+        tail = ReadAt(file.get(), *size - 7, 7).value_or(std::string());
+    if (!head.starts_with("<html>") || tail != "</html>")
         return "does not begin with <html> and end with </html>, as a template does";
     return {};
 }
 
 } // namespace
 
-int RunCheck(const QStringList& arguments)
+int RunCheck(const commandline::Arguments& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    commandline::Parser parser;
+    parser.setApplicationDescription(
         "Reports what in the template silently goes wrong, one line each: FILE:LINE:COLUMN: "
         "RULE: message. Rules: unknown-placeholder, swallowed-block, unclosed-brace, "
         "nested-condition, unmatched-endif, unclosed-condition, colour-condition, html-frame. "
@@ -96,33 +99,30 @@ int RunCheck(const QStringList& arguments)
         "TEMPLATE[AD_FILE]:LINE:COLUMN. The template the ad file itself names is reported "
         "when it is no template (ad-template: a hidden file or folder, not a regular file, "
         "binary bytes, no <html> frame). Nothing is printed for a clean template; the exit "
-        "status is 1 when anything but warnings was found."));
-    parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("The template."));
-    const QCommandLineOption adOption(QStringLiteral("ad"),
-                                      QStringLiteral("Check the ad it gives for this ad file too."),
-                                      QStringLiteral("AD_FILE"));
+        "status is 1 when anything but warnings was found.");
+    parser.addPositionalArgument("TEMPLATE", "The template.");
+    constexpr commandline::Option adOption{"", "ad", "Check the ad it gives for this ad file too.",
+                                           "AD_FILE"};
     parser.addOption(adOption);
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
-    const QString templatePath = parser.positionalArguments().front();
+    const std::string templatePath = parser.positionalArguments().front();
     const std::string templateName = console::pathBytes(templatePath);
-    QFile templateFile(templatePath);
-    if (!templateFile.open(QIODevice::ReadOnly)) {
+    const UniqueFd templateFile = OpenFileForReading(templatePath);
+    if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
     }
-    QByteArray templ = templateFile.readAll();
-    if (templateFile.error() != QFileDevice::NoError) {
+    const std::optional<std::string> templ = ReadToEnd(templateFile.get());
+    if (!templ) {
         console::error(messages::unableToRead(templateName));
         return commandline::kFailure;
     }
-    bool clean =
-        print(templateName,
-              CheckTemplate(std::string_view(templ.constData(), std::size_t(templ.size()))));
+    bool clean = print(templateName, CheckTemplate(*templ));
 
     if (parser.isSet(adOption)) {
-        const QString adPath = parser.value(adOption);
+        const std::string adPath = parser.value(adOption);
         const auto fields = LoadAd(adPath);
         if (!fields)
             return commandline::kFailure;
@@ -135,7 +135,7 @@ int RunCheck(const QStringList& arguments)
                          '\n');
             clean = false;
         }
-        StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
+        StringSource in(*templ);
         StringSink expansion;
         ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
         const auto adFindings =

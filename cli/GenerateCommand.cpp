@@ -8,8 +8,6 @@
 #include "core/io/OutputFile.h"
 #include "core/template/ValueList.h"
 
-#include <QFile>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -34,24 +32,21 @@ private:
 
 } // namespace
 
-int RunGenerate(const QStringList& arguments)
+int RunGenerate(const commandline::Arguments& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    commandline::Parser parser;
+    parser.setApplicationDescription(
         "Expands the template for the ad exactly as Generate Ad writes out.htm. The fields start "
         "at the window's initial values and the ad file (either format) fills them; the "
-        "template is TEMPLATE, or else the one the ad file names."));
-    parser.addPositionalArgument(QStringLiteral("AD_FILE"), QStringLiteral("The ad file."));
-    const QCommandLineOption templateOption({QStringLiteral("t"), QStringLiteral("template")},
-                                            QStringLiteral("Use this template."),
-                                            QStringLiteral("TEMPLATE"));
-    const QCommandLineOption outputOption(
-        {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to this file instead of standard output."), QStringLiteral("OUT"));
-    const QCommandLineOption clipboardOption(
-        QStringLiteral("clipboard"),
-        QStringLiteral("Write the text Generate Ad puts on the clipboard: the first 49998 bytes "
-                       "of the ad less their first 6 and last 7."));
+        "template is TEMPLATE, or else the one the ad file names.");
+    parser.addPositionalArgument("AD_FILE", "The ad file.");
+    constexpr commandline::Option templateOption{"t", "template", "Use this template.", "TEMPLATE"};
+    constexpr commandline::Option outputOption{
+        "o", "output", "Write to this file instead of standard output.", "OUT"};
+    constexpr commandline::Option clipboardOption{
+        "", "clipboard",
+        "Write the text Generate Ad puts on the clipboard: the first 49998 bytes "
+        "of the ad less their first 6 and last 7."};
     parser.addOptions({templateOption, outputOption, clipboardOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
@@ -73,20 +68,14 @@ int RunGenerate(const QStringList& arguments)
     std::string outName = "standard output";
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
-        const QByteArray path = QFile::encodeName(parser.value(outputOption));
-        const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray name = path.mid(slash + 1);
-        folder = std::make_unique<OutputFolder>(slash < 0    ? "."
-                                                : slash == 0 ? "/"
-                                                             : path.left(slash).constData());
+        const auto [folderPath, name] = SplitPath(parser.value(outputOption));
+        folder = std::make_unique<OutputFolder>(folderPath.c_str());
         const OutputTarget target =
-            folder->isOpen() ? LookAt(folder->fd(), name.constData()) : OutputTarget();
+            folder->isOpen() ? LookAt(folder->fd(), name.c_str()) : OutputTarget();
         if (target.kind == OutputTarget::Kind::Regular) {
             const std::pair<std::optional<FileId>, std::string_view> inputs[] = {
-                {FileIdOf(QFile::encodeName(parser.positionalArguments().front()).constData()),
-                 "the ad file"},
-                {FileIdOf(QFile::encodeName(console::pathOf(templatePath)).constData()),
-                 "the template"},
+                {FileIdOf(parser.positionalArguments().front().c_str()), "the ad file"},
+                {FileIdOf(console::pathOf(templatePath).c_str()), "the template"},
             };
             for (const auto& [input, what] : inputs) {
                 if (input == target.id) {
@@ -96,9 +85,9 @@ int RunGenerate(const QStringList& arguments)
             }
         }
         const OutputRefusal refusal =
-            !folder->isOpen() || name.isEmpty() || name == "." || name == ".."
+            !folder->isOpen() || name.empty() || name == "." || name == ".."
                 ? OutputRefusal::CannotCreate
-                : file.create(folder->fd(), name.constData(), target, true);
+                : file.create(folder->fd(), name.c_str(), target, true);
         if (refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate) {
             console::error(RefusalMessage(refusal, outName));
             return commandline::kFailure;

@@ -64,6 +64,61 @@ UniqueFd OpenRegularFile(const std::string& path)
     return fd;
 }
 
+UniqueFd OpenFileForReading(const std::string& path)
+{
+    UniqueFd fd = OpenForReading(path);
+    struct stat info = {};
+    if (fd.isOpen() && (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)))
+        return {};
+    return fd;
+}
+
+std::optional<std::string> ReadUpTo(int fd, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    FdSource source(fd);
+    std::size_t have = 0;
+    while (have < size) {
+        const std::optional<std::size_t> got = source.read(bytes.data() + have, size - have);
+        if (!got)
+            return std::nullopt;
+        if (*got == 0)
+            break;
+        have += *got;
+    }
+    bytes.resize(have);
+    return bytes;
+}
+
+std::optional<std::string> ReadToEnd(int fd)
+{
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    std::string bytes;
+    for (;;) {
+        const std::optional<std::string> chunk = ReadUpTo(fd, kChunk);
+        if (!chunk)
+            return std::nullopt;
+        bytes += *chunk;
+        if (chunk->size() < kChunk)
+            return bytes;
+    }
+}
+
+std::optional<std::uint64_t> SizeOf(int fd)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return std::uint64_t(info.st_size);
+}
+
+std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)
+{
+    if (::lseek(fd, off_t(offset), SEEK_SET) < 0)
+        return std::nullopt;
+    return ReadUpTo(fd, size);
+}
+
 std::pair<std::string, std::string> SplitPath(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
