@@ -176,6 +176,30 @@ void TestCli::usage_data()
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("show"), QStringLiteral("--all"), QStringLiteral("a.bdl")}
         << 2 << QByteArray() << QByteArray("Unknown option 'all'");
+    QTest::newRow("help-all shows the help")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("--help-all")} << 0
+        << QByteArray("-o, --output <OUT>") << QByteArray();
+    QTest::newRow("a long name cut short is unknown")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("--temp"),
+                       QStringLiteral("x.tem"), QStringLiteral("a.bdl")}
+        << 2 << QByteArray() << QByteArray("Unknown option 'temp'.");
+    QTest::newRow("every unknown option is told")
+        << QStringList{QStringLiteral("show"), QStringLiteral("-xy"), QStringLiteral("--z=1"),
+                       QStringLiteral("a.bdl")}
+        << 2 << QByteArray() << QByteArray("Unknown options: x, y, z.");
+    QTest::newRow("a flag given a value")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("--clipboard=yes"),
+                       QStringLiteral("a.bdl")}
+        << 2 << QByteArray() << QByteArray("Unexpected value after '--clipboard'.");
+    QTest::newRow("a letter given a value")
+        << QStringList{QStringLiteral("show"), QStringLiteral("-h=1"), QStringLiteral("a.bdl")} << 2
+        << QByteArray() << QByteArray("Unexpected value after '-h'.");
+    QTest::newRow("an option without its value")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("a.bdl"), QStringLiteral("-t")}
+        << 2 << QByteArray() << QByteArray("Missing value after '-t'.");
+    QTest::newRow("after --, no options")
+        << QStringList{QStringLiteral("show"), QStringLiteral("--"), QStringLiteral("--help")} << 1
+        << QByteArray() << QByteArray("Unable to open \"--help\"");
     QTest::newRow("missing argument") << QStringList{QStringLiteral("generate")} << 2
                                       << QByteArray() << QByteArray("missing argument");
     QTest::newRow("one argument too many")
