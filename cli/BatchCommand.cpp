@@ -21,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
-#include <unordered_map>
 
 namespace {
 
@@ -109,14 +108,14 @@ class Batch
 {
 public:
     // inputs: the files no row may write over, and what each is.
-    Batch(QString csvPath, std::string templatePath, QString dirPath, const OutputFolder& folder,
-          std::vector<std::pair<FileId, std::string_view>> inputs,
-          std::optional<CompiledTemplate> compiled)
+    Batch(QString csvPath, std::string templatePath, QString dirPath, OutputFolder& folder,
+          OutputInputs inputs, std::optional<CompiledTemplate> compiled)
         : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)),
           dirPath_(std::move(dirPath)),
           dirPrefix_(dirPath_.endsWith(u'/') ? dirPath_ : dirPath_ + u'/'), folder_(folder),
           inputs_(std::move(inputs)), compiled_(std::move(compiled)),
-          initial_(MakeValueList(AdFields())), values_(initial_), out_(file_),
+          initial_(MakeValueList(AdFields())), values_(initial_),
+          out_([this](std::string_view bytes) { return pending_->write(bytes); }),
           backgroundSync_(folder)
     {
         clock_.start();
@@ -277,11 +276,12 @@ private:
     {
         notices_.clear();
         adWritten_ = false;
-        if (!file_.begin(folder_.fd()))
+        pending_.emplace(folder_);
+        if (!pending_->began())
             return;
         const auto tell = [this](std::string_view text) { notices_.emplace_back(text); };
         if (!compiled_) {
-            adWritten_ = ExpandInto(values_, templatePath_, &file_, pathOf(), tell);
+            adWritten_ = ExpandInto(values_, templatePath_, &*pending_, pathOf(), tell);
             return;
         }
         out_.reset();
@@ -294,54 +294,34 @@ private:
     // Puts the ad written under its name, or says why not.
     void nameAd(std::size_t line)
     {
-        if (adWritten_) {
-            switch (file_.linkIfFree(name_.c_str())) {
-            case OutputFile::Linked::Committed:
-                tellNotices();
-                return count(line);
-            case OutputFile::Linked::Failed:
-                tellNotices();
-                console::error(messages::unableToWrite(pathOf()));
-                return reject(line, "no ad written");
-            case OutputFile::Linked::NotLinked:
-                break;
-            }
-        }
-
-        // Told apart by the file each name reaches, not by its spelling: on a case-insensitive
-        // folder (a FAT stick) Lamp.htm and lamp.htm are one file.
-        const OutputTarget target = LookAt(folder_.fd(), name_.c_str());
-        if (target.kind != OutputTarget::Kind::Missing) {
-            if (const auto used = writtenLines_.find(target.id); used != writtenLines_.end()) {
-                file_.close();
-                return reject(line, "\"" + shown_ + "\" is written already, for line " +
-                                        std::to_string(used->second));
-            }
-            for (const auto& [input, what] : inputs_) {
-                if (target.kind == OutputTarget::Kind::Regular && target.id == input) {
-                    file_.close();
-                    return reject(line, messages::isAnInput(pathOf(), what));
-                }
-            }
-        }
-
-        const OutputRefusal refusal = file_.place(name_.c_str(), target);
-        if (refusal == OutputRefusal::CannotCreate) {
+        const OutputPolicy policy{DeviceRule::Refuse, Durability::Later, &inputs_,
+                                  namesFromCells_ ? &writtenFiles_ : nullptr};
+        const Outcome placed = std::move(*pending_).place(name_, policy);
+        pending_.reset();
+        switch (placed.result) {
+        case OutputResult::Written:
+            tellNotices();
+            if (namesFromCells_)
+                writtenFiles_.add(folder_, name_, placed, line);
+            return count(line);
+        case OutputResult::WrittenAlready:
+            return reject(line, "\"" + shown_ + "\" is written already, for line " +
+                                    std::to_string(placed.writtenAs));
+        case OutputResult::CannotCreate:
             console::error(messages::unableToCreate(pathOf()));
             return reject(line, "no ad written");
-        }
-        if (refusal != OutputRefusal::None)
-            return reject(line, RefusalMessage(refusal, pathOf()));
-        tellNotices();
-        if (!adWritten_) {
-            file_.close();
+        case OutputResult::Unwritten:
+            tellNotices();
             return reject(line, "no ad written");
-        }
-        if (!file_.commit(false)) {
+        case OutputResult::PlaceFailed:
+            tellNotices();
             console::error(messages::unableToWrite(pathOf()));
             return reject(line, "no ad written");
+        case OutputResult::Link:
+        case OutputResult::NotRegular:
+        case OutputResult::IsInput:
+            return reject(line, OutcomeMessage(placed, pathOf()));
         }
-        count(line);
     }
 
     void tellNotices() const
@@ -352,10 +332,6 @@ private:
 
     void count(std::size_t line)
     {
-        // Without a FILE column every ad is named by its row's number, which no other row has:
-        // there is nothing to tell apart, and memory stays flat however many rows come.
-        if (namesFromCells_)
-            writtenLines_.emplace(file_.id(), line);
         ++written_;
         if (clock_.elapsed() >= nextProgress_) {
             nextProgress_ = clock_.elapsed() + kProgressInterval;
@@ -395,8 +371,8 @@ private:
     const std::string templatePath_;
     const QString dirPath_;
     const QString dirPrefix_; // the folder's path, ending with "/"
-    const OutputFolder& folder_;
-    const std::vector<std::pair<FileId, std::string_view>> inputs_;
+    OutputFolder& folder_;
+    const OutputInputs inputs_;
     const std::optional<CompiledTemplate> compiled_;
     const ValueList initial_;
     std::optional<std::vector<HeaderColumn>> header_;
@@ -408,14 +384,16 @@ private:
     std::string name_;  // as the file system takes it
     std::string shown_; // as messages show it
     QString wideName_;  // for a name outside ASCII
-    OutputFile file_;
+    std::optional<PendingFile> pending_;
     OutputBuffer out_;
     bool adWritten_ = false;           // every byte of the ad is in file_
     std::vector<std::string> notices_; // what writing it had to say
 
     const BackgroundSync backgroundSync_;
-    // The files written so far, with the line of the row that wrote each.
-    std::unordered_map<FileId, std::size_t, FileIdHash> writtenLines_;
+    // The files written so far, with the line of the row that wrote each. Without a FILE column
+    // every ad is named by its row's number, which no other row has: there is nothing to tell
+    // apart, and memory stays flat however many rows come.
+    WrittenFiles writtenFiles_;
     QElapsedTimer clock_;
     qint64 nextProgress_ = kProgressInterval;
     std::size_t rows_ = 0;
@@ -480,7 +458,7 @@ int RunBatch(const QStringList& arguments)
     }
     const QString dirPath = parser.value(dirOption);
     const bool made = QDir().mkpath(dirPath);
-    const OutputFolder folder(QFile::encodeName(dirPath).constData());
+    OutputFolder folder(QFile::encodeName(dirPath).toStdString());
     if (!made || !folder.isOpen()) {
         console::error(messages::unableToCreate(console::pathBytes(dirPath)));
         return commandline::kFailure;
@@ -493,12 +471,9 @@ int RunBatch(const QStringList& arguments)
         return commandline::kFailure;
     }
 
-    std::vector<std::pair<FileId, std::string_view>> inputs;
-    for (const auto& [path, what] :
-         {std::pair{&templatePath, "the template"}, std::pair{&csvPath, "the CSV file"}}) {
-        if (const auto id = FileIdOf(QFile::encodeName(*path).constData()))
-            inputs.emplace_back(*id, what);
-    }
+    OutputInputs inputs;
+    inputs.add(QFile::encodeName(templatePath).toStdString(), "the template");
+    inputs.add(QFile::encodeName(csvPath).toStdString(), "the CSV file");
     Batch batch(csvPath, console::pathBytes(templatePath), dirPath, folder, std::move(inputs),
                 compileTemplate(templatePath));
     CsvReader reader([&batch](const CsvRecord& record) {

@@ -10,8 +10,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -67,43 +65,24 @@ int RunGenerate(const QStringList& arguments)
     // Opened before the template is known to be readable, as out.htm is; but only put in
     // place when the ad is whole.
     FdSink standardOutput(STDOUT_FILENO);
-    OutputFile file;
-    std::unique_ptr<OutputFolder> folder;
+    std::optional<NamedOutput> file;
     ByteSink* out = &standardOutput;
     std::string outName = "standard output";
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
-        const QByteArray path = QFile::encodeName(parser.value(outputOption));
-        const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray name = path.mid(slash + 1);
-        folder = std::make_unique<OutputFolder>(slash < 0    ? "."
-                                                : slash == 0 ? "/"
-                                                             : path.left(slash).constData());
-        const OutputTarget target =
-            folder->isOpen() ? LookAt(folder->fd(), name.constData()) : OutputTarget();
-        if (target.kind == OutputTarget::Kind::Regular) {
-            const std::pair<std::optional<FileId>, std::string_view> inputs[] = {
-                {FileIdOf(QFile::encodeName(parser.positionalArguments().front()).constData()),
-                 "the ad file"},
-                {FileIdOf(QFile::encodeName(console::pathOf(templatePath)).constData()),
-                 "the template"},
-            };
-            for (const auto& [input, what] : inputs) {
-                if (input == target.id) {
-                    console::error(messages::isAnInput(outName, what));
-                    return commandline::kFailure;
-                }
-            }
-        }
-        const OutputRefusal refusal =
-            !folder->isOpen() || name.isEmpty() || name == "." || name == ".."
-                ? OutputRefusal::CannotCreate
-                : file.create(folder->fd(), name.constData(), target, true);
-        if (refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate) {
-            console::error(RefusalMessage(refusal, outName));
+        OutputInputs inputs;
+        inputs.add(QFile::encodeName(parser.positionalArguments().front()).toStdString(),
+                   "the ad file");
+        inputs.add(QFile::encodeName(console::pathOf(templatePath)).toStdString(), "the template");
+        file.emplace(QFile::encodeName(parser.value(outputOption)).toStdString(),
+                     OutputPolicy{DeviceRule::WriteDirectly, Durability::OnDisk, &inputs});
+        // A file that cannot be created is told after the template, as for out.htm.
+        if (const auto& refusal = file->refusal();
+            refusal && refusal->result != OutputResult::CannotCreate) {
+            console::error(OutcomeMessage(*refusal, outName));
             return commandline::kFailure;
         }
-        out = file.isOpen() ? &file : nullptr;
+        out = file->refusal() ? nullptr : &*file;
     }
 
     bool ok = false;
@@ -114,9 +93,11 @@ int RunGenerate(const QStringList& arguments)
         ok = ExpandInto(values, templatePath, &head, outName) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
-    if (ok && out == &file && !file.commit(true)) {
-        console::error(messages::unableToWrite(outName));
-        ok = false;
+    if (ok && out != &standardOutput) {
+        const Outcome placed = std::move(*file).finish();
+        ok = placed.result == OutputResult::Written;
+        if (!ok)
+            console::error(OutcomeMessage(placed, outName));
     }
     return ok ? commandline::kSuccess : commandline::kFailure;
 }
