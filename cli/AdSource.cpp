@@ -31,17 +31,23 @@ bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSi
     return !failure;
 }
 
-std::string RefusalMessage(OutputRefusal refusal, std::string_view outName)
+std::string OutcomeMessage(const Outcome& outcome, std::string_view outName)
 {
-    switch (refusal) {
-    case OutputRefusal::None:
+    switch (outcome.result) {
+    case OutputResult::Written:
+    case OutputResult::WrittenAlready:
         break;
-    case OutputRefusal::CannotCreate:
+    case OutputResult::CannotCreate:
         return messages::unableToCreate(outName).text;
-    case OutputRefusal::Link:
+    case OutputResult::Link:
         return messages::isSymbolicLink(outName).text;
-    case OutputRefusal::NotRegular:
+    case OutputResult::NotRegular:
         return messages::isNoRegularFile(outName).text;
+    case OutputResult::IsInput:
+        return messages::isAnInput(outName, outcome.input).text;
+    case OutputResult::Unwritten:
+    case OutputResult::PlaceFailed:
+        return messages::unableToWrite(outName).text;
     }
     return {};
 }

@@ -10,7 +10,7 @@
 #include <string_view>
 
 class ByteSink;
-enum class OutputRefusal;
+struct Outcome;
 
 // The ad of an ad file: the window's initial values, filled by the file as Load Ad fills them
 // (either format). A file that cannot be read or is damaged is reported on standard error.
@@ -30,5 +30,6 @@ bool ExpandInto(
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);
 
-// Why OutputFile::create() refused outName, as the user is told; empty when it did not.
-std::string RefusalMessage(OutputRefusal refusal, std::string_view outName);
+// What the user is told of the output outName when it was not written; empty when it was, and
+// for a file the run wrote already, which the caller words.
+std::string OutcomeMessage(const Outcome& outcome, std::string_view outName);

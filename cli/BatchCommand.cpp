@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -102,14 +102,14 @@ class Batch
 {
 public:
     // inputs: the files no row may write over, and what each is.
-    Batch(std::string csvPath, std::string templatePath, std::string dirPath,
-          const OutputFolder& folder, std::vector<std::pair<FileId, std::string_view>> inputs,
-          std::optional<CompiledTemplate> compiled)
+    Batch(std::string csvPath, std::string templatePath, std::string dirPath, OutputFolder& folder,
+          OutputInputs inputs, std::optional<CompiledTemplate> compiled)
         : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)),
           dirPath_(std::move(dirPath)),
           dirPrefix_(dirPath_.ends_with('/') ? dirPath_ : dirPath_ + '/'), folder_(folder),
           inputs_(std::move(inputs)), compiled_(std::move(compiled)),
-          initial_(MakeValueList(AdFields())), values_(initial_), out_(file_),
+          initial_(MakeValueList(AdFields())), values_(initial_),
+          out_([this](std::string_view bytes) { return pending_->write(bytes); }),
           backgroundSync_(folder), start_(Clock::now())
     {}
 
@@ -258,11 +258,12 @@ private:
     {
         notices_.clear();
         adWritten_ = false;
-        if (!file_.begin(folder_.fd()))
+        pending_.emplace(folder_);
+        if (!pending_->began())
             return;
         const auto tell = [this](std::string_view text) { notices_.emplace_back(text); };
         if (!compiled_) {
-            adWritten_ = ExpandInto(values_, templatePath_, &file_, pathOf(), tell);
+            adWritten_ = ExpandInto(values_, templatePath_, &*pending_, pathOf(), tell);
             return;
         }
         out_.reset();
@@ -275,54 +276,34 @@ private:
     // Puts the ad written under its name, or says why not.
     void nameAd(std::size_t line)
     {
-        if (adWritten_) {
-            switch (file_.linkIfFree(name_.c_str())) {
-            case OutputFile::Linked::Committed:
-                tellNotices();
-                return count(line);
-            case OutputFile::Linked::Failed:
-                tellNotices();
-                console::error(messages::unableToWrite(pathOf()));
-                return reject(line, "no ad written");
-            case OutputFile::Linked::NotLinked:
-                break;
-            }
-        }
-
-        // Told apart by the file each name reaches, not by its spelling: on a case-insensitive
-        // folder (a FAT stick) Lamp.htm and lamp.htm are one file.
-        const OutputTarget target = LookAt(folder_.fd(), name_.c_str());
-        if (target.kind != OutputTarget::Kind::Missing) {
-            if (const auto used = writtenLines_.find(target.id); used != writtenLines_.end()) {
-                file_.close();
-                return reject(line, "\"" + shown_ + "\" is written already, for line " +
-                                        std::to_string(used->second));
-            }
-            for (const auto& [input, what] : inputs_) {
-                if (target.kind == OutputTarget::Kind::Regular && target.id == input) {
-                    file_.close();
-                    return reject(line, messages::isAnInput(pathOf(), what).text);
-                }
-            }
-        }
-
-        const OutputRefusal refusal = file_.place(name_.c_str(), target);
-        if (refusal == OutputRefusal::CannotCreate) {
+        const OutputPolicy policy{DeviceRule::Refuse, Durability::Later, &inputs_,
+                                  namesFromCells_ ? &writtenFiles_ : nullptr};
+        const Outcome placed = std::move(*pending_).place(name_, policy);
+        pending_.reset();
+        switch (placed.result) {
+        case OutputResult::Written:
+            tellNotices();
+            if (namesFromCells_)
+                writtenFiles_.add(folder_, name_, placed, line);
+            return count(line);
+        case OutputResult::WrittenAlready:
+            return reject(line, "\"" + shown_ + "\" is written already, for line " +
+                                    std::to_string(placed.writtenAs));
+        case OutputResult::CannotCreate:
             console::error(messages::unableToCreate(pathOf()));
             return reject(line, "no ad written");
-        }
-        if (refusal != OutputRefusal::None)
-            return reject(line, RefusalMessage(refusal, pathOf()));
-        tellNotices();
-        if (!adWritten_) {
-            file_.close();
+        case OutputResult::Unwritten:
+            tellNotices();
             return reject(line, "no ad written");
-        }
-        if (!file_.commit(false)) {
+        case OutputResult::PlaceFailed:
+            tellNotices();
             console::error(messages::unableToWrite(pathOf()));
             return reject(line, "no ad written");
+        case OutputResult::Link:
+        case OutputResult::NotRegular:
+        case OutputResult::IsInput:
+            return reject(line, OutcomeMessage(placed, pathOf()));
         }
-        count(line);
     }
 
     void tellNotices() const
@@ -333,10 +314,6 @@ private:
 
     void count(std::size_t line)
     {
-        // Without a FILE column every ad is named by its row's number, which no other row has:
-        // there is nothing to tell apart, and memory stays flat however many rows come.
-        if (namesFromCells_)
-            writtenLines_.emplace(file_.id(), line);
         ++written_;
         if (const auto now = Clock::now(); now - start_ >= nextProgress_) {
             nextProgress_ = now - start_ + kProgressInterval;
@@ -374,8 +351,8 @@ private:
     const std::string templatePath_;
     const std::string dirPath_;
     const std::string dirPrefix_; // the folder's path, ending with "/"
-    const OutputFolder& folder_;
-    const std::vector<std::pair<FileId, std::string_view>> inputs_;
+    OutputFolder& folder_;
+    const OutputInputs inputs_;
     const std::optional<CompiledTemplate> compiled_;
     const ValueList initial_;
     std::optional<std::vector<HeaderColumn>> header_;
@@ -386,14 +363,16 @@ private:
     ValueList values_;
     std::string name_;  // as the file system takes it
     std::string shown_; // as messages show it
-    OutputFile file_;
+    std::optional<PendingFile> pending_;
     OutputBuffer out_;
     bool adWritten_ = false;           // every byte of the ad is in file_
     std::vector<std::string> notices_; // what writing it had to say
 
     const BackgroundSync backgroundSync_;
-    // The files written so far, with the line of the row that wrote each.
-    std::unordered_map<FileId, std::size_t, FileIdHash> writtenLines_;
+    // The files written so far, with the line of the row that wrote each. Without a FILE column
+    // every ad is named by its row's number, which no other row has: there is nothing to tell
+    // apart, and memory stays flat however many rows come.
+    WrittenFiles writtenFiles_;
     const Clock::time_point start_;
     Clock::duration nextProgress_ = kProgressInterval;
     std::size_t rows_ = 0;
@@ -454,7 +433,7 @@ int RunBatch(const commandline::Arguments& arguments)
     }
     const std::string dirPath = parser.value(dirOption);
     const bool made = MakeFolders(dirPath);
-    const OutputFolder folder(dirPath.c_str());
+    OutputFolder folder(dirPath);
     if (!made || !folder.isOpen()) {
         console::error(messages::unableToCreate(console::pathBytes(dirPath)));
         return commandline::kFailure;
@@ -467,12 +446,9 @@ int RunBatch(const commandline::Arguments& arguments)
         return commandline::kFailure;
     }
 
-    std::vector<std::pair<FileId, std::string_view>> inputs;
-    for (const auto& [path, what] :
-         {std::pair{&templatePath, "the template"}, std::pair{&csvPath, "the CSV file"}}) {
-        if (const auto id = FileIdOf(path->c_str()))
-            inputs.emplace_back(*id, what);
-    }
+    OutputInputs inputs;
+    inputs.add(templatePath, "the template");
+    inputs.add(csvPath, "the CSV file");
     Batch batch(csvPath, console::pathBytes(templatePath), dirPath, folder, std::move(inputs),
                 compileTemplate(templatePath));
     CsvReader reader([&batch](const CsvRecord& record) {

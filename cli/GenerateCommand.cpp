@@ -8,8 +8,6 @@
 #include "core/io/OutputFile.h"
 #include "core/template/ValueList.h"
 
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -62,37 +60,23 @@ int RunGenerate(const commandline::Arguments& arguments)
     // Opened before the template is known to be readable, as out.htm is; but only put in
     // place when the ad is whole.
     FdSink standardOutput(STDOUT_FILENO);
-    OutputFile file;
-    std::unique_ptr<OutputFolder> folder;
+    std::optional<NamedOutput> file;
     ByteSink* out = &standardOutput;
     std::string outName = "standard output";
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
-        const auto [folderPath, name] = SplitPath(parser.value(outputOption));
-        folder = std::make_unique<OutputFolder>(folderPath.c_str());
-        const OutputTarget target =
-            folder->isOpen() ? LookAt(folder->fd(), name.c_str()) : OutputTarget();
-        if (target.kind == OutputTarget::Kind::Regular) {
-            const std::pair<std::optional<FileId>, std::string_view> inputs[] = {
-                {FileIdOf(parser.positionalArguments().front().c_str()), "the ad file"},
-                {FileIdOf(console::pathOf(templatePath).c_str()), "the template"},
-            };
-            for (const auto& [input, what] : inputs) {
-                if (input == target.id) {
-                    console::error(messages::isAnInput(outName, what));
-                    return commandline::kFailure;
-                }
-            }
-        }
-        const OutputRefusal refusal =
-            !folder->isOpen() || name.empty() || name == "." || name == ".."
-                ? OutputRefusal::CannotCreate
-                : file.create(folder->fd(), name.c_str(), target, true);
-        if (refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate) {
-            console::error(RefusalMessage(refusal, outName));
+        OutputInputs inputs;
+        inputs.add(parser.positionalArguments().front(), "the ad file");
+        inputs.add(console::pathOf(templatePath), "the template");
+        file.emplace(parser.value(outputOption),
+                     OutputPolicy{DeviceRule::WriteDirectly, Durability::OnDisk, &inputs});
+        // A file that cannot be created is told after the template, as for out.htm.
+        if (const auto& refusal = file->refusal();
+            refusal && refusal->result != OutputResult::CannotCreate) {
+            console::error(OutcomeMessage(*refusal, outName));
             return commandline::kFailure;
         }
-        out = file.isOpen() ? &file : nullptr;
+        out = file->refusal() ? nullptr : &*file;
     }
 
     bool ok = false;
@@ -103,9 +87,11 @@ int RunGenerate(const commandline::Arguments& arguments)
         ok = ExpandInto(values, templatePath, &head, outName) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
-    if (ok && out == &file && !file.commit(true)) {
-        console::error(messages::unableToWrite(outName));
-        ok = false;
+    if (ok && out != &standardOutput) {
+        const Outcome placed = std::move(*file).finish();
+        ok = placed.result == OutputResult::Written;
+        if (!ok)
+            console::error(OutcomeMessage(placed, outName));
     }
     return ok ? commandline::kSuccess : commandline::kFailure;
 }

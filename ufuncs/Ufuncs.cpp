@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
+#include "core/io/OutputFile.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
@@ -49,20 +50,8 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
     Expansion result;
     // Unlike bidloom-cli's, the window's template is a regular file only.
     const UniqueFd templateFd = OpenRegularFile(FileSystemPath(TemplateFilePath(templatePath)));
-    // out.htm is emptied before the template is known to be readable, so a failed call never
-    // leaves an earlier ad behind that could be mistaken for this one.
     const std::string outPath = WritableFilePath("out.htm");
-    const UniqueFd outFd(
-        ::open(FileSystemPath(outPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (outFd.isOpen()) {
-        // Another instance of the program may be generating into the same out.htm. Emptied
-        // under it, the file would end up with both ads interleaved; so it is emptied only
-        // once the other is done, and the instance that generates last owns it.
-        while (::flock(outFd.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
-        // A device (out.htm linked to one) cannot be truncated; it is written all the same.
-        (void)::ftruncate(outFd.get(), 0);
-    }
+    const UniqueFd outFd = RewriteInPlace(FileSystemPath(outPath), LinkRule::Follow, 0666);
 
     FdSource templateFile(templateFd.get());
     FdSink out(outFd.get());

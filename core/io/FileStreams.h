@@ -28,6 +28,8 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     int get() const { return fd_; }
+    // The descriptor, no longer closed by this.
+    int release() { return std::exchange(fd_, -1); }
     void reset();
 
 private:

@@ -1,13 +1,15 @@
 #include "core/io/OutputFile.h"
 
-#include "core/io/FileStreams.h"
-
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <stdio.h> // renameat2
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -29,20 +31,19 @@ auto retried(Call call)
     return result;
 }
 
-} // namespace
+// What stands under a name in a folder. A link is looked at, not followed.
+struct OutputTarget
+{
+    enum class Kind { Missing, Regular, Link, Folder, Other };
+    Kind kind = Kind::Missing;
+    FileId id;
+    mode_t mode = 0;
+};
 
-std::optional<FileId> FileIdOf(const char* path)
+OutputTarget lookAt(int folder, const std::string& name)
 {
     struct stat info = {};
-    if (::stat(path, &info) != 0)
-        return std::nullopt;
-    return idOf(info);
-}
-
-OutputTarget LookAt(int folder, const char* name)
-{
-    struct stat info = {};
-    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     OutputTarget target;
     target.id = idOf(info);
@@ -58,19 +59,379 @@ OutputTarget LookAt(int folder, const char* name)
     return target;
 }
 
-OutputFolder::OutputFolder(const char* path)
-    : fd_(retried([path] { return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }))
-{}
-
-OutputFolder::~OutputFolder()
+// Why the policy refuses to replace what stands under the name; nothing when it may be replaced
+// (or, with devices written directly, written where it is).
+std::optional<Outcome> refusalOf(const OutputTarget& target, int folder, const std::string& name,
+                                 const OutputPolicy& policy, DeviceRule devices)
 {
-    if (fd_ >= 0)
-        ::close(fd_);
+    using Kind = OutputTarget::Kind;
+    if (target.kind == Kind::Missing)
+        return std::nullopt;
+    if (policy.written != nullptr) {
+        if (const auto tag = policy.written->find(target.id, name)) {
+            Outcome written(OutputResult::WrittenAlready);
+            written.writtenAs = *tag;
+            return written;
+        }
+    }
+    if (target.kind == Kind::Regular && policy.inputs != nullptr) {
+        if (const auto what = policy.inputs->find(target.id)) {
+            Outcome input(OutputResult::IsInput);
+            input.input = *what;
+            return input;
+        }
+    }
+    switch (target.kind) {
+    case Kind::Missing:
+        break;
+    case Kind::Folder:
+        return Outcome{OutputResult::CannotCreate};
+    case Kind::Link:
+        if (devices == DeviceRule::Refuse)
+            return Outcome{OutputResult::Link};
+        break;
+    case Kind::Other:
+        if (devices == DeviceRule::Refuse)
+            return Outcome{OutputResult::NotRegular};
+        break;
+    case Kind::Regular:
+        // A file without any write permission bit stays: root may replace any file, and the
+        // folder's permission alone would let anyone replace it.
+        if ((target.mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
+            return Outcome{OutputResult::CannotCreate};
+        break;
+    }
+    return std::nullopt;
 }
+
+bool isValidName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != "..";
+}
+
+// The spelling with the case of every ASCII letter turned.
+std::string otherCase(std::string_view name)
+{
+    std::string turned(name);
+    for (char& c : turned) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return turned;
+}
+
+// A name as FAT compares it (through FUSE, which takes ASCII names only).
+std::string folded(std::string_view name)
+{
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+    return upper;
+}
+
+} // namespace
+
+std::optional<FileId> FileIdOf(const std::string& path)
+{
+    struct stat info = {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return idOf(info);
+}
+
+void OutputInputs::add(const std::string& path, std::string_view what)
+{
+    if (const auto id = FileIdOf(path))
+        files_.emplace_back(*id, what);
+}
+
+std::optional<std::string_view> OutputInputs::find(FileId id) const
+{
+    for (const auto& [input, what] : files_) {
+        if (input == id)
+            return what;
+    }
+    return std::nullopt;
+}
+
+OutputFolder::OutputFolder(const std::string& path)
+    : fd_(retried([&path] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }))
+{}
 
 bool OutputFolder::sync() const
 {
-    return ::syncfs(fd_) == 0;
+    return ::syncfs(fd_.get()) == 0;
+}
+
+void WrittenFiles::add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
+                       std::size_t tag)
+{
+    byFile_.emplace(placed.id, tag);
+    if (!folder.placesOnlyByReplacing() || folding_ == Folding::Exact)
+        return;
+    if (folding_ == Folding::Unknown) {
+        // Asked once, of a name that has letters: does its other spelling reach a file too?
+        const std::string other = otherCase(name);
+        if (other != name)
+            folding_ = lookAt(folder.fd(), other).kind == OutputTarget::Kind::Missing
+                           ? Folding::Exact
+                           : Folding::IgnoresCase;
+        if (folding_ == Folding::Exact)
+            return;
+    }
+    byFoldedName_.emplace(folded(name), tag);
+}
+
+std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) const
+{
+    if (const auto written = byFile_.find(id); written != byFile_.end())
+        return written->second;
+    if (!byFoldedName_.empty()) {
+        if (const auto written = byFoldedName_.find(folded(name)); written != byFoldedName_.end())
+            return written->second;
+    }
+    return std::nullopt;
+}
+
+PendingFile::PendingFile(OutputFolder& folder) : folder_(&folder)
+{
+    // Without a name until it is complete, so that nothing is left behind should the program
+    // die while writing; file systems without anonymous files (FAT) get a named one at once.
+    fd_ = UniqueFd(retried([&] {
+        return ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+    }));
+    if (!fd_.isOpen() && folder.isOpen())
+        nameTemporary();
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : folder_(other.folder_), fd_(std::move(other.fd_)),
+      temporary_(std::exchange(other.temporary_, {})), failed_(other.failed_), id_(other.id_)
+{}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+bool PendingFile::write(std::string_view bytes)
+{
+    failed_ = failed_ || !fd_.isOpen() || !WriteAll(fd_.get(), bytes);
+    return !failed_;
+}
+
+Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) &&
+{
+    Outcome outcome(OutputResult::PlaceFailed);
+    struct stat info = {};
+    const bool ready = fd_.isOpen() && !failed_ &&
+                       (policy.durability == Durability::Later || ::fdatasync(fd_.get()) == 0) &&
+                       ::fstat(fd_.get(), &info) == 0;
+    id_ = idOf(info);
+    // A free name takes the file in one call, without a look at it first (batch writes
+    // thousands); a name found taken is looked at, and the file replaces what stands there
+    // when the policy allows. Should the name change hands meanwhile, it is looked at again.
+    Free free = ready ? placeIfFree(name) : Free::Taken;
+    for (int attempt = 0; attempt < 100 && free != Free::Placed && free != Free::Failed;
+         ++attempt) {
+        const OutputTarget target = lookAt(folder_->fd(), name);
+        if (const auto refusal =
+                refusalOf(target, folder_->fd(), name, policy, DeviceRule::Refuse)) {
+            outcome = *refusal;
+            break;
+        }
+        if (!began()) {
+            outcome.result = OutputResult::CannotCreate;
+            break;
+        }
+        if (failed_ || !ready) {
+            outcome.result = failed_ ? OutputResult::Unwritten : OutputResult::PlaceFailed;
+            break;
+        }
+        if (target.kind != OutputTarget::Kind::Missing) {
+            outcome = replace(name, target.mode);
+            break;
+        }
+        free = placeIfFree(name);
+        if (free == Free::Unsupported) {
+            // Nothing stood under the name just now: as close to a free name as this file
+            // system lets a program come.
+            outcome = replace(name, 0);
+            break;
+        }
+    }
+    if (free == Free::Placed)
+        outcome = Outcome(OutputResult::Written, id_);
+    discard();
+    return outcome;
+}
+
+PendingFile::Free PendingFile::placeIfFree(const std::string& name)
+{
+    const int folder = folder_->fd();
+    if (temporary_.empty()) {
+        if (!linkAs(name))
+            return errno == EEXIST ? Free::Taken : Free::Failed;
+        // A file system may report a failed write only when the file is closed.
+        if (closeFile())
+            return Free::Placed;
+        ::unlinkat(folder, name.c_str(), 0); // the name was free: it is again
+        return Free::Failed;
+    }
+    if (!closeFile())
+        return Free::Failed;
+    if (folder_->placesOnlyByReplacing())
+        return Free::Unsupported;
+    if (::renameat2(folder, temporary_.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+        temporary_.clear();
+        return Free::Placed;
+    }
+    if (errno == EEXIST)
+        return Free::Taken;
+    if (errno != EINVAL && errno != ENOSYS)
+        return Free::Failed;
+    // No rename that refuses to replace: a second name, then the temporary one taken away.
+    if (::linkat(folder, temporary_.c_str(), folder, name.c_str(), 0) == 0) {
+        ::unlinkat(folder, temporary_.c_str(), 0);
+        temporary_.clear();
+        return Free::Placed;
+    }
+    if (errno == EEXIST)
+        return Free::Taken;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return Free::Failed;
+    folder_->placing_ = OutputFolder::Placing::ByReplacing;
+    return Free::Unsupported;
+}
+
+Outcome PendingFile::replace(const std::string& name, mode_t mode)
+{
+    const int folder = folder_->fd();
+    if (temporary_.empty() && !nameTemporary())
+        return Outcome(OutputResult::PlaceFailed);
+    // The umask applies only to new files: a replaced file keeps the permissions it had, where
+    // the file system keeps permissions at all (FAT through FUSE has none to set).
+    if (mode != 0)
+        (void)::fchmodat(folder, temporary_.c_str(), mode & 0777, 0);
+    const bool ok =
+        closeFile() && ::renameat(folder, temporary_.c_str(), folder, name.c_str()) == 0;
+    if (!ok)
+        return Outcome(OutputResult::PlaceFailed);
+    temporary_.clear();
+    return Outcome(OutputResult::Written, id_);
+}
+
+// Gives the file a temporary name in the folder, creating it when it is not open yet.
+bool PendingFile::nameTemporary()
+{
+    static unsigned counter = 0;
+    const std::string prefix = ".bidloom-" + std::to_string(::getpid()) + '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
+        bool named = false;
+        if (!fd_.isOpen()) {
+            fd_ = UniqueFd(retried([&] {
+                return ::openat(folder_->fd(), candidate.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+            }));
+            named = fd_.isOpen();
+        } else {
+            named = linkAs(candidate);
+        }
+        if (named) {
+            temporary_ = std::move(candidate);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+bool PendingFile::linkAs(const std::string& name)
+{
+    // linkat() with AT_EMPTY_PATH needs a privilege; the descriptor's name in /proc does not.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    int result = ::linkat(AT_FDCWD, self.c_str(), folder_->fd(), name.c_str(), AT_SYMLINK_FOLLOW);
+    if (result != 0 && errno == ENOENT)
+        result = ::linkat(fd_.get(), "", folder_->fd(), name.c_str(), AT_EMPTY_PATH);
+    return result == 0;
+}
+
+bool PendingFile::closeFile()
+{
+    if (!fd_.isOpen())
+        return true;
+    // A file system may report a failed write only when the file is closed.
+    const bool ok = ::close(fd_.release()) == 0;
+    failed_ = failed_ || !ok;
+    return ok;
+}
+
+void PendingFile::discard()
+{
+    fd_.reset();
+    if (!temporary_.empty())
+        ::unlinkat(folder_->fd(), temporary_.c_str(), 0);
+    temporary_.clear();
+}
+
+NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : policy_(policy)
+{
+    auto [folderPath, name] = SplitPath(path);
+    name_ = std::move(name);
+    folder_ = std::make_unique<OutputFolder>(folderPath);
+    if (!folder_->isOpen() || !isValidName(name_)) {
+        refusal_ = Outcome{OutputResult::CannotCreate};
+        return;
+    }
+    const OutputTarget target = lookAt(folder_->fd(), name_);
+    // Not the run's own files: a named output is the only one.
+    OutputPolicy looked = policy_;
+    looked.written = nullptr;
+    if ((refusal_ = refusalOf(target, folder_->fd(), name_, looked, policy_.devices)))
+        return;
+    if (target.kind == OutputTarget::Kind::Link || target.kind == OutputTarget::Kind::Other) {
+        // Opened without truncating: should the link lead to a file after all, it is refused
+        // before anything of it has changed.
+        device_ = UniqueFd(retried([&] {
+            return ::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        }));
+        struct stat info = {};
+        const bool link = target.kind == OutputTarget::Kind::Link;
+        if (!device_.isOpen())
+            refusal_ = Outcome{link ? OutputResult::Link : OutputResult::CannotCreate};
+        else if (::fstat(device_.get(), &info) != 0 || S_ISDIR(info.st_mode))
+            refusal_ = Outcome{OutputResult::CannotCreate};
+        else if (S_ISREG(info.st_mode))
+            refusal_ = Outcome{OutputResult::Link};
+        if (refusal_)
+            device_.reset();
+        return;
+    }
+    pending_.emplace(*folder_);
+    if (!pending_->began())
+        refusal_ = Outcome{OutputResult::CannotCreate};
+}
+
+bool NamedOutput::write(std::string_view bytes)
+{
+    if (pending_)
+        return pending_->write(bytes);
+    deviceFailed_ = deviceFailed_ || !device_.isOpen() || !WriteAll(device_.get(), bytes);
+    return !deviceFailed_;
+}
+
+Outcome NamedOutput::finish() &&
+{
+    if (refusal_)
+        return *refusal_;
+    if (pending_)
+        return std::move(*pending_).place(name_, policy_);
+    const bool closed = ::close(device_.release()) == 0;
+    return Outcome(deviceFailed_ || !closed ? OutputResult::PlaceFailed : OutputResult::Written);
 }
 
 BackgroundSync::BackgroundSync(const OutputFolder& folder)
@@ -78,7 +439,7 @@ BackgroundSync::BackgroundSync(const OutputFolder& folder)
     // the folder's own sync at the end.
     : fd_(::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    if (fd_ < 0)
+    if (!fd_.isOpen())
         return;
     thread_ = std::jthread([this](const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
@@ -86,7 +447,7 @@ BackgroundSync::BackgroundSync(const OutputFolder& folder)
             wake_.wait_for(lock, stop, kBackgroundSyncInterval, [] { return false; });
             if (stop.stop_requested())
                 return;
-            ::syncfs(fd_);
+            ::syncfs(fd_.get());
         }
     });
 }
@@ -97,206 +458,18 @@ BackgroundSync::~BackgroundSync()
         thread_.request_stop();
         thread_.join();
     }
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
-OutputFile::~OutputFile()
+UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileMode)
 {
-    discard();
-}
-
-OutputRefusal OutputFile::create(int folder, const char* name, const OutputTarget& target,
-                                 bool devices)
-{
-    discard();
-    folder_ = folder;
-    failed_ = false;
-    return settle(name, target, devices);
-}
-
-bool OutputFile::begin(int folder)
-{
-    discard();
-    folder_ = folder;
-    failed_ = !openUnnamed();
-    return !failed_;
-}
-
-OutputRefusal OutputFile::place(const char* name, const OutputTarget& target)
-{
-    return settle(name, target, false);
-}
-
-OutputRefusal OutputFile::settle(const char* name, const OutputTarget& target, bool devices)
-{
-    using Kind = OutputTarget::Kind;
-    name_ = name;
-    direct_ = false;
-    missing_ = target.kind == Kind::Missing;
-    const auto refuse = [this](OutputRefusal why) {
-        discard();
-        return why;
-    };
-    if (target.kind == Kind::Folder)
-        return refuse(OutputRefusal::CannotCreate);
-    if (!devices && target.kind == Kind::Link)
-        return refuse(OutputRefusal::Link);
-    if (!devices && target.kind == Kind::Other)
-        return refuse(OutputRefusal::NotRegular);
-    if (target.kind == Kind::Link || target.kind == Kind::Other)
-        return openDevice(target);
-
-    if (target.kind == Kind::Regular) {
-        // A file without any write permission bit stays: root may replace any file, and the
-        // folder's permission alone would let anyone replace it.
-        if ((target.mode & 0222) == 0 || ::faccessat(folder_, name, W_OK, AT_EACCESS) != 0)
-            return refuse(OutputRefusal::CannotCreate);
-    }
-    // A file begun that could not be made stays failed: nothing of the ad is in it.
-    if (fd_ < 0 && (failed_ || !openUnnamed()))
-        return refuse(OutputRefusal::CannotCreate);
-    // The umask applies only to new files: a replaced file keeps the permissions it had.
-    if (target.kind == Kind::Regular)
-        ::fchmod(fd_, target.mode & 0777);
-    return OutputRefusal::None;
-}
-
-OutputRefusal OutputFile::openDevice(const OutputTarget& target)
-{
-    discard();
-    // Opened without truncating: should the link lead to a file after all, it is refused before
-    // anything of it has changed.
-    fd_ =
-        retried([&] { return ::openat(folder_, name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
-    if (fd_ < 0)
-        return target.kind == OutputTarget::Kind::Link ? OutputRefusal::Link
-                                                       : OutputRefusal::CannotCreate;
-    struct stat info = {};
-    if (::fstat(fd_, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
-        const bool regular = S_ISREG(info.st_mode);
-        discard();
-        return regular ? OutputRefusal::Link : OutputRefusal::CannotCreate;
-    }
-    direct_ = true;
-    id_ = idOf(info);
-    return OutputRefusal::None;
-}
-
-bool OutputFile::openUnnamed()
-{
-    // Without a name until it is complete, so that nothing is left behind should the program
-    // die while writing; file systems without anonymous files (FAT) get a named one at once.
-    fd_ = retried(
-        [&] { return ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode); });
-    return fd_ >= 0 || nameTemporary();
-}
-
-// Gives the file a temporary name in the folder, creating it when it is not open yet.
-bool OutputFile::nameTemporary()
-{
-    static unsigned counter = 0;
-    const std::string prefix = ".bidloom-" + std::to_string(::getpid()) + '-';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
-        int result = 0;
-        if (fd_ < 0) {
-            result = fd_ = retried([&] {
-                return ::openat(folder_, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                kNewFileMode);
-            });
-        } else {
-            result = linkAs(candidate.c_str()) ? 0 : -1;
+    const int noFollow = links == LinkRule::Refuse ? O_NOFOLLOW : 0;
+    UniqueFd fd(retried([&] {
+        return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | noFollow, newFileMode);
+    }));
+    if (fd.isOpen()) {
+        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (result >= 0) {
-            temporary_ = std::move(candidate);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
+        (void)::ftruncate(fd.get(), 0);
     }
-    return false;
-}
-
-bool OutputFile::linkAs(const char* name)
-{
-    // linkat() with AT_EMPTY_PATH needs a privilege; the descriptor's name in /proc does not.
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    int result = ::linkat(AT_FDCWD, self.c_str(), folder_, name, AT_SYMLINK_FOLLOW);
-    if (result != 0 && errno == ENOENT)
-        result = ::linkat(fd_, "", folder_, name, AT_EMPTY_PATH);
-    return result == 0;
-}
-
-bool OutputFile::write(std::string_view bytes)
-{
-    failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
-    return !failed_;
-}
-
-OutputFile::Linked OutputFile::linkIfFree(const char* name)
-{
-    // A file with a temporary name already (FAT) is renamed into place by commit().
-    if (fd_ < 0 || failed_ || !temporary_.empty())
-        return Linked::NotLinked;
-    struct stat info = {};
-    if (::fstat(fd_, &info) != 0 || !linkAs(name))
-        return Linked::NotLinked;
-    id_ = idOf(info);
-    name_ = name;
-    return closeLinked() ? Linked::Committed : Linked::Failed;
-}
-
-bool OutputFile::commit(bool durable)
-{
-    if (fd_ < 0 || failed_) {
-        discard();
-        return false;
-    }
-    bool ok = true;
-    if (!direct_) {
-        struct stat info = {};
-        ok = (!durable || ::fdatasync(fd_) == 0) && ::fstat(fd_, &info) == 0;
-        id_ = idOf(info);
-        // A name that was free is given to the file at once: one change of the folder instead
-        // of two (batch writes thousands), and still all or nothing. Should the name have been
-        // taken meanwhile, the file goes through a temporary name and a rename as any other.
-        if (ok && missing_ && temporary_.empty() && linkAs(name_.c_str()))
-            return closeLinked();
-        ok = ok && (!temporary_.empty() || nameTemporary());
-    }
-    // A file system may report a failed write only when the file is closed.
-    ok = ::close(fd_) == 0 && ok;
-    fd_ = -1;
-    if (ok && !direct_)
-        ok = ::renameat(folder_, temporary_.c_str(), folder_, name_.c_str()) == 0;
-    if (!ok)
-        discard();
-    temporary_.clear();
-    return ok;
-}
-
-bool OutputFile::closeLinked()
-{
-    // A file system may report a failed write only when the file is closed.
-    const bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!ok)
-        ::unlinkat(folder_, name_.c_str(), 0); // the name was free: it is again
-    return ok;
-}
-
-void OutputFile::close()
-{
-    discard();
-}
-
-void OutputFile::discard()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty())
-        ::unlinkat(folder_, temporary_.c_str(), 0);
-    temporary_.clear();
+    return fd;
 }
