@@ -6,7 +6,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,11 +19,10 @@ std::optional<AdFields> LoadAd(const QString& path);
 
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it
-// could not be); outName names it in the messages, which go to tell. False when the template or
-// out could not be used.
+// could not be); outName names it in the messages. False when the template or out could not be
+// used.
 bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
-                std::string_view outName,
-                const std::function<void(std::string_view)>& tell = console::error);
+                std::string_view outName);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);
