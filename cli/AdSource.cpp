@@ -19,15 +19,15 @@ std::optional<AdFields> LoadAd(const std::string& path)
 }
 
 bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
-                std::string_view outName, const std::function<void(std::string_view)>& tell)
+                std::string_view outName)
 {
     const UniqueFd templateFd = OpenForReading(console::pathOf(templatePath));
     FdSource templateFile(templateFd.get());
     const auto failure =
         ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath, out,
-                           outName, [&tell](const Message& notice) { tell(notice.text); });
+                           outName, [](const Message& notice) { console::error(notice.text); });
     if (failure)
-        tell(failure->text);
+        console::error(failure->text);
     return !failure;
 }
 

@@ -4,7 +4,6 @@
 #include "core/ad/AdFields.h"
 #include "core/template/TemplateKeys.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,14 +17,10 @@ std::optional<AdFields> LoadAd(const std::string& path);
 
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it
-// could not be); outName names it in the messages, which go to tell. False when the template or
-// out could not be used.
-bool ExpandInto(
-    const ValueList& values, const std::string& templatePath, ByteSink* out,
-    std::string_view outName,
-    const std::function<void(std::string_view)>& tell = [](std::string_view text) {
-        console::error(text);
-    });
+// could not be); outName names it in the messages. False when the template or out could not be
+// used.
+bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
+                std::string_view outName);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using platform::Answer;
 using platform::ScriptedDesktop;
 
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void checkTheAdFilesTemplate();
     void batch();
     void batchManyRows();
+    void batchTemplateReadOnce_data();
+    void batchTemplateReadOnce();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
     void batchColourCells_data();
@@ -661,6 +665,54 @@ void TestCli::batchManyRows()
             found.insert(name, readFile(out.filePath(name)));
     }
     QCOMPARE(found, ads);
+}
+
+void TestCli::batchTemplateReadOnce_data()
+{
+    QTest::addColumn<bool>("pipe");       // the template comes through a named pipe
+    QTest::addColumn<QByteArray>("tail"); // after the placeholder
+    QTest::addColumn<QByteArray>("notice");
+    const QByteArray large(qsizetype(3) * 1024 * 1024, 'x');
+    QTest::newRow("a pipe") << true << QByteArray("</html>") << QByteArray();
+    QTest::newRow("larger than a MiB, a name left open")
+        << false << QByteArray("</html>" + large + "{" + large)
+        << QByteArray("Generate:Exceeded field buf size\n");
+}
+
+// Every row's ad from the one template, read once, whatever file it is.
+void TestCli::batchTemplateReadOnce()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QByteArray, tail);
+    QFETCH(QByteArray, notice);
+    const QByteArray templateText = "<html>{ITEM.TITLE.TEXT}" + tail;
+    const QString templatePath = tmp(QStringLiteral("t.tem"));
+    QProcess feed;
+    if (pipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(templatePath).constData(), 0600), 0);
+        writeFile(tmp(QStringLiteral("t.src")), templateText);
+        // The shell opens the pipe, which waits for its reader; the test must not.
+        feed.start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), QStringLiteral("cat \"$0\" >\"$1\""),
+                    tmp(QStringLiteral("t.src")), templatePath});
+    } else {
+        writeFile(templatePath, templateText);
+    }
+    writeFile(tmp(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\r\nA\r\nB\r\nC\r\n");
+
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    QVERIFY(!pipe || feed.waitForFinished(30000));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(withoutTimings(run.err),
+             notice + notice + notice + "3 ads written, 0 rows rejected\n");
+    // The placeholder left open at the end is dropped.
+    const QByteArray rest = tail.contains('{') ? tail.left(tail.indexOf('{')) : tail;
+    const QByteArray titles[] = {"A", "B", "C"};
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(readFile(tmp(QStringLiteral("ads/%1.htm").arg(row))),
+                 "<html>" + titles[row - 1] + rest);
 }
 
 void TestCli::batchHeaderFaults_data()

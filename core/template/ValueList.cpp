@@ -5,9 +5,9 @@ std::string ColorToHex(Color color)
     return color.hex();
 }
 
-std::string DescriptionToHtml(std::string_view memoText)
+void DescriptionToHtml(std::string_view memoText, std::string& html)
 {
-    std::string html;
+    html.clear();
     html.reserve(memoText.size() + memoText.size() / 8);
     for (const char c : memoText) {
         if (c == '\r')
@@ -15,7 +15,26 @@ std::string DescriptionToHtml(std::string_view memoText)
         else
             html += c;
     }
+}
+
+std::string DescriptionToHtml(std::string_view memoText)
+{
+    std::string html;
+    DescriptionToHtml(memoText, html);
     return html;
+}
+
+void ToMemoLineBreaks(std::string_view text, std::string& memo)
+{
+    memo.clear();
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        memo.append(text.substr(0, end));
+        if (end == std::string_view::npos)
+            break;
+        memo += "\r\n";
+        text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    }
 }
 
 ValueList MakeValueList(const AdFields& fields)
