@@ -17,6 +17,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,8 +31,8 @@
 // A file as the file system knows it, by whichever name it is reached.
 struct FileId
 {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0; // the volume's serial number on Windows
+    std::uint64_t inode = 0;  // the file's index on Windows
     friend bool operator==(const FileId&, const FileId&) = default;
 };
 
@@ -103,6 +104,7 @@ private:
     enum class Placing { Unknown, ByReplacing };
 
     UniqueFd fd_;
+    std::string path_; // Windows names every file by its whole path
     Placing placing_ = Placing::Unknown;
 };
 

@@ -1,5 +1,7 @@
 #include "core/io/OutputFile.h"
 
+#include "core/io/OutputTarget.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -31,19 +33,12 @@ auto retried(Call call)
     return result;
 }
 
-// What stands under a name in a folder. A link is looked at, not followed.
-struct OutputTarget
-{
-    enum class Kind { Missing, Regular, Link, Folder, Other };
-    Kind kind = Kind::Missing;
-    FileId id;
-    mode_t mode = 0;
-};
+} // namespace
 
-OutputTarget lookAt(int folder, const std::string& name)
+OutputTarget LookAt(const OutputFolder& folder, const std::string& name)
 {
     struct stat info = {};
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(folder.fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return {};
     OutputTarget target;
     target.id = idOf(info);
@@ -59,79 +54,13 @@ OutputTarget lookAt(int folder, const std::string& name)
     return target;
 }
 
-// Why the policy refuses to replace what stands under the name; nothing when it may be replaced
-// (or, with devices written directly, written where it is).
-std::optional<Outcome> refusalOf(const OutputTarget& target, int folder, const std::string& name,
-                                 const OutputPolicy& policy, DeviceRule devices)
+bool MayReplace(const OutputFolder& folder, const std::string& name, const OutputTarget& target)
 {
-    using Kind = OutputTarget::Kind;
-    if (target.kind == Kind::Missing)
-        return std::nullopt;
-    if (policy.written != nullptr) {
-        if (const auto tag = policy.written->find(target.id, name)) {
-            Outcome written(OutputResult::WrittenAlready);
-            written.writtenAs = *tag;
-            return written;
-        }
-    }
-    if (target.kind == Kind::Regular && policy.inputs != nullptr) {
-        if (const auto what = policy.inputs->find(target.id)) {
-            Outcome input(OutputResult::IsInput);
-            input.input = *what;
-            return input;
-        }
-    }
-    switch (target.kind) {
-    case Kind::Missing:
-        break;
-    case Kind::Folder:
-        return Outcome{OutputResult::CannotCreate};
-    case Kind::Link:
-        if (devices == DeviceRule::Refuse)
-            return Outcome{OutputResult::Link};
-        break;
-    case Kind::Other:
-        if (devices == DeviceRule::Refuse)
-            return Outcome{OutputResult::NotRegular};
-        break;
-    case Kind::Regular:
-        // A file without any write permission bit stays: root may replace any file, and the
-        // folder's permission alone would let anyone replace it.
-        if ((target.mode & 0222) == 0 || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0)
-            return Outcome{OutputResult::CannotCreate};
-        break;
-    }
-    return std::nullopt;
+    // A file without any write permission bit stays: root may replace any file, and the
+    // folder's permission alone would let anyone replace it.
+    return (target.mode & 0222) != 0 &&
+           ::faccessat(folder.fd(), name.c_str(), W_OK, AT_EACCESS) == 0;
 }
-
-bool isValidName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != "..";
-}
-
-// The spelling with the case of every ASCII letter turned.
-std::string otherCase(std::string_view name)
-{
-    std::string turned(name);
-    for (char& c : turned) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-        else if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return turned;
-}
-
-// A name as FAT compares it (through FUSE, which takes ASCII names only).
-std::string folded(std::string_view name)
-{
-    std::string upper(name);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-    return upper;
-}
-
-} // namespace
 
 std::optional<FileId> FileIdOf(const std::string& path)
 {
@@ -141,21 +70,6 @@ std::optional<FileId> FileIdOf(const std::string& path)
     return idOf(info);
 }
 
-void OutputInputs::add(const std::string& path, std::string_view what)
-{
-    if (const auto id = FileIdOf(path))
-        files_.emplace_back(*id, what);
-}
-
-std::optional<std::string_view> OutputInputs::find(FileId id) const
-{
-    for (const auto& [input, what] : files_) {
-        if (input == id)
-            return what;
-    }
-    return std::nullopt;
-}
-
 OutputFolder::OutputFolder(const std::string& path)
     : fd_(retried([&path] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }))
 {}
@@ -163,36 +77,6 @@ OutputFolder::OutputFolder(const std::string& path)
 bool OutputFolder::sync() const
 {
     return ::syncfs(fd_.get()) == 0;
-}
-
-void WrittenFiles::add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
-                       std::size_t tag)
-{
-    byFile_.emplace(placed.id, tag);
-    if (!folder.placesOnlyByReplacing() || folding_ == Folding::Exact)
-        return;
-    if (folding_ == Folding::Unknown) {
-        // Asked once, of a name that has letters: does its other spelling reach a file too?
-        const std::string other = otherCase(name);
-        if (other != name)
-            folding_ = lookAt(folder.fd(), other).kind == OutputTarget::Kind::Missing
-                           ? Folding::Exact
-                           : Folding::IgnoresCase;
-        if (folding_ == Folding::Exact)
-            return;
-    }
-    byFoldedName_.emplace(folded(name), tag);
-}
-
-std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) const
-{
-    if (const auto written = byFile_.find(id); written != byFile_.end())
-        return written->second;
-    if (!byFoldedName_.empty()) {
-        if (const auto written = byFoldedName_.find(folded(name)); written != byFoldedName_.end())
-            return written->second;
-    }
-    return std::nullopt;
 }
 
 PendingFile::PendingFile(OutputFolder& folder) : folder_(&folder)
@@ -236,9 +120,8 @@ Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) 
     Free free = ready ? placeIfFree(name) : Free::Taken;
     for (int attempt = 0; attempt < 100 && free != Free::Placed && free != Free::Failed;
          ++attempt) {
-        const OutputTarget target = lookAt(folder_->fd(), name);
-        if (const auto refusal =
-                refusalOf(target, folder_->fd(), name, policy, DeviceRule::Refuse)) {
+        const OutputTarget target = LookAt(*folder_, name);
+        if (const auto refusal = RefusalOf(target, *folder_, name, policy, DeviceRule::Refuse)) {
             outcome = *refusal;
             break;
         }
@@ -383,15 +266,15 @@ NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : 
     auto [folderPath, name] = SplitPath(path);
     name_ = std::move(name);
     folder_ = std::make_unique<OutputFolder>(folderPath);
-    if (!folder_->isOpen() || !isValidName(name_)) {
+    if (!folder_->isOpen() || !IsValidName(name_)) {
         refusal_ = Outcome{OutputResult::CannotCreate};
         return;
     }
-    const OutputTarget target = lookAt(folder_->fd(), name_);
+    const OutputTarget target = LookAt(*folder_, name_);
     // Not the run's own files: a named output is the only one.
     OutputPolicy looked = policy_;
     looked.written = nullptr;
-    if ((refusal_ = refusalOf(target, folder_->fd(), name_, looked, policy_.devices)))
+    if ((refusal_ = RefusalOf(target, *folder_, name_, looked, policy_.devices)))
         return;
     if (target.kind == OutputTarget::Kind::Link || target.kind == OutputTarget::Kind::Other) {
         // Opened without truncating: should the link lead to a file after all, it is refused
