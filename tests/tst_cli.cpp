@@ -124,6 +124,15 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
+// The Windows build run under Wine (BIDLOOM_CLI_RUNNER=wine, BIDLOOM_CLI_PROGRAM its .exe) has
+// no named pipes, devices, permission bits or symbolic links of POSIX.
+namespace {
+bool posixOnly()
+{
+    return !qEnvironmentVariableIsEmpty("BIDLOOM_CLI_RUNNER");
+}
+} // namespace
+
 void TestCli::initTestCase()
 {
     fixtures_ = QStringLiteral(BIDLOOM_CLI_FIXTURES);
@@ -149,7 +158,10 @@ Run TestCli::cli(QStringList arguments, const QString& folder, const QByteArray*
         argument.replace(QStringLiteral("%TMP%"), dir_->path());
     QProcess process;
     process.setWorkingDirectory(folder.isEmpty() ? fixtures_ : folder);
-    process.start(QStringLiteral(BIDLOOM_CLI), arguments);
+    if (const QString runner = qEnvironmentVariable("BIDLOOM_CLI_RUNNER"); !runner.isEmpty())
+        process.start(runner, QStringList{qEnvironmentVariable("BIDLOOM_CLI_PROGRAM")} + arguments);
+    else
+        process.start(QStringLiteral(BIDLOOM_CLI), arguments);
     if (input != nullptr) {
         process.write(*input);
         process.closeWriteChannel();
@@ -328,6 +340,8 @@ void TestCli::generateFailures()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, error);
 
+    if (arguments.contains(QStringLiteral("/dev/full")) && posixOnly())
+        QSKIP("a device of POSIX");
     if (!templ.isEmpty())
         writeFile(tmp(QStringLiteral("t.tem")), templ);
     const Run run = cli(arguments);
@@ -484,6 +498,8 @@ void TestCli::checkTheAdFilesTemplate()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, why);
 
+    if (named == u"pipe.tem" && posixOnly())
+        QSKIP("a named pipe of POSIX");
     const QString start = folder.isEmpty() ? dir_->path() : tmp(folder);
     const QString path = QDir(start).filePath(named);
     QVERIFY(QDir(start).mkpath(QStringLiteral("shop")));
@@ -568,6 +584,8 @@ void TestCli::batch()
 // the order of the rows, as each name is taken in one call when it is free.
 void TestCli::batchManyRows()
 {
+    if (posixOnly())
+        QSKIP("permission bits and symbolic links of POSIX");
     writeFile(tmp(QStringLiteral("t.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
     QVERIFY(QDir().mkpath(tmp(QStringLiteral("ads"))));
     writeFile(tmp(QStringLiteral("ads/old.htm")), "an ad of an earlier run");
@@ -688,6 +706,8 @@ void TestCli::batchTemplateReadOnce()
     const QByteArray templateText = "<html>{ITEM.TITLE.TEXT}" + tail;
     const QString templatePath = tmp(QStringLiteral("t.tem"));
     QProcess feed;
+    if (pipe && posixOnly())
+        QSKIP("a named pipe of POSIX");
     if (pipe) {
         QCOMPARE(::mkfifo(QFile::encodeName(templatePath).constData(), 0600), 0);
         writeFile(tmp(QStringLiteral("t.src")), templateText);
@@ -863,6 +883,8 @@ void TestCli::batchBadRows()
         return lines;
     };
     for (const bool pipe : {false, true}) {
+        if (pipe && posixOnly())
+            continue; // no /dev/stdin
         QDir(tmp(QStringLiteral("ads"))).removeRecursively();
         const QString csvPath =
             pipe ? QStringLiteral("/dev/stdin") : QStringLiteral("%TMP%/ads.csv");

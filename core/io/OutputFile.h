@@ -28,6 +28,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct OutputTarget;
+
 // A file as the file system knows it, by whichever name it is reached.
 struct FileId
 {
@@ -101,6 +103,8 @@ public:
 
 private:
     friend class PendingFile;
+    friend class NamedOutput;
+    friend OutputTarget LookAt(const OutputFolder& folder, const std::string& name);
     enum class Placing { Unknown, ByReplacing };
 
     UniqueFd fd_;

@@ -2,6 +2,8 @@
 #include "core/io/OutputTarget.h"
 
 #include <algorithm>
+#include <unistd.h>
+#include <utility>
 
 // The parts of the output policy that every system shares.
 
@@ -121,4 +123,38 @@ std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) 
             return written->second;
     }
     return std::nullopt;
+}
+
+PendingFile::PendingFile(PendingFile&& other) noexcept
+    : folder_(other.folder_), fd_(std::move(other.fd_)),
+      temporary_(std::exchange(other.temporary_, {})), failed_(other.failed_), id_(other.id_)
+{}
+
+PendingFile::~PendingFile()
+{
+    discard();
+}
+
+bool PendingFile::write(std::string_view bytes)
+{
+    failed_ = failed_ || !fd_.isOpen() || !WriteAll(fd_.get(), bytes);
+    return !failed_;
+}
+
+bool NamedOutput::write(std::string_view bytes)
+{
+    if (pending_)
+        return pending_->write(bytes);
+    deviceFailed_ = deviceFailed_ || !device_.isOpen() || !WriteAll(device_.get(), bytes);
+    return !deviceFailed_;
+}
+
+Outcome NamedOutput::finish() &&
+{
+    if (refusal_)
+        return *refusal_;
+    if (pending_)
+        return std::move(*pending_).place(name_, policy_);
+    const bool closed = ::close(device_.release()) == 0;
+    return Outcome(deviceFailed_ || !closed ? OutputResult::PlaceFailed : OutputResult::Written);
 }

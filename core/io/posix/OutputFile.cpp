@@ -90,22 +90,6 @@ PendingFile::PendingFile(OutputFolder& folder) : folder_(&folder)
         nameTemporary();
 }
 
-PendingFile::PendingFile(PendingFile&& other) noexcept
-    : folder_(other.folder_), fd_(std::move(other.fd_)),
-      temporary_(std::exchange(other.temporary_, {})), failed_(other.failed_), id_(other.id_)
-{}
-
-PendingFile::~PendingFile()
-{
-    discard();
-}
-
-bool PendingFile::write(std::string_view bytes)
-{
-    failed_ = failed_ || !fd_.isOpen() || !WriteAll(fd_.get(), bytes);
-    return !failed_;
-}
-
 Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) &&
 {
     Outcome outcome(OutputResult::PlaceFailed);
@@ -297,24 +281,6 @@ NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : 
     pending_.emplace(*folder_);
     if (!pending_->began())
         refusal_ = Outcome{OutputResult::CannotCreate};
-}
-
-bool NamedOutput::write(std::string_view bytes)
-{
-    if (pending_)
-        return pending_->write(bytes);
-    deviceFailed_ = deviceFailed_ || !device_.isOpen() || !WriteAll(device_.get(), bytes);
-    return !deviceFailed_;
-}
-
-Outcome NamedOutput::finish() &&
-{
-    if (refusal_)
-        return *refusal_;
-    if (pending_)
-        return std::move(*pending_).place(name_, policy_);
-    const bool closed = ::close(device_.release()) == 0;
-    return Outcome(deviceFailed_ || !closed ? OutputResult::PlaceFailed : OutputResult::Written);
 }
 
 BackgroundSync::BackgroundSync(const OutputFolder& folder)
