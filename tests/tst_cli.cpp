@@ -830,9 +830,9 @@ void TestCli::batchBadRows_data()
         << QByteArray(":2: 3 cells, but the header has 2\n1 ads written, 1 rows rejected\n")
         << goodAd;
     QTest::newRow("NUL bytes pass into the ad")
-        << header + QByteArray("nul.htm,a\0b\r\n", 13) + good
+        << header + QByteArray("nuls.htm,a\0b\r\n", 14) + good
         << QByteArray("2 ads written, 0 rows rejected\n")
-        << Ads{{QStringLiteral("nul.htm"), QByteArray("<html>a\0b</html>", 16)},
+        << Ads{{QStringLiteral("nuls.htm"), QByteArray("<html>a\0b</html>", 16)},
                {QStringLiteral("good.htm"), "<html>Good</html>"}};
     QTest::newRow("bad UTF-8")
         << header +
