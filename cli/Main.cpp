@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdio_ext.h>
@@ -44,6 +45,9 @@ constexpr Command kCommands[] = {
 int main(int argc, char* argv[])
 {
     std::atexit(checkStandardOutput);
+    // A write past the file size limit (ulimit -f) fails with EFBIG instead of ending the
+    // program, so that it is reported as a full disk is, and batch goes on to its summary.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("bidloom-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BIDLOOM_VERSION));

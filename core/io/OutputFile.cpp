@@ -169,19 +169,21 @@ void WrittenFiles::add(const OutputFolder& folder, std::string_view name, const 
                        std::size_t tag)
 {
     byFile_.emplace(placed.id, tag);
-    if (!folder.placesOnlyByReplacing() || folding_ == Folding::Exact)
-        return;
     if (folding_ == Folding::Unknown) {
-        // Asked once, of a name that has letters: does its other spelling reach a file too?
+        // Asked once, of a name that has letters: does its other spelling reach a file too, and
+        // is that file this one by its number?
         const std::string other = otherCase(name);
-        if (other != name)
-            folding_ = lookAt(folder.fd(), other).kind == OutputTarget::Kind::Missing
-                           ? Folding::Exact
-                           : Folding::IgnoresCase;
-        if (folding_ == Folding::Exact)
-            return;
+        if (other != name) {
+            const OutputTarget target = lookAt(folder.fd(), other);
+            folding_ = target.kind == OutputTarget::Kind::Missing || target.id == placed.id
+                           ? Folding::ShownByFile
+                           : Folding::HiddenByFile;
+        }
     }
-    byFoldedName_.emplace(folded(name), tag);
+    if (folding_ == Folding::ShownByFile)
+        byFoldedName_.clear();
+    else
+        byFoldedName_.emplace(folded(name), tag);
 }
 
 std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) const
@@ -282,7 +284,7 @@ PendingFile::Free PendingFile::placeIfFree(const std::string& name)
     }
     if (!closeFile())
         return Free::Failed;
-    if (folder_->placesOnlyByReplacing())
+    if (folder_->placing_ == OutputFolder::Placing::ByReplacing)
         return Free::Unsupported;
     if (::renameat2(folder, temporary_.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
         temporary_.clear();
