@@ -197,13 +197,13 @@ std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) 
     return std::nullopt;
 }
 
-PendingFile::PendingFile(OutputFolder& folder) : folder_(&folder)
-{
+PendingFile::PendingFile(OutputFolder& folder)
     // Without a name until it is complete, so that nothing is left behind should the program
     // die while writing; file systems without anonymous files (FAT) get a named one at once.
-    fd_ = UniqueFd(retried([&] {
-        return ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
-    }));
+    : folder_(&folder), fd_(retried([&folder] {
+          return ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+      }))
+{
     if (!fd_.isOpen() && folder.isOpen())
         nameTemporary();
 }
