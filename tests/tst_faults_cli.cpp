@@ -131,6 +131,7 @@ private Q_SLOTS:
     void refusedOutputs();
     void fatImage();
     void fatImageCaseCollision();
+    void fileSizeLimit();
     void standardOutputFails_data();
     void standardOutputFails();
     void largeAdFiles_data();
@@ -450,21 +451,51 @@ void TestFaultsCli::fatImage()
 
 void TestFaultsCli::fatImageCaseCollision()
 {
-    // Through FUSE every spelling of a name gets a file number of its own, so only the kernel's
-    // FAT shows that two names are one file.
+    // Three spellings of one name on FAT: the first is written, the others refused. The kernel's
+    // FAT shows that they are one file; through FUSE every spelling gets a file number of its
+    // own, and no rename refuses to replace. Run twice: into an empty folder, and into the
+    // same folder again, where every name stands already.
     Mount mount;
     const QString fat = path(QStringLiteral("fat"));
-    if (!mount.fat(path(QStringLiteral("fat.img")), fat, true))
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat, false))
         QSKIP(qPrintable(mount.skipReason));
-    writeFile(path(QStringLiteral("rows.csv")),
-              "FILE,ITEM.TITLE.TEXT\r\nLamp.htm,First\r\nlamp.htm,Second\r\n");
-    const Run run = cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
-                         QStringLiteral("t.tem"), QStringLiteral("-o"), fat});
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, "rows.csv:3: \"" + fat.toUtf8() +
-                          "/lamp.htm\" is written already, for line 2\n"
-                          "1 ads written, 1 rows rejected\n");
-    QCOMPARE(readFile(fat + QStringLiteral("/Lamp.htm")), QByteArray("<html>First</html>"));
+    writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\nLamp.htm,First\r\n"
+                                                "lamp.htm,Second\r\nLAMP.HTM,Third\r\n");
+    for (int run = 0; run < 2; ++run) {
+        const Run batch =
+            cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+                 QStringLiteral("t.tem"), QStringLiteral("-o"), fat});
+        QCOMPARE(batch.exitCode, 1);
+        QCOMPARE(batch.err, "rows.csv:3: \"lamp.htm\" is written already, for line 2\n"
+                            "rows.csv:4: \"LAMP.HTM\" is written already, for line 2\n"
+                            "1 ads written, 2 rows rejected\n");
+        QCOMPARE(contents(fat).values(), QList<QByteArray>{"<html>First</html>"});
+    }
+}
+
+void TestFaultsCli::fileSizeLimit()
+{
+    // ulimit -f as a shell sets it, the signal left as the shell leaves it: each ad fails to
+    // write with its message, and the run reports as for a full disk.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("ads"))));
+    writeFile(path(QStringLiteral("ads/a.htm")), "<html>the good old ad</html>");
+    writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\na.htm,A\r\nb.htm,B\r\n");
+    const auto before = contents(path(QStringLiteral("ads")));
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral("bash"),
+                  {QStringLiteral("-c"), QStringLiteral("ulimit -f 16 && exec \"$0\" \"$@\""),
+                   QStringLiteral(BIDLOOM_CLI), QStringLiteral("batch"), QStringLiteral("rows.csv"),
+                   QStringLiteral("-t"), QStringLiteral("big.tem"), QStringLiteral("-o"),
+                   QStringLiteral("ads")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("Unable to write \"ads/a.htm\"\nrows.csv:2: no ad written\n"
+                        "Unable to write \"ads/b.htm\"\nrows.csv:3: no ad written\n"
+                        "0 ads written, 2 rows rejected\n"));
+    QCOMPARE(contents(path(QStringLiteral("ads"))), before);
 }
 
 void TestFaultsCli::standardOutputFails_data()

@@ -96,13 +96,12 @@ public:
     int fd() const { return fd_.get(); }
     // Everything written into the folder's file system is on disk; false when it could not be.
     bool sync() const;
-    // The folder's file system can give a file a name only by replacing what stands under it:
-    // it has neither anonymous files, nor a rename that refuses to replace, nor links (FAT
-    // through FUSE). Known once a file has been placed.
-    bool placesOnlyByReplacing() const { return placing_ == Placing::ByReplacing; }
 
 private:
     friend class PendingFile;
+    // ByReplacing: the folder's file system can give a file a name only by replacing what
+    // stands under it, having neither anonymous files, nor a rename that refuses to replace,
+    // nor links (FAT through FUSE); known once a free name has been given.
     friend class NamedOutput;
     friend OutputTarget LookAt(const OutputFolder& folder, const std::string& name);
     enum class Placing { Unknown, ByReplacing };
@@ -119,16 +118,17 @@ private:
 class WrittenFiles
 {
 public:
-    // The file that place() put under name, with what came of it.
+    // The file that place() put under name in the folder, with what came of it.
     void add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
              std::size_t tag);
     std::optional<std::size_t> find(FileId id, std::string_view name) const;
 
 private:
-    enum class Folding { Unknown, Exact, IgnoresCase };
+    // Whether two spellings of one name reach files of one number where they are one file.
+    enum class Folding { Unknown, ShownByFile, HiddenByFile };
 
     std::unordered_map<FileId, std::size_t, FileIdHash> byFile_;
-    std::unordered_map<std::string, std::size_t> byFoldedName_;
+    std::unordered_map<std::string, std::size_t> byFoldedName_; // while Folding may be hidden
     Folding folding_ = Folding::Unknown;
 };
 

@@ -99,19 +99,21 @@ void WrittenFiles::add(const OutputFolder& folder, std::string_view name, const 
                        std::size_t tag)
 {
     byFile_.emplace(placed.id, tag);
-    if (!folder.placesOnlyByReplacing() || folding_ == Folding::Exact)
-        return;
     if (folding_ == Folding::Unknown) {
-        // Asked once, of a name that has letters: does its other spelling reach a file too?
+        // Asked once, of a name that has letters: does its other spelling reach a file too, and
+        // is that file this one by its number?
         const std::string other = otherCase(name);
-        if (other != name)
-            folding_ = LookAt(folder, other).kind == OutputTarget::Kind::Missing
-                           ? Folding::Exact
-                           : Folding::IgnoresCase;
-        if (folding_ == Folding::Exact)
-            return;
+        if (other != name) {
+            const OutputTarget target = LookAt(folder, other);
+            folding_ = target.kind == OutputTarget::Kind::Missing || target.id == placed.id
+                           ? Folding::ShownByFile
+                           : Folding::HiddenByFile;
+        }
     }
-    byFoldedName_.emplace(folded(name), tag);
+    if (folding_ == Folding::ShownByFile)
+        byFoldedName_.clear();
+    else
+        byFoldedName_.emplace(folded(name), tag);
 }
 
 std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) const

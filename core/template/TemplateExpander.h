@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/template/TemplateKeys.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,6 +96,19 @@ private:
     template <class Sink>
     void evaluate(std::string_view name, Sink& sink);
 
+    // The names met last and what each stands for: a dense template repeats a few names
+    // thousands of times, and a name found here needs no lookup.
+    struct CachedName
+    {
+        std::uint8_t size = 0; // 0: empty, as no name that is looked up here is
+        bool isField = false;
+        FieldName field{};
+        char bytes[32];
+    };
+    // The entry for the name, filled when it held another.
+    const CachedName& cachedReading(std::string_view name);
+
+    std::array<CachedName, 16> cache_{};
     std::string fieldName_;
     bool inPlaceholder_ = false;
     bool tooLongReported_ = false;

@@ -79,13 +79,13 @@ bool OutputFolder::sync() const
     return ::syncfs(fd_.get()) == 0;
 }
 
-PendingFile::PendingFile(OutputFolder& folder) : folder_(&folder)
-{
+PendingFile::PendingFile(OutputFolder& folder)
     // Without a name until it is complete, so that nothing is left behind should the program
     // die while writing; file systems without anonymous files (FAT) get a named one at once.
-    fd_ = UniqueFd(retried([&] {
-        return ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
-    }));
+    : folder_(&folder), fd_(retried([&folder] {
+          return ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+      }))
+{
     if (!fd_.isOpen() && folder.isOpen())
         nameTemporary();
 }
@@ -149,7 +149,7 @@ PendingFile::Free PendingFile::placeIfFree(const std::string& name)
     }
     if (!closeFile())
         return Free::Failed;
-    if (folder_->placesOnlyByReplacing())
+    if (folder_->placing_ == OutputFolder::Placing::ByReplacing)
         return Free::Unsupported;
     if (::renameat2(folder, temporary_.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
         temporary_.clear();
