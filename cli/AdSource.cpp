@@ -5,6 +5,7 @@
 #include "core/io/AdFileIo.h"
 #include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 
 #include <QFile>
@@ -21,14 +22,27 @@ std::optional<AdFields> LoadAd(const QString& path)
     return fields;
 }
 
-bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
+NamedTemplate TemplateNamed(const QString& argument)
+{
+    return {ResolveTemplatePath(QFile::encodeName(argument).toStdString(), ExecutableFolder()),
+            console::pathBytes(argument)};
+}
+
+NamedTemplate TemplateOfAd(const AdFields& fields)
+{
+    const std::string& field = fields[TextField::edTemplate];
+    return {ResolveTemplatePath(QFile::encodeName(console::pathOf(field)).toStdString(),
+                                ExecutableFolder()),
+            field};
+}
+
+bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
                 std::string_view outName, const std::function<void(std::string_view)>& tell)
 {
-    const UniqueFd templateFd =
-        OpenForReading(QFile::encodeName(console::pathOf(templatePath)).toStdString());
+    const UniqueFd templateFd = OpenForReading(templ.path);
     FdSource templateFile(templateFd.get());
     const auto failure =
-        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath, out,
+        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templ.name, out,
                            outName, [&tell](const Message& notice) { tell(notice.text); });
     if (failure)
         tell(failure->text);

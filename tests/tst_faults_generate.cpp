@@ -1,13 +1,13 @@
 // Generate Ad when the files around it fail: out.htm that cannot be created, templates that are
 // empty or noise, out.htm held open by another process, and a second instance of the program.
+#include "core/Messages.h"
+#include "core/ad/ClipboardText.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/ad/ClipboardText.h"
-#include "core/Messages.h"
-#include "core/template/TemplateExpander.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -153,6 +153,8 @@ void TestFaultsGenerate::oddTemplates_data()
     QByteArray noise(3 * qsizetype(kTemplateChunkSize) + 17, Qt::Uninitialized);
     QRandomGenerator random(20261218);
     random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    // All but NUL, which no template holds.
+    noise.replace('\0', '\x01');
     QTest::newRow("binary noise over several chunks") << noise << 0;
     // Opened in the first chunk, never closed: the rest of the file is one field name.
     QByteArray unclosed = "<html>kept{" + QByteArray(5 * qsizetype(kTemplateChunkSize), 'x');

@@ -3,13 +3,13 @@
 // a writable program everything stays where it was. Also a relative template path that is found
 // in the program's folder.
 
+#include "core/Messages.h"
+#include "core/ad/AdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/ad/AdFile.h"
-#include "core/Messages.h"
 #include "ufuncs/UserFiles.h"
 
 #include <QApplication>
@@ -124,6 +124,8 @@ private Q_SLOTS:
     void relativeXdgDataHomeIsIgnored();
     void relativeTemplateFromProgramFolder_data();
     void relativeTemplateFromProgramFolder();
+    void noTemplateIsRefused_data();
+    void noTemplateIsRefused();
 
 private:
     QString at(const QString& relative) const { return root_->filePath(relative); }
@@ -420,6 +422,73 @@ void TestUserFiles::relativeTemplateFromProgramFolder()
     }
     if (inCurrentFolder)
         QVERIFY(QDir(QStringLiteral("templates")).removeRecursively());
+}
+
+void TestUserFiles::noTemplateIsRefused_data()
+{
+    QTest::addColumn<QString>("path");    // "%UP%": up from the program's folder to the root
+    QTest::addColumn<QByteArray>("file"); // written at path, when not empty
+    QTest::addColumn<bool>("refused");
+
+    const QByteArray ad = kTemplate;
+    QTest::newRow("the environment, from the program's folder")
+        << QStringLiteral("%UP%proc/self/environ") << QByteArray() << true;
+    QTest::newRow("the environment")
+        << QStringLiteral("/proc/self/environ") << QByteArray() << true;
+    QTest::newRow("a text of the kernel's, no NUL in it")
+        << QStringLiteral("/proc/self/status") << QByteArray() << true;
+    QTest::newRow("a setting in /sys")
+        << QStringLiteral("/sys/kernel/uevent_seqnum") << QByteArray() << true;
+    QTest::newRow("a NUL in a template's first MiB")
+        << QStringLiteral("nul.tem") << QByteArray(ad).insert(6, '\0') << true;
+    QTest::newRow("a NUL at the end of its first MiB")
+        << QStringLiteral("nul.tem")
+        << QByteArray(ad).insert(6, QByteArray((1 << 20) - 7, 'x') + '\0') << true;
+    QTest::newRow("a NUL after its first MiB")
+        << QStringLiteral("nul.tem")
+        << QByteArray(ad).insert(6, QByteArray((1 << 20) - 6, 'x') + '\0') << false;
+    QTest::newRow("a template") << QStringLiteral("good.tem") << ad << false;
+}
+
+// A template path may lead anywhere: from the program's folder up to the root and into the
+// kernel's files, the environment with its tokens among them, which Generate Ad would put into
+// out.htm and onto the clipboard. What cannot be a template is not found, as a missing one.
+void TestUserFiles::noTemplateIsRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, refused);
+
+    if (!file.isEmpty())
+        writeFile(programDir() + u'/' + path, file);
+    if (!QFileInfo::exists(path) && file.isEmpty() && !path.startsWith(QStringLiteral("%UP%")))
+        QSKIP("not on this system");
+    // The program's folder is one level above the current folder: from there the path leads to
+    // the root, from the current folder it does not.
+    desktop_->setExecutablePath(at(QStringLiteral("bidloom")));
+    QVERIFY(QDir::setCurrent(at(QStringLiteral("current"))));
+    path.replace(QStringLiteral("%UP%"), QStringLiteral("../").repeated(root_->path().count(u'/')));
+    if (path.startsWith(u'.'))
+        QVERIFY(!QFileInfo::exists(path));
+    startWindow();
+    const QString given = path.startsWith(u'/') || path.startsWith(u'.')
+                              ? path
+                              : QStringLiteral("../program/") + path;
+    desktop_->queueAnswer(Answer::Ok);
+    generate(given);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    if (refused) {
+        QCOMPARE(desktop_->messageBoxes()[0].text,
+                 platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(given))));
+        QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
+        QCOMPARE(desktop_->clipboardTexts(),
+                 QStringList{QStringLiteral("the user's own clipboard")});
+        QCOMPARE(readFile(at(QStringLiteral("out.htm"))), QByteArray());
+    } else {
+        QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
+        QCOMPARE(readFile(at(QStringLiteral("out.htm"))),
+                 QByteArray(file).replace("{ITEM.TITLE.TEXT}", ""));
+    }
 }
 
 int main(int argc, char* argv[])

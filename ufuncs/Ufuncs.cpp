@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
@@ -47,8 +48,12 @@ struct Expansion
 Expansion expandIntoOutHtm(const ValueList& values, const std::string& templatePath)
 {
     Expansion result;
-    // Unlike bidloom-cli's, the window's template is a regular file only.
-    const UniqueFd templateFd = OpenRegularFile(FileSystemPath(TemplateFilePath(templatePath)));
+    // Unlike bidloom-cli's, the window's template is a regular file only, and none that can be
+    // no template: it is refused as a missing one is.
+    UniqueFd templateFd = OpenRegularFile(
+        ResolveTemplatePath(FileSystemPath(templatePath), FileSystemPath(AddExepath({}))));
+    if (templateFd.isOpen() && WhyNoTemplate(templateFd.get()) != NoTemplate::None)
+        templateFd.reset();
     // out.htm is emptied before the template is known to be readable, so a failed call never
     // leaves an earlier ad behind that could be mistaken for this one.
     const std::string outPath = WritableFilePath("out.htm");

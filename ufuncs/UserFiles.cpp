@@ -109,15 +109,6 @@ std::string SaveAdFilePath(const std::string& chosen)
     return WritableFilePath(kDefaultAdFileName);
 }
 
-std::string TemplateFilePath(const std::string& path)
-{
-    const QString given = decoded(path);
-    if (given.isEmpty() || QDir::isAbsolutePath(given) || QFileInfo::exists(given))
-        return path;
-    std::string beside = AddExepath(path);
-    return QFileInfo::exists(decoded(beside)) ? beside : path;
-}
-
 std::string FileSystemPath(std::string_view path)
 {
     return QFile::encodeName(decoded(path)).toStdString();

@@ -26,10 +26,6 @@ std::string WritableFilePath(std::string_view name);
 // chosen one is the default ad file beside a program whose folder is not writable.
 std::string SaveAdFilePath(const std::string& chosen);
 
-// The template path as Generate opens it: a relative path that names nothing in the current
-// folder is taken from the program's folder when it is there.
-std::string TemplateFilePath(const std::string& path);
-
 // The file system's bytes for a path as the window holds it (Windows-1252, as the controls and
 // the dialogs give it).
 std::string FileSystemPath(std::string_view path);
