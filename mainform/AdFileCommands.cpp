@@ -32,12 +32,11 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
 
 namespace {
 
-bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
+bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable, AdFileKinds kinds)
 {
     const AdFields before = form.ReadFields();
     AdFields fields = before;
-    const AdFileRead read =
-        ReadAdFile(FileSystemPath(path), path, fields, AdFileKinds::RegularOnly);
+    const AdFileRead read = ReadAdFile(FileSystemPath(path), path, fields, kinds);
     const bool loaded =
         read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
     if (loaded)
@@ -49,14 +48,14 @@ bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
 
 } // namespace
 
-bool LoadAdFile(TPagesDlg& form, const std::string& path)
+bool LoadAdFile(TPagesDlg& form, const std::string& path, AdFileKinds kinds)
 {
-    return loadAdFile(form, path, false);
+    return loadAdFile(form, path, false, kinds);
 }
 
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 {
-    loadAdFile(form, path, true);
+    loadAdFile(form, path, true, AdFileKinds::RegularOnly);
 }
 
 void TPagesDlg::btnNewAdClick()

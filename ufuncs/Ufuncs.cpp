@@ -56,9 +56,10 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         templateFd.reset();
     // out.htm is emptied before the template is known to be readable, so a failed call never
     // leaves an earlier ad behind that could be mistaken for this one.
-    const std::string outPath = WritableFilePath("out.htm");
-    const UniqueFd outFd(
-        ::open(FileSystemPath(outPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    const WritableFile outHtm = WritableFileOf("out.htm");
+    const std::string& outPath = outHtm.path;
+    const UniqueFd outFd(::open(FileSystemPath(outPath).c_str(),
+                                O_RDWR | O_CREAT | O_CLOEXEC | outHtm.openFlags, outHtm.mode));
     if (outFd.isOpen()) {
         // Another instance of the program may be generating into the same out.htm. Emptied
         // under it, the file would end up with both ads interleaved; so it is emptied only

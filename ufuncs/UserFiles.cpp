@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +61,34 @@ void makeFolders(const QString& path)
     }
 }
 
+// Whether no one but the user can put a file into the folder or take its place, as ssh asks of
+// ~/.ssh: the folder is the user's and writable by no one else, and so is every folder above it,
+// or that folder is root's, or sticky as /tmp is, where no one else may move what is the user's.
+// Another user's link there would have Generate Ad write over whatever it names; another user's
+// default ad, loaded at start, would name a template of the user's own to be copied out.
+bool privateFolder(const QByteArray& folder)
+{
+    char* resolved = ::realpath(folder.constData(), nullptr);
+    if (resolved == nullptr)
+        return false;
+    std::string path(resolved);
+    std::free(resolved);
+    const uid_t user = ::geteuid();
+    for (bool itself = true;; itself = false) {
+        struct stat info = {};
+        if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (itself ? info.st_uid != user || othersWrite
+                   : (info.st_uid != user && info.st_uid != 0) ||
+                         (othersWrite && (info.st_mode & S_ISVTX) == 0))
+            return false;
+        if (path == "/")
+            return true;
+        path.resize(std::max<std::size_t>(path.rfind('/'), 1));
+    }
+}
+
 } // namespace
 
 bool ProgramFolderWritable()
@@ -80,19 +110,27 @@ bool ProgramFolderWritable()
 std::string UserFilePath(std::string_view name)
 {
     const QString folder = userFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty() ||
+        (QFileInfo::exists(folder) && !privateFolder(QFile::encodeName(folder))))
         return {};
     return platform::ansi::encode(QString(folder + u'/')) + std::string(name);
 }
 
-std::string WritableFilePath(std::string_view name)
+WritableFile WritableFileOf(std::string_view name)
 {
     if (ProgramFolderWritable())
-        return AddExepath(name);
+        return {AddExepath(name), 0, 0666};
     const QString folder = userFolder();
     if (!folder.isEmpty())
         makeFolders(folder);
-    return UserFilePath(name);
+    // A folder that cannot be made is still named, so that the file's own open fails as it
+    // would beside the program; one that others may write to is not named at all.
+    return {UserFilePath(name), O_NOFOLLOW, 0600};
+}
+
+std::string WritableFilePath(std::string_view name)
+{
+    return WritableFileOf(name).path;
 }
 
 std::string SaveAdFilePath(const std::string& chosen)
