@@ -7,14 +7,14 @@
 #include "core/io/OutputFile.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
-
-#include <QFile>
+#include "platform/Ansi.h"
+#include "platform/FileNames.h"
 
 std::optional<AdFields> LoadAd(const QString& path)
 {
     AdFields fields;
-    const AdFileRead read = ReadAdFile(QFile::encodeName(path).toStdString(),
-                                       console::pathBytes(path), fields, AdFileKinds::Any);
+    const AdFileRead read = ReadAdFile(platform::FileSystemName(path), console::pathBytes(path),
+                                       fields, AdFileKinds::Any);
     if (read.message) {
         console::error(read.message->text);
         return std::nullopt;
@@ -24,15 +24,16 @@ std::optional<AdFields> LoadAd(const QString& path)
 
 NamedTemplate TemplateNamed(const QString& argument)
 {
-    return {ResolveTemplatePath(QFile::encodeName(argument).toStdString(), ExecutableFolder()),
+    return {ResolveTemplatePath(platform::FileSystemName(argument), ExecutableFolder()),
             console::pathBytes(argument)};
 }
 
 NamedTemplate TemplateOfAd(const AdFields& fields)
 {
     const std::string& field = fields[TextField::edTemplate];
-    return {ResolveTemplatePath(QFile::encodeName(console::pathOf(field)).toStdString(),
-                                ExecutableFolder()),
+    const std::string folder = ExecutableFolder();
+    return {ResolveTemplatePath(platform::TemplatePathOf(platform::ansi::decodeText(field), folder),
+                                folder),
             field};
 }
 

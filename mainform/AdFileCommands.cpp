@@ -5,6 +5,7 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/FileNames.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
@@ -36,7 +37,7 @@ bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable,
 {
     const AdFields before = form.ReadFields();
     AdFields fields = before;
-    const AdFileRead read = ReadAdFile(FileSystemPath(path), path, fields, kinds);
+    const AdFileRead read = ReadAdFile(path, platform::ShownPath(path), fields, kinds);
     const bool loaded =
         read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
     if (loaded)
@@ -88,7 +89,7 @@ void TPagesDlg::btnSaveAdClick()
     SaveDialog1.Filter = kSaveFilter;
     if (!SaveDialog1.Execute())
         return;
-    if (const auto failure = SaveAdFile(FileSystemPath(SaveAdFilePath(SaveDialog1.FileName)),
-                                        SaveDialog1.FileName, ReadFields()))
+    if (const auto failure = SaveAdFile(SaveAdFilePath(SaveDialog1.FileName),
+                                        platform::ShownPath(SaveDialog1.FileName), ReadFields()))
         ShowMessage(*failure);
 }

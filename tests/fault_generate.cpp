@@ -3,10 +3,10 @@
 // With BYTES and GATE, the expansion stops once it has read BYTES of the template and goes on
 // only when the file GATE exists: the instance is then caught in the middle of its expansion.
 // Exits 0 when Generate returned 1 and showed nothing; prints every message it showed.
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,8 +75,7 @@ int main(int argc, char* argv[])
 
     AdFields fields;
     fields[TextField::EdItemTitle] = argv[3];
-    const int result =
-        Generate(MakeValueList(fields), platform::ansi::encode(QString::fromLocal8Bit(argv[2])));
+    const int result = Generate(MakeValueList(fields), argv[2]);
     for (const auto& box : desktop.messageBoxes())
         std::printf("%s: %s\n", qPrintable(box.caption), qPrintable(box.text));
     return result == 1 && desktop.messageBoxes().empty() ? 0 : 1;

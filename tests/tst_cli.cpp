@@ -104,6 +104,8 @@ private Q_SLOTS:
     void checkTheAdFilesTemplate();
     void templateFromTheProgramFolder_data();
     void templateFromTheProgramFolder();
+    void namesAsWritten_data();
+    void namesAsWritten();
     void batch();
     void batchManyRows();
     void batchHeaderFaults_data();
@@ -117,6 +119,9 @@ private:
     // Runs the program in the fixtures' folder, or in the one given; "%TMP%" in an argument is
     // this test's folder. input, if any, goes to its standard input through a pipe.
     Run cli(QStringList arguments, const QString& folder = {}, const QByteArray* input = nullptr);
+    // The same with arguments of any bytes, in this test's folder: a QString argument would be
+    // UTF-8, so they go through a shell script.
+    Run cliBytes(const QList<QByteArray>& arguments);
     QString tmp(const QString& name) const { return dir_->filePath(name); }
 
     QString fixtures_;
@@ -155,6 +160,20 @@ Run TestCli::cli(QStringList arguments, const QString& folder, const QByteArray*
         process.write(*input);
         process.closeWriteChannel();
     }
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+Run TestCli::cliBytes(const QList<QByteArray>& arguments)
+{
+    QByteArray script = "exec '" + QFile::encodeName(program_) + '\'';
+    for (const QByteArray& argument : arguments)
+        script += " '" + QByteArray(argument).replace('\'', "'\\''") + '\'';
+    writeFile(tmp(QStringLiteral("run.sh")), script + '\n');
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral("/bin/sh"), {tmp(QStringLiteral("run.sh"))});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
@@ -240,7 +259,7 @@ void TestCli::generateMatchesTheWindow()
     std::string templatePath = fields[TextField::edTemplate];
     if (!templ.isEmpty()) {
         writeFile(tmp(QStringLiteral("t.tem")), templ);
-        templatePath = platform::ansi::encode(tmp(QStringLiteral("t.tem")));
+        templatePath = QFile::encodeName(tmp(QStringLiteral("t.tem"))).toStdString();
         arguments += {QStringLiteral("-t"), tmp(QStringLiteral("t.tem"))};
     }
 
@@ -588,6 +607,58 @@ void TestCli::templateFromTheProgramFolder()
     }
     QVERIFY2(run.out.startsWith(adFile.toUtf8() + ":1:1: ad-template: "), run.out.constData());
     QVERIFY2(run.out.contains(why), run.out.constData());
+}
+
+void TestCli::namesAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the ad file or the template, without its extension
+    QTest::addColumn<QByteArray>("command");
+
+    for (const char* command : {"show", "generate", "generate -t", "batch -t"}) {
+        QTest::addRow("%s, a literal reference", command)
+            << QByteArray("&#937;") << QByteArray(command);
+        QTest::addRow("%s, Latin-1", command) << QByteArray("caf\xe9") << QByteArray(command);
+        QTest::addRow("%s, UTF-8", command) << QByteArray("caf\xc3\xa9") << QByteArray(command);
+    }
+}
+
+// A file named on the command line is the file of those bytes: a literal "&#937;" is no "Ω"
+// (whose file is there too), and a Latin-1 name is no name with U+FFFD in it.
+void TestCli::namesAsWritten()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, command);
+
+    const QByteArray folder = QFile::encodeName(dir_->path()) + '/';
+    const auto adFile = [](const char* title, const QByteArray& templ) {
+        AdFields fields;
+        fields[TextField::EdItemTitle] = title;
+        fields[TextField::edTemplate] = templ.toStdString();
+        return QByteArray::fromStdString(EncodeAdFile(fields));
+    };
+    writeFileNamed(folder + "\xce\xa9.bdl", adFile("Omega", "\xce\xa9.tem"));
+    writeFileNamed(folder + "\xce\xa9.tem", "<html>the wrong template</html>");
+    writeFileNamed(folder + name + ".bdl", adFile("as written", "plain.tem"));
+    writeFileNamed(folder + name + ".tem", "<html>{ITEM.TITLE.TEXT}'s template</html>");
+    writeFile(tmp(QStringLiteral("plain.tem")), "<html>{ITEM.TITLE.TEXT}, plain</html>");
+    writeFile(tmp(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\r\nrow\r\n");
+
+    Run run;
+    if (command == "show") {
+        run = cliBytes({"show", name + ".bdl"});
+        QVERIFY2(run.out.startsWith("ITEM.TITLE.TEXT=as written\n"), run.out.constData());
+    } else if (command == "generate") {
+        run = cliBytes({"generate", name + ".bdl"});
+        QCOMPARE(run.out, QByteArray("<html>as written, plain</html>"));
+    } else if (command == "generate -t") {
+        run = cliBytes({"generate", "\xce\xa9.bdl", "-t", name + ".tem"});
+        QCOMPARE(run.out, QByteArray("<html>Omega's template</html>"));
+    } else {
+        run = cliBytes({"batch", "rows.csv", "-t", name + ".tem", "-o", "ads"});
+        QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))),
+                 QByteArray("<html>row's template</html>"));
+    }
+    QCOMPARE(run.exitCode, 0);
 }
 
 void TestCli::batch()

@@ -1,13 +1,13 @@
 // Load Ad and Save Ad when the file is damaged, noise or huge, or the save dies midway: no crash,
 // the documented result, the previous file intact, and the window still working afterwards.
 #include "core/Messages.h"
+#include "core/io/AdFileIo.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestAds.h"
 #include "tests/support/TestFiles.h"
-#include "core/io/AdFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +53,10 @@ private Q_SLOTS:
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
-    std::string adPath() const { return platform::ansi::encode(path(QStringLiteral("ad.bdl"))); }
+    std::string adPath() const
+    {
+        return QFile::encodeName(path(QStringLiteral("ad.bdl"))).toStdString();
+    }
     // Save Ad and Load Ad still do their work after whatever the window went through.
     void windowStillWorks(TPagesDlg& form);
 

@@ -107,7 +107,7 @@ std::string TestFaultsGenerate::templateAt(const QByteArray& bytes)
 {
     const QString file = path(QStringLiteral("t.tem"));
     writeFile(file, bytes);
-    return platform::ansi::encode(file);
+    return QFile::encodeName(file).toStdString();
 }
 
 void TestFaultsGenerate::outHtmCannotBeCreated_data()
@@ -270,7 +270,7 @@ void TestFaultsGenerate::templateNotARegularFile()
     QCOMPARE(readFile(path(QStringLiteral("out.htm"))), QByteArray());
 
     // In this process too: a box, and the window goes on.
-    QCOMPARE(Generate(titled("Lamp"), platform::ansi::encode(file)), 0);
+    QCOMPARE(Generate(titled("Lamp"), QFile::encodeName(file).toStdString()), 0);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     QCOMPARE(desktop_->messageBoxes()[0].text,
              platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file))));

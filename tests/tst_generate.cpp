@@ -138,7 +138,7 @@ std::string TestGenerate::templateAt(const QByteArray& bytes, const QString& nam
 {
     const QString path = dir_->filePath(name);
     writeFile(path, bytes);
-    return platform::ansi::encode(path);
+    return QFile::encodeName(path).toStdString();
 }
 
 void TestGenerate::expectOneBox(std::string_view text, std::string_view caption)
@@ -312,7 +312,7 @@ void TestGenerate::missingTemplate()
     desktop_->setClipboardText(QStringLiteral("before"));
     desktop_->queueAnswer(Answer::Ok);
 
-    const std::string templatePath = platform::ansi::encode(path);
+    const std::string templatePath = QFile::encodeName(path).toStdString();
     QCOMPARE(Generate(MakeValueList(AdFields()), templatePath), 0);
     expectOneBox(messages::unableToFind(templatePath), "Error!");
     QCOMPARE(readFile(outHtm()), QByteArray());
@@ -404,7 +404,7 @@ void TestGenerate::boxesWaitUntilOutHtmIsFree()
 void TestGenerate::outHtmAsItsOwnTemplate()
 {
     writeFile(outHtm(), "<html>old ad</html>");
-    QCOMPARE(Generate(MakeValueList(AdFields()), platform::ansi::encode(outHtm())), 1);
+    QCOMPARE(Generate(MakeValueList(AdFields()), QFile::encodeName(outHtm()).toStdString()), 1);
     QCOMPARE(readFile(outHtm()), QByteArray());
     QCOMPARE(desktop_->clipboard(), QString());
 }
@@ -438,7 +438,7 @@ void TestGenerate::addExepath_data()
         << QStringLiteral("/opt/a\\b/bidloom") << QByteArray("x") << QByteArray("/opt/a\\b/x");
     QTest::newRow("non-ASCII folder")
         << QStringLiteral("/home/z\u00fc/\u03a9/bidloom") << QByteArray("out.htm")
-        << QByteArray("/home/z\xfc/&#937;/out.htm");
+        << QByteArray("/home/z\xc3\xbc/\xce\xa9/out.htm");
     const QString dir254 = u'/' + QString(245, u'd') + u'/';
     QTest::newRow("254 characters") << dir254 + QStringLiteral("bidloom") << QByteArray("out.htm")
                                     << (dir254.toLatin1() + "out.htm");

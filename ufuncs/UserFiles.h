@@ -6,8 +6,8 @@
 
 // The program keeps out.htm and the default ad file "Bidloom.bdl" beside itself. Installed where
 // its user may not write (a package's folder, a read-only mount), it keeps its user's own copies
-// in the user's data folder instead, and reads the user's default ad file first. Paths are
-// Windows-1252, as AddExepath gives them.
+// in the user's data folder instead, and reads the user's default ad file first. Paths are the
+// file system's bytes, as AddExepath gives them.
 
 // Whether this process may create a file in the program's folder: tried, not judged from the
 // permission bits, which root passes and a read-only mount does not honour.
@@ -38,10 +38,6 @@ std::string WritableFilePath(std::string_view name);
 // Where Save Ad writes the file chosen: the chosen path, but the user's default ad file when the
 // chosen one is the default ad file beside a program whose folder is not writable.
 std::string SaveAdFilePath(const std::string& chosen);
-
-// The file system's bytes for a path as the window holds it (Windows-1252, as the controls and
-// the dialogs give it).
-std::string FileSystemPath(std::string_view path);
 
 // The default ad file's name.
 inline constexpr std::string_view kDefaultAdFileName = "Bidloom.bdl";
