@@ -22,6 +22,8 @@ void ShellOpen(std::string_view target)
 
 void ShellOpenFile(const std::string& path)
 {
+    if (path.empty()) // no file to show: a data folder that is not to be used, say
+        return;
     desktop().openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 // or reported.
 void ShellOpen(std::string_view target);
 
-// Opens the file at that path (the file system's bytes) with the desktop's default handler.
+// Opens the file at that path (the file system's bytes) with the desktop's default handler;
+// nothing for an empty path.
 void ShellOpenFile(const std::string& path);
 
 } // namespace platform

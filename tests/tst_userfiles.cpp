@@ -590,8 +590,13 @@ void TestUserFiles::sharedUserFolder()
         QCOMPARE(desktop_->messageBoxes()[0].text, QStringLiteral("Unable to create 'out.htm'"));
         QCOMPARE(desktop_->clipboardTexts(),
                  QStringList{QStringLiteral("the user's own clipboard")});
-        QVERIFY(shared == Shared::Link ||
-                !QFileInfo::exists(userDir() + QStringLiteral("/out.htm")));
+        if (shared == Shared::Link)
+            return;
+        QVERIFY(!QFileInfo::exists(userDir() + QStringLiteral("/out.htm")));
+        // View Ad has no out.htm to show.
+        desktop_->queueAnswer(Answer::Ok);
+        form_->BtnViewClick();
+        QVERIFY(desktop_->openedUrls().empty());
         return;
     }
     QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
