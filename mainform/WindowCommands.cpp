@@ -1,9 +1,9 @@
+#include "core/Messages.h"
 #include "mainform/PagesDlg.h"
 #include "mainform/SetList.h"
 #include "mainform/Vendor.h"
 #include "platform/Controls.h"
 #include "platform/Shell.h"
-#include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 

@@ -4,9 +4,9 @@
 // only when the file GATE exists: the instance is then caught in the middle of its expansion.
 // Exits 0 when Generate returned 1 and showed nothing; prints every message it showed.
 #include "platform/Ansi.h"
-#include "platform/ScriptedDesktop.h"
+#include "tests/support/ScriptedDesktop.h"
 #include "ufuncs/Ufuncs.h"
-#include "ufuncs/ValueList.h"
+#include "core/template/ValueList.h"
 
 #include <QCoreApplication>
 #include <QDir>

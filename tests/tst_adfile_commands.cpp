@@ -1,12 +1,13 @@
+#include "core/Messages.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/TestAds.h"
-#include "tests/TestFiles.h"
-#include "tests/WindowControls.h"
-#include "ufuncs/AdFile.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TestAds.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowControls.h"
+#include "core/io/AdFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -351,7 +352,7 @@ void TestAdFileCommands::saveAdFails()
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("full.bdl"))));
         QCOMPARE(mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
         QVERIFY(QFile::link(path(QStringLiteral("pipe")), path(QStringLiteral("pipe.bdl"))));
-        QVERIFY(!WriteAdFileBytes(path(QStringLiteral("pipe.bdl")), "G"));
+        QVERIFY(!WriteAdFileBytes(QFile::encodeName(path(QStringLiteral("pipe.bdl"))).toStdString(), "G"));
         chosen = path(QStringLiteral("full.bdl"));
         break;
     case SaveTarget::FullDisk:

@@ -1,3 +1,4 @@
+#include "core/ad/Windows1252.h"
 #include "platform/Ansi.h"
 
 #include <QStringDecoder>
@@ -85,7 +86,7 @@ void TestAnsi::encodeUtf8()
     QFETCH(QByteArray, utf8);
     QFETCH(bool, taken);
     std::string out = "stale";
-    QCOMPARE(ansi::encodeUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out),
+    QCOMPARE(windows1252::encodeUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out),
              taken);
     QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = qt(utf8);

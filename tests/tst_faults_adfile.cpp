@@ -1,12 +1,13 @@
 // Load Ad and Save Ad when the file is damaged, noise or huge, or the save dies midway: no crash,
 // the documented result, the previous file intact, and the window still working afterwards.
+#include "core/Messages.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/TestAds.h"
-#include "tests/TestFiles.h"
-#include "ufuncs/AdFile.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TestAds.h"
+#include "tests/support/TestFiles.h"
+#include "core/io/AdFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -312,7 +313,7 @@ void TestFaultsAdFile::saveKilledMidway()
     // temporary name: nothing is lost either way.
     QCOMPARE(others.size(), leftOver ? 1 : 0);
     if (leftOver) {
-        QVERIFY(others[0].startsWith(QStringLiteral("ad.bdl.")));
+        QVERIFY(others[0].startsWith(QStringLiteral(".bidloom-")));
         QCOMPARE(readFile(path(others[0])), next);
     }
 }

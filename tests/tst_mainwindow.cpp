@@ -2,10 +2,10 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/TestFiles.h"
-#include "tests/WindowControls.h"
-#include "ufuncs/AdFile.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowControls.h"
+#include "core/ad/AdFile.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -6,10 +6,10 @@
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/TestFiles.h"
-#include "ufuncs/AdFile.h"
-#include "ufuncs/Messages.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TestFiles.h"
+#include "core/ad/AdFile.h"
+#include "core/Messages.h"
 #include "ufuncs/UserFiles.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateKeys.h"
+#include "core/Messages.h"
+#include "core/template/TemplateKeys.h"
 
 #include <string>
 #include <string_view>
