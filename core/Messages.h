@@ -76,6 +76,12 @@ inline constexpr UnableTo unableToSave{"save"};
 inline constexpr UnableTo unableToCreate{"create"};
 inline constexpr UnableTo unableToWrite{"write"};
 
+// A template file that is a program or a picture.
+inline std::string holdsNoText(std::string_view path)
+{
+    return quoted(path) + " holds NUL or other bytes that no text holds: it is no template";
+}
+
 inline std::string tooLargeForAdFile(std::string_view path)
 {
     return quoted(path) + " is too large for an ad file";

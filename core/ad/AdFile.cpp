@@ -114,3 +114,18 @@ void ClearForNewAd(AdFields& fields)
         fields[field] = kTextFields[std::size_t(field)].initial;
     }
 }
+
+std::optional<Message> AdFileLoadMessage(AdFileLoad status, std::string_view name)
+{
+    switch (status) {
+    case AdFileLoad::Loaded:
+        break;
+    case AdFileLoad::Corrupted:
+        return Message{std::string(messages::kAdFileCorrupted), messages::kOops};
+    case AdFileLoad::Unreadable:
+        return Message{messages::unableToOpen(name)};
+    case AdFileLoad::TooLarge:
+        return Message{messages::tooLargeForAdFile(name)};
+    }
+    return std::nullopt;
+}

@@ -60,14 +60,11 @@ AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& 
     const UniqueFd fd =
         kinds == AdFileKinds::RegularOnly ? OpenRegularFile(path) : OpenForReading(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
-    if (read.status == AdFileBytes::Status::TooLarge)
-        return {AdFileLoad::TooLarge, Message{messages::tooLargeForAdFile(name)}};
-    if (read.status != AdFileBytes::Status::Read)
-        return {AdFileLoad::Unreadable, Message{messages::unableToOpen(name)}};
-    if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
-        return {AdFileLoad::Corrupted,
-                Message{std::string(messages::kAdFileCorrupted), messages::kOops}};
-    return {};
+    const AdFileLoad status = read.status == AdFileBytes::Status::TooLarge ? AdFileLoad::TooLarge
+                              : read.status != AdFileBytes::Status::Read
+                                  ? AdFileLoad::Unreadable
+                                  : ApplyAdFile(read.bytes, fields);
+    return {status, AdFileLoadMessage(status, name)};
 }
 
 std::optional<Message> SaveAdFile(const std::string& path, std::string_view name,

@@ -1,7 +1,7 @@
 // The page: the window's four pages and its command row, on the core compiled to WebAssembly.
-import design from '../../build/web-gen/design.json';
-import templates from '../../build/web-gen/templates.json';
-import workerSource from '../../build/web-gen/worker-source.json';
+import design from 'page/design.json';
+import templates from 'page/templates.json';
+import workerSource from 'page/worker-source.json';
 import { bindCore, MessageId } from './core.mjs';
 import * as storage from './storage.mjs';
 
