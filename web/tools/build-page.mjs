@@ -77,9 +77,19 @@ const bundle = (entry, extra = []) => execFileSync(esbuild, [entry, '--bundle', 
 putGenerated('worker-source.json', bundle('web/src/worker.mjs', ['--minify']));
 put('bidloom.js', bundle('web/src/app.mjs', ['--minify']));
 
-// The core's glue with its module inside, wrapped so that the worker can take its text.
+// The core's glue and its module in one classic script: bidloomCoreScript() gives the core's
+// factory, already handed the module's bytes. The worker is started from the function's text.
 const glue = readFileSync(corePath, 'utf8');
-put('bidloom-core.js', `function bidloomCoreScript() {\n${glue}\nreturn BidloomCore;\n}\n`);
+const wasm = readFileSync(corePath.replace(/\.js$/, '.wasm')).toString('base64');
+put('bidloom-core.js', `function bidloomCoreScript() {
+${glue}
+const wasm = atob("${wasm}");
+const wasmBinary = new Uint8Array(wasm.length);
+for (let i = 0; i < wasm.length; ++i)
+    wasmBinary[i] = wasm.charCodeAt(i);
+return () => BidloomCore({ wasmBinary });
+}
+`);
 
 // The licence, its hard-wrapped paragraphs joined, as the window's License page shows it.
 const licence = readFileSync('LICENSE', 'utf8').trim().split(/\n\s*\n/)
