@@ -38,18 +38,23 @@ std::string shown(std::string_view bytes)
 }
 
 // The page's text as the code page's bytes. The page's texts come from its own UTF-8 encoder,
-// so they are well-formed; anything else is taken byte for byte.
+// so they are well-formed; a U+FEFF at the start is the seller's character, not a byte order
+// mark, and is encoded as the one after a blank.
 std::string encoded(std::string_view utf8)
 {
     std::string bytes;
+    if (utf8.substr(0, 3) == "\xEF\xBB\xBF") {
+        windows1252::encodeUtf8(" " + std::string(utf8), bytes);
+        return bytes.substr(1);
+    }
     if (!windows1252::encodeUtf8(utf8, bytes))
         bytes.assign(utf8);
     return bytes;
 }
 
-// The description as the window's memo gives it back: its paragraph and line separators are
-// line breaks, and every line break is CR LF.
-std::string memoText(std::string_view utf8)
+// Text as the window's memo gives it back: its paragraph and line separators are line breaks,
+// and every line break is CR LF. UTF-8 in and out; the line breaks are the same bytes in both.
+std::string memoLines(std::string_view utf8)
 {
     std::string lines;
     lines.reserve(utf8.size());
@@ -63,7 +68,7 @@ std::string memoText(std::string_view utf8)
             lines += utf8[i];
         }
     }
-    return MemoLineBreaks(encoded(lines));
+    return MemoLineBreaks(lines);
 }
 
 void tell(const Message& message)
@@ -167,9 +172,7 @@ EMSCRIPTEN_KEEPALIVE void bl_reset_fields()
 
 EMSCRIPTEN_KEEPALIVE void bl_set_text(std::size_t field, const char* utf8, std::size_t size)
 {
-    const std::string_view text = bytesAt(utf8, size);
-    ad.texts.at(field) =
-        kTextFields.at(field).kind == TextKind::Memo ? memoText(text) : encoded(text);
+    ad.texts.at(field) = encoded(bytesAt(utf8, size));
 }
 
 EMSCRIPTEN_KEEPALIVE void bl_set_color(std::size_t field, std::uint32_t color)
@@ -189,9 +192,22 @@ EMSCRIPTEN_KEEPALIVE void bl_get_fields()
         results.push_back(shown(text));
 }
 
+// Save Ad, of the fields as the window's controls give them back: the description as its memo
+// does, whatever line breaks a loaded file gave it.
 EMSCRIPTEN_KEEPALIVE void bl_encode_ad_file()
 {
-    results.assign({EncodeAdFile(ad)});
+    AdFields saved = ad;
+    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+        if (kTextFields[i].kind == TextKind::Memo)
+            saved.texts[i] = encoded(memoLines(shown(ad.texts[i])));
+    }
+    results.assign({EncodeAdFile(saved)});
+}
+
+// Text typed into the description, as the window's memo gives it: its line breaks CR LF.
+EMSCRIPTEN_KEEPALIVE void bl_memo_lines(const char* utf8, std::size_t size)
+{
+    results.assign({memoLines(bytesAt(utf8, size))});
 }
 
 // Load Ad of a file of fileSize bytes, of which bytes are the first: what the user is told, if

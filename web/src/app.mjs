@@ -126,8 +126,9 @@ function makeControl(control, first, rowLabel) {
         }
         input.title = control.hint;
         const index = fieldIndex(control.name);
+        const memo = field.kind === 'Memo';
         input.addEventListener('input', () => {
-            ad.texts[index] = input.value;
+            ad.texts[index] = memo ? core.memoLines(input.value) : input.value;
             fieldsChanged();
         });
         controls.set(control.name, input);
@@ -197,7 +198,8 @@ function showPage(index) {
 function showAd() {
     table.texts.forEach((field, i) => {
         const input = controls.get(field.name);
-        if (input && input.value !== ad.texts[i])
+        // A text area shows every line break as LF.
+        if (input && input.value !== ad.texts[i].replace(/\r\n?/g, '\n'))
             input.value = ad.texts[i];
     });
     table.colors.forEach((name, i) => {

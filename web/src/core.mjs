@@ -3,7 +3,8 @@
 // UTF-8 and gets UTF-8 back.
 
 const utf8 = new TextEncoder();
-const fromUtf8 = new TextDecoder();
+// A U+FEFF at the start of a text is the seller's character: the decoder must keep it.
+const fromUtf8 = new TextDecoder('utf-8', { ignoreBOM: true });
 
 export const MessageId = Object.freeze({ ClearFieldsQuestion: 0, ClipboardNotSet: 1, UnableToFind: 2 });
 
@@ -109,6 +110,11 @@ export function bindCore(m) {
                 notices: Array.from({ length: notices }, (_, k) => message(out.slice(2 + 2 * k, 4 + 2 * k))),
                 findings,
             };
+        },
+        // Text typed into the description, its line breaks as the window's memo gives them.
+        memoLines(text) {
+            withBytes([utf8.encode(text)], (at, n) => m._bl_memo_lines(at, n));
+            return fromUtf8.decode(results()[0]);
         },
         message(id, argument = '') {
             withBytes([utf8.encode(argument)], (at, n) => m._bl_message(id, at, n));
