@@ -7,28 +7,16 @@
 
 import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { clipboardText, cli, runCli, top, webDir } from './desktop.mjs';
 import { loadCore } from './load-core.mjs';
 
-const top = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../..');
-const webDir = path.resolve(process.env.BIDLOOM_WEB_DIR ?? path.join(top, 'build/web'));
-const cli = path.resolve(process.env.BIDLOOM_CLI ?? path.join(top, 'build/dev/program/bidloom-cli'));
 const seed = Number(process.env.BIDLOOM_SEED ?? 20261218);
 const randomAds = Number(process.env.BIDLOOM_RANDOM_ADS ?? 300);
-// The desktop puts the clipboard's bytes on the clipboard each as its character. The test's own
-// reading of the command line's bytes: 0x80 to 0x9F as Windows maps them (its five undefined
-// bytes to U+0081 and so on), every other byte its Latin-1 character. (Node.js's decoder for
-// "windows-1252" is Latin-1 alone.)
-const kUpperControls = [0x20ac, 0x0081, 0x201a, 0x0192, 0x201e, 0x2026, 0x2020, 0x2021, 0x02c6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008d, 0x017d, 0x008f, 0x0090, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x02dc, 0x2122, 0x0161, 0x203a, 0x0153, 0x009d, 0x017e, 0x0178];
-const clipboardBytes = {
-    decode: bytes => Array.from(bytes, b => String.fromCharCode(b >= 0x80 && b < 0xa0 ? kUpperControls[b - 0x80] : b)).join(''),
-};
-
-const run = (args, options = {}) =>
-    execFileSync(cli, args, { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'pipe'], ...options });
+const run = runCli;
 
 // Where two byte strings part, with the bytes around it.
 function assertSameBytes(actual, expected, what) {
@@ -42,6 +30,7 @@ function assertSameBytes(actual, expected, what) {
     assert.fail(`${what} differs at byte ${at} of ${a.length} (the desktop's: ${expected.length}):\n` +
                 `  page:    ${around(a)}\n  desktop: ${around(expected)}`);
 }
+
 const templateDir = path.join(top, 'templates');
 const templates = readdirSync(templateDir).filter(name => name.endsWith('.tem')).sort();
 const samples = readdirSync(path.join(top, 'samples')).filter(name => /\.(bdl|lwk)$/.test(name)).sort();
@@ -74,7 +63,7 @@ function assertSameAd(ad, adFile, templatePath, what) {
     const told = desktop.stderr.toString('latin1').split('\n').filter(Boolean);
     assert.deepEqual(web.notices.map(n => n.text), told, `${what}: the notices differ`);
     const clipboard = run(['generate', adFile, '-t', templatePath, '--clipboard']);
-    assert.equal(web.clipboard, clipboardBytes.decode(clipboard), `${what}: the clipboard text differs`);
+    assert.equal(web.clipboard, clipboardText(clipboard), `${what}: the clipboard text differs`);
 }
 
 describe('every sample ad with every template', () => {
