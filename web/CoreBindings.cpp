@@ -13,9 +13,8 @@
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
-#include <emscripten/emscripten.h>
-
 #include <cstdint>
+#include <emscripten/emscripten.h>
 #include <string>
 #include <string_view>
 #include <vector>
