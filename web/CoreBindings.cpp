@@ -17,6 +17,7 @@
 #include <emscripten/emscripten.h>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +103,19 @@ void addFindings(std::string_view where, const std::vector<Finding>& findings)
         results.emplace_back(finding.warning ? "1" : "0");
     }
 }
+
+// The ad, in memory room for about the template's size made at once: a template of megabytes
+// must not be copied again at every doubling of its ad.
+struct AdSink final : ByteSink
+{
+    explicit AdSink(std::size_t templateSize) { bytes.reserve(templateSize + templateSize / 4); }
+    bool write(std::string_view more) override
+    {
+        bytes.append(more);
+        return true;
+    }
+    std::string bytes;
+};
 
 } // namespace
 
@@ -229,9 +243,10 @@ EMSCRIPTEN_KEEPALIVE void bl_clear_for_new_ad()
 }
 
 // Generate Ad with this template: the ad's bytes and the clipboard text, then each notice as
-// text and caption, then the findings of the template and of the ad, six results each. Returns
-// the number of notices; -1 when the template is refused, its message the results.
-EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size)
+// text and caption, then (when check is set) the findings of the template and of the ad, six
+// results each. Returns the number of notices; -1 when the template is refused, its message the
+// results.
+EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool check)
 {
     results.clear();
     const std::string_view templ = bytesAt(data, size);
@@ -242,7 +257,7 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size)
     }
     std::vector<Message> notices;
     StringSource source(templ);
-    StringSink sink;
+    AdSink sink(templ.size());
     const auto failure =
         ExpandTemplateFile(MakeValueList(ad), &source, templatePath, &sink, std::nullopt,
                            [&notices](const Message& notice) { notices.push_back(notice); });
@@ -250,14 +265,16 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size)
         tell(*failure);
         return -1;
     }
-    const std::string& expansion = sink.bytes();
-    const std::string_view readBack = std::string_view(expansion).substr(0, kClipboardReadBack);
-    results.push_back(expansion);
-    results.push_back(windows1252::decodeToUtf8(ClipboardText(readBack), false));
+    results.push_back(std::move(sink.bytes));
+    const std::string_view expansion = results.front();
+    results.push_back(
+        windows1252::decodeToUtf8(ClipboardText(expansion.substr(0, kClipboardReadBack)), false));
     for (const Message& notice : notices)
         tell(notice);
-    addFindings("template", CheckTemplate(templ));
-    addFindings("ad", CheckAd(expansion, HostOfAddress(ad[TextField::EdAuctionLink])));
+    if (check) {
+        addFindings("template", CheckTemplate(templ));
+        addFindings("ad", CheckAd(expansion, HostOfAddress(ad[TextField::EdAuctionLink])));
+    }
     return int(notices.size());
 }
 

@@ -561,6 +561,7 @@ async function start() {
         navigator.serviceWorker?.register('sw.js').catch(() => {});
     }
     document.body.dataset.ready = 'true';
+    performance.mark('bidloom-ready');
 }
 
 start().catch(error => {

@@ -91,10 +91,11 @@ export function bindCore(m) {
             return take();
         },
         // Generate Ad: the ad's bytes, the clipboard text, the notices met on the way and what the
-        // checks find in the template and in the ad; or the message that refused the template.
-        generate(ad, templateBytes) {
+        // checks find in the template and in the ad (none without check); or the message that
+        // refused the template.
+        generate(ad, templateBytes, { check = true } = {}) {
             put(ad);
-            const notices = withBytes([templateBytes], (at, n) => m._bl_generate(at, n));
+            const notices = withBytes([templateBytes], (at, n) => m._bl_generate(at, n, check));
             const out = results();
             if (notices < 0)
                 return { refused: message(out) };
