@@ -469,6 +469,8 @@ function showResult(result) {
         element('code', {}, f.rule), ': ', f.warning ? 'warning: ' : '', f.message)));
     $('findings-none').hidden = result.findings.length > 0;
     status(`The ad is ${result.ad.length.toLocaleString('en')} bytes; Copy puts it on the clipboard.`);
+    // On a phone the ad is below the form: the view and a screen reader go to it.
+    $('result-title').focus();
     document.body.dataset.generated = String(Number(document.body.dataset.generated ?? 0) + 1);
 }
 
