@@ -126,9 +126,14 @@ function makeControl(control, first, rowLabel) {
         }
         input.title = control.hint;
         const index = fieldIndex(control.name);
-        const memo = field.kind === 'Memo';
         input.addEventListener('input', () => {
-            ad.texts[index] = memo ? core.memoLines(input.value) : input.value;
+            if (field.kind === 'Memo') {
+                // Its line breaks are made the window's when the text is next used, not at every
+                // key: a description of megabytes would slow typing down.
+                typedMemo = { index, input };
+            } else {
+                ad.texts[index] = input.value;
+            }
             fieldsChanged();
         });
         controls.set(control.name, input);
@@ -211,9 +216,18 @@ function showAd() {
 
 // ---- Keeping what was typed -----------------------------------------------------------------
 
+let typedMemo = null; // the description typed, before its line breaks are the window's
+function takeTyped() {
+    if (typedMemo) {
+        ad.texts[typedMemo.index] = core.memoLines(typedMemo.input.value);
+        typedMemo = null;
+    }
+}
+
 let draftTimer = 0;
 let draftRefusedTold = false;
 function keepDraft() {
+    takeTyped();
     clearTimeout(draftTimer);
     draftTimer = 0;
     if (!storage.saveDraft(ad) && !draftRefusedTold) {
@@ -236,6 +250,7 @@ function adChanged() {
 // ---- The commands ---------------------------------------------------------------------------
 
 async function newAd() {
+    takeTyped();
     const answer = await showMessage(core.message(MessageId.ClearFieldsQuestion), ['Yes', 'No']);
     if (answer === 'Yes') {
         ad = core.clearForNewAd(ad);
@@ -251,6 +266,7 @@ async function loadAd() {
 }
 
 async function adFileChosen() {
+    takeTyped();
     const file = $('load-file').files[0];
     if (!file)
         return;
@@ -265,6 +281,7 @@ async function adFileChosen() {
 
 let lastSaveName = '';
 function saveAd() {
+    takeTyped();
     const dialog = $('save-dialog');
     $('save-name').value = lastSaveName || 'Bidloom.bdl';
     dialog.returnValue = '';
@@ -434,6 +451,7 @@ let generating = false;
 async function generateAd() {
     if (generating)
         return;
+    takeTyped();
     generating = true;
     const button = $('BtnGenAd');
     button.setAttribute('aria-busy', 'true');
