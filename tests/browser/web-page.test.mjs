@@ -71,7 +71,6 @@ async function answer(page, button) {
     await dialog.waitFor();
     const told = { caption: await page.textContent('#message-caption'), text: await page.textContent('#message-text') };
     await dialog.getByRole('button', { name: button, exact: true }).click();
-    await page.locator('#message[open]').waitFor({ state: 'detached' }).catch(() => {});
     await page.waitForFunction(() => !document.getElementById('message').open);
     return told;
 }
@@ -130,6 +129,13 @@ for (const width of [375, 1280]) {
             await preview.getByText(shown.get('ITEM.TITLE.TEXT').replace(/&#937;/g, 'Ω')).first().waitFor();
             assert.ok(await page.locator('#findings li').count() > 0, 'the checks find the samples\' http pictures');
 
+            // View Ad: the same ad on the whole page, until Esc.
+            await page.click('#BtnView');
+            await page.waitForSelector('#view-dialog[open]');
+            await page.frameLocator('#view').getByText(shown.get('ITEM.TITLE.TEXT').replace(/&#937;/g, 'Ω')).first().waitFor();
+            await page.keyboard.press('Escape');
+            await page.waitForSelector('#view-dialog:not([open])', { state: 'attached' });
+
             await page.click('#copy');
             await page.waitForFunction(() => /clipboard/.test(document.getElementById('status').textContent));
             assert.equal(await page.evaluate(() => navigator.clipboard.readText()),
@@ -170,7 +176,7 @@ for (const width of [375, 1280]) {
             // New Ad: the texts emptied, the sizes back, the template kept.
             await page.click('#btnNewAd');
             await answer(page, 'Yes');
-            assert.equal(await value(page, 'EdItemTitle'), '');
+            await page.waitForFunction(() => document.getElementById('EdItemTitle').value === '');
             assert.equal(await value(page, 'cbTitleSize'), '5');
             assert.equal(await value(page, 'edTemplate'), 'templates/cards.tem');
 
@@ -213,4 +219,48 @@ test('no script of the ad runs in the preview', async () => {
     assert.equal(await page.evaluate(() => document.body.dataset.ran), undefined);
     assert.ok((await page.getAttribute('#preview', 'srcdoc')).includes('<script>'));
     await context.close();
+});
+
+// Served over http from localhost (as from any static host, https elsewhere), the page keeps its
+// files with its service worker and opens again with the server gone.
+test('served, the page opens again offline', async () => {
+    const { createServer } = await import('node:http');
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+                    '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.jpg': 'image/jpeg' };
+    const server = createServer((request, response) => {
+        const file = path.join(webDir, decodeURIComponent(new URL(request.url, 'http://localhost').pathname));
+        try {
+            const body = readFileSync(file.endsWith('/') ? path.join(file, 'index.html') : file);
+            response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' });
+            response.end(body);
+        } catch {
+            response.writeHead(404);
+            response.end();
+        }
+    });
+    await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+    const address = `http://localhost:${server.address().port}/index.html`;
+    const context = await browser.newContext({ viewport: { width: 375, height: 800 } });
+    try {
+        const page = await context.newPage();
+        const errors = [];
+        page.on('console', message => message.type() === 'error' && errors.push(message.text()));
+        await page.goto(address);
+        await page.waitForSelector('body[data-ready=true]');
+        await page.evaluate(() => navigator.serviceWorker.ready);
+        assert.equal(await page.evaluate(() => document.querySelector('link[rel=manifest]')?.getAttribute('href')),
+                     'bidloom.webmanifest');
+        await new Promise(resolve => server.close(resolve));
+        await context.setOffline(true);
+        await page.reload();
+        await page.waitForSelector('body[data-ready=true]');
+        await page.click('#tab-Preferences');
+        await page.fill('#edTemplate', 'templates/classic.tem');
+        await page.click('#BtnGenAd');
+        await page.waitForSelector('body[data-generated="1"]');
+        assert.deepEqual(errors, []);
+    } finally {
+        server.close();
+        await context.close();
+    }
 });

@@ -447,10 +447,19 @@ function generateOffThread(fields, template) {
     });
 }
 
+// View Ad: generates, then shows the ad on the whole page, as the desktop opens out.htm.
+async function viewAd() {
+    if (await generateAd()) {
+        $('view').srcdoc = $('preview').srcdoc;
+        $('view-dialog').showModal();
+    }
+}
+
 let generating = false;
+// True when the ad was made.
 async function generateAd() {
     if (generating)
-        return;
+        return false;
     takeTyped();
     generating = true;
     const button = $('BtnGenAd');
@@ -460,17 +469,18 @@ async function generateAd() {
         const bytes = await templateBytes(path).catch(() => null);
         if (!bytes) {
             await showMessage(core.message(MessageId.UnableToFind, path));
-            return;
+            return false;
         }
         const result = await generateOffThread(structuredClone(ad), bytes);
         if (result.refused) {
             await showMessage(result.refused);
-            return;
+            return false;
         }
         lastAd = result;
         showResult(result);
         for (const notice of result.notices)
             showMessage(notice);
+        return true;
     } finally {
         generating = false;
         button.removeAttribute('aria-busy');
@@ -519,6 +529,7 @@ function buildCommands() {
         btnLoadAdClick: loadAd,
         btnSaveAdClick: saveAd,
         BtnGenAdClick: generateAd,
+        BtnViewClick: viewAd,
     };
     for (const command of design.commands) {
         if (command.handler === 'btnHelpClick') {
@@ -531,7 +542,7 @@ function buildCommands() {
         }
         const handler = handlers[command.handler];
         if (!handler)
-            continue; // View Ad and Close are the browser's own
+            continue; // Close: a page cannot close the browser's tab
         const button = element('button', { type: 'button', id: command.name, textContent: command.caption,
                                            title: command.hint });
         button.addEventListener('click', handler);
