@@ -38,7 +38,7 @@ void TestMemoryEntries::loadMessageAsFromDisk_data()
                                 << std::string() << QString();
     QTest::newRow("a legacy line at the limit")
         << QByteArray(int(kLegacyPieceLimit) + 1, 'x') << int(AdFileLoad::Corrupted)
-        << std::string(messages::kAdFileCorrupted) << QStringLiteral("Oops!");
+        << std::string(messages::kAdFileCorrupted.text) << QStringLiteral("Oops!");
     QTest::newRow("over the size limit")
         << QByteArray(int(kAdFileSizeLimit) + 1, 'G') << int(AdFileLoad::TooLarge)
         << std::string("\"ad.bdl\" is too large for an ad file") << QStringLiteral("Error!");

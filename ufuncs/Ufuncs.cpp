@@ -18,9 +18,9 @@
 
 using platform::Application;
 
-void ShowMessage(const Message& message)
+platform::Answer ShowMessage(const Message& message, platform::Buttons buttons)
 {
-    Application().MessageBox(message.text, std::string(message.caption));
+    return Application().MessageBox(message.text, std::string(message.caption), buttons);
 }
 
 std::string AddExepath(std::string_view name)
@@ -99,7 +99,7 @@ int Generate(const ValueList& values, const std::string& templatePath)
     if (!expansion.written)
         return 0;
     if (!platform::Clipboard().SetTextBuf(expansion.clipboard)) {
-        ShowMessage({std::string(messages::kClipboardNotSet)});
+        ShowMessage(messages::kClipboardNotSet);
         return 0;
     }
     return 1;

@@ -252,7 +252,7 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool ch
     const std::string_view templ = bytesAt(data, size);
     const std::string& templatePath = ad[TextField::edTemplate];
     if (!HoldsText(templ)) {
-        tell(Message{messages::holdsNoText(templatePath)});
+        tell(messages::holdsNoText(templatePath));
         return -1;
     }
     std::vector<Message> notices;
@@ -286,13 +286,13 @@ EMSCRIPTEN_KEEPALIVE void bl_message(int id, const char* argument, std::size_t s
     results.clear();
     switch (MessageId(id)) {
     case ClearFieldsQuestion:
-        tell({std::string(messages::kClearFieldsQuestion), messages::kWarning});
+        tell(messages::kClearFieldsQuestion);
         break;
     case ClipboardNotSet:
-        tell({std::string(messages::kClipboardNotSet)});
+        tell(messages::kClipboardNotSet);
         break;
     case UnableToFind:
-        tell({messages::unableToFind(encoded(bytesAt(argument, size)))});
+        tell(messages::unableToFind(encoded(bytesAt(argument, size))));
         break;
     }
 }

@@ -121,11 +121,11 @@ std::optional<Message> AdFileLoadMessage(AdFileLoad status, std::string_view nam
     case AdFileLoad::Loaded:
         break;
     case AdFileLoad::Corrupted:
-        return Message{std::string(messages::kAdFileCorrupted), messages::kOops};
+        return messages::kAdFileCorrupted;
     case AdFileLoad::Unreadable:
-        return Message{messages::unableToOpen(name)};
+        return messages::unableToOpen(name);
     case AdFileLoad::TooLarge:
-        return Message{messages::tooLargeForAdFile(name)};
+        return messages::tooLargeForAdFile(name);
     }
     return std::nullopt;
 }

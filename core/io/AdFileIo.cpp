@@ -72,5 +72,5 @@ std::optional<Message> SaveAdFile(const std::string& path, std::string_view name
 {
     if (WriteAdFileBytes(path, EncodeAdFile(fields)))
         return std::nullopt;
-    return Message{messages::unableToSave(name)};
+    return messages::unableToSave(name);
 }

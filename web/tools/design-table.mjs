@@ -52,10 +52,10 @@ function readList(tokens, at, close) {
     throw new Error(`no "${close}" for the list at token ${at}`);
 }
 
-function startOf(tokens, name) {
-    const i = tokens.findIndex((t, k) => t.name === name && tokens[k + 1]?.punct === '[');
+function startOf(tokens, ...names) {
+    const i = tokens.findIndex((t, k) => names.includes(t.name) && tokens[k + 1]?.punct === '[');
     if (i < 0)
-        throw new Error(`no table ${name}`);
+        throw new Error(`no table ${names.join(' or ')}`);
     return tokens.findIndex((t, k) => k > i && t.punct === '{');
 }
 
@@ -69,8 +69,9 @@ const placeOf = item => {
 export function readDesign(path) {
     const tokens = tokenize(readFileSync(path, 'utf8'));
     const rows = readList(tokens, startOf(tokens, 'kDesign') + 1, '}').items;
-    const sheets = readList(tokens, startOf(tokens, 'sheets') + 1, '}').items;
-    const pageNames = sheets.map(sheet => stringOf(sheet[0].list[1]));
+    // The tab sheets in the pages' order, each with its caption as its last text.
+    const sheets = readList(tokens, startOf(tokens, 'kSheets', 'sheets') + 1, '}').items;
+    const pageNames = sheets.map(sheet => sheet[0].list.map(stringOf).filter(Boolean).pop());
     const pageOf = item => {
         const name = nameOf(item);
         const known = { kItem: 0, kPreferences: 1, kOptions: 2, kCommandRow: 4 };
