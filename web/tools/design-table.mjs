@@ -80,39 +80,57 @@ export function readDesign(path) {
         return known[name];
     };
 
+    // Each maker's parameters by name, from its own definition, so that a call's arguments are
+    // read by what they are, whatever their order.
+    const makers = new Map();
+    tokens.forEach((t, k) => {
+        if (t.name === 'ControlDesign' && tokens[k - 1]?.name === 'constexpr' && tokens[k + 1]?.name &&
+            tokens[k + 2]?.punct === '(') {
+            const params = readList(tokens, k + 3, ')').items;
+            makers.set(tokens[k + 1].name, params.map(param => {
+                const beforeDefault = param.slice(0, param.findIndex(p => p.punct === '=') >>> 0);
+                return beforeDefault.filter(p => p.name).pop().name;
+            }));
+        }
+    });
+
     const controls = [];
     for (const row of rows) {
         const maker = row[0]?.name;
         const args = row[1]?.list;
         if (!args)
             continue; // the notice, written as a brace list: the licence page is the page's own
-        const place = () => placeOf(args[1]);
+        const params = makers.get(maker);
+        if (!params)
+            throw new Error(`unknown row maker ${maker}`);
+        const arg = Object.fromEntries(params.map((name, i) => [name, args[i]]));
+        const common = { page: arg.page ? pageOf(arg.page) : 3, place: placeOf(arg.place),
+                         name: stringOf(arg.name), hint: stringOf(arg.hint) ?? '' };
         switch (maker) {
         case 'label':
-            controls.push({ kind: 'label', page: pageOf(args[0]), place: place(),
-                            name: stringOf(args[2]), caption: stringOf(args[3]) });
+            controls.push({ kind: 'label', ...common, caption: stringOf(arg.caption) });
             break;
         case 'field':
-            controls.push({ kind: 'field', page: pageOf(args[0]), place: place(),
-                            name: nameOf(args[2]), hint: stringOf(args[3]),
-                            accessibleName: stringOf(args[4]) });
+            controls.push({ kind: 'field', ...common, name: nameOf(arg.field),
+                            accessibleName: stringOf(arg.accessibleName) });
             break;
         case 'colorButton':
-            controls.push({ kind: 'color', page: pageOf(args[0]), place: place(),
-                            field: nameOf(args[2]), name: stringOf(args[3]),
-                            accessibleName: stringOf(args[4]), hint: stringOf(args[5]) ?? '' });
+            controls.push({ kind: 'color', ...common, field: nameOf(arg.field),
+                            accessibleName: stringOf(arg.accessibleName) });
             break;
         case 'button':
-            controls.push({ kind: 'button', page: pageOf(args[0]), place: place(),
-                            handler: nameOf(args[2]), name: stringOf(args[3]),
-                            caption: stringOf(args[4]), hint: stringOf(args[5]) });
+            controls.push({ kind: 'button', ...common, handler: nameOf(arg.handler),
+                            caption: stringOf(arg.caption) });
             break;
-        case 'picture':
-        case 'link':
-            break; // the licence page's pictures and mail link
         default:
-            throw new Error(`unknown row maker ${maker}`);
+            break; // the licence page's pictures and mail link
         }
+    }
+    // A row read wrongly would give the page an unnamed control: the build stops instead.
+    for (const c of controls) {
+        if (!c.name || (c.kind !== 'label' && c.kind !== 'button' && !c.accessibleName) ||
+            (c.kind === 'color' && !c.field))
+            throw new Error(`a row of kDesign read without its names: ${JSON.stringify(c)}`);
     }
     return { pageNames, controls };
 }
