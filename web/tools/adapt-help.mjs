@@ -11,6 +11,8 @@ function span(page, kind, name) {
     if (kind === 'section') {
         start = page.indexOf(`<h2 id="${name}">`);
         end = page.indexOf('<h2 ', start + 1);
+        if (end < 0)
+            end = page.indexOf('</body>', start); // the last section
     } else if (kind === 'row') {
         start = page.indexOf(`<tr><td>${name}</td>`);
         end = page.indexOf('</tr>', start) + '</tr>\n'.length;
