@@ -3,7 +3,8 @@
 // Copy (the clipboard read back), Download out.htm, Save Ad (a file and the default ad), a reload
 // that brings the default ad back, New Ad, a legacy file, a file over the size limit. Every
 // result is compared with what the desktop gives; the page asks for nothing but its own files and
-// logs no error. No script of an ad runs in its preview.
+// logs no error. No script of an ad runs in its preview; the page works by keyboard alone at
+// 320 px; served, it opens again offline.
 //   BIDLOOM_WEB_DIR (build/web), BIDLOOM_CLI (build/dev/program/bidloom-cli), CHROMIUM
 
 import { after, before, describe, test } from 'node:test';
@@ -263,4 +264,35 @@ test('served, the page opens again offline', async () => {
         server.close();
         await context.close();
     }
+});
+
+test('by keyboard alone, at the narrowest phone', async () => {
+    const context = await browser.newContext({ viewport: { width: 320, height: 700 } });
+    const { page, record } = await openPage(context);
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+              'the page is wider than the window');
+    // The page tabs come first; the arrow keys move between them, Tab into the page shown.
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-Item');
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'tab-Preferences');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'EDName');
+    await page.keyboard.type('Élise');
+    // Through the page to Choose: the chooser opens and a template is picked by keys.
+    while (await page.evaluate(() => document.activeElement.id) !== 'btnTemplate')
+        await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#template-dialog[open]');
+    await page.getByRole('button', { name: 'Classic (classic.tem)' }).focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await page.inputValue('#edTemplate'), 'templates/classic.tem');
+    while (await page.evaluate(() => document.activeElement.id) !== 'BtnGenAd')
+        await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('body[data-generated="1"]');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'result-title');
+    assert.ok((await page.getAttribute('#preview', 'srcdoc')).includes('Élise'));
+    assert.deepEqual(record.errors, []);
+    await context.close();
 });
