@@ -223,13 +223,14 @@ EMSCRIPTEN_KEEPALIVE void bl_memo_lines(const char* utf8, std::size_t size)
     results.assign({memoLines(bytesAt(utf8, size))});
 }
 
-// Load Ad of a file of fileSize bytes, of which bytes are the first: what the user is told, if
-// anything.
+// Load Ad of a file of fileSize bytes, of which bytes are the first (a negative size: the file
+// could not be read): what the user is told, if anything.
 EMSCRIPTEN_KEEPALIVE int bl_apply_ad_file(const char* data, std::size_t size, double fileSize,
                                           const char* name, std::size_t nameSize)
 {
     results.clear();
-    const AdFileLoad status = fileSize > double(kAdFileSizeLimit)
+    const AdFileLoad status = fileSize < 0 ? AdFileLoad::Unreadable
+                              : fileSize > double(kAdFileSizeLimit)
                                   ? AdFileLoad::TooLarge
                                   : ApplyAdFile(bytesAt(data, size), ad);
     if (const auto message = AdFileLoadMessage(status, encoded(bytesAt(name, nameSize))))

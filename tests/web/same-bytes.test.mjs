@@ -241,3 +241,18 @@ test('a template holding bytes that no text holds is refused before it is expand
     }
     assert.equal(core.generate(ad, Buffer.from('<html>\t\f\r\n</html>')).refused, undefined);
 });
+
+test('Load Ad tells what the window tells of a file it cannot use, and keeps the fields', () => {
+    const ad = core.initialAd();
+    ad.texts[0] = 'kept';
+    const cases = [
+        [Buffer.from('G\0'), 4_000_001, { text: '"big.bdl" is too large for an ad file', caption: 'Error!' }],
+        [Buffer.alloc(50_000, 0x41), 50_000, { text: "Save file is corrupted. Can't continue to load.", caption: 'Oops!' }],
+        [Buffer.alloc(0), -1, { text: 'Unable to open "big.bdl"', caption: 'Error!' }],
+    ];
+    for (const [bytes, size, message] of cases) {
+        const loaded = core.applyAdFile(ad, bytes, size, 'big.bdl');
+        assert.deepEqual(loaded.message, message);
+        assert.equal(loaded.ad.texts[0], 'kept');
+    }
+});

@@ -271,8 +271,9 @@ async function adFileChosen() {
     if (!file)
         return;
     // No more than the limit is read, whatever the file's size.
-    const head = new Uint8Array(await file.slice(0, table.adFileSizeLimit + 1).arrayBuffer());
-    const loaded = core.applyAdFile(ad, head, file.size, file.name);
+    const head = await file.slice(0, table.adFileSizeLimit + 1).arrayBuffer().then(bytes => new Uint8Array(bytes),
+                                                                                   () => null);
+    const loaded = core.applyAdFile(ad, head ?? new Uint8Array(), head ? file.size : -1, file.name);
     ad = loaded.ad;
     adChanged();
     if (loaded.message)

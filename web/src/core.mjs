@@ -76,8 +76,8 @@ export function bindCore(m) {
             m._bl_encode_ad_file();
             return results()[0];
         },
-        // Load Ad's reading of a file of fileSize bytes, of which bytes are the start: the ad it
-        // leaves and what the seller is told.
+        // Load Ad's reading of a file of fileSize bytes, of which bytes are the start (-1: it could
+        // not be read): the ad it leaves and what the seller is told.
         applyAdFile(ad, bytes, fileSize, name) {
             put(ad);
             withBytes([bytes, utf8.encode(name)],
