@@ -181,7 +181,7 @@ describe(`${randomAds} random ads and templates (seed ${seed})`, () => {
         }
     });
 
-    test('typed ads: the same ad as bidloom-cli batch makes of the same text', () => {
+    test('typed ads: the same ad as bidloom-cli batch makes of the same text, and as it makes of the saved file', () => {
         const next = random(seed ^ 0x5eed);
         const { typed, template } = shapes(next);
         const textKeys = keys.filter(k => k.endsWith('.TEXT') && k !== 'ADFONT.TEXT');
@@ -223,8 +223,14 @@ describe(`${randomAds} random ads and templates (seed ${seed})`, () => {
                     const f = fieldOfKey.get(key);
                     ad.texts[f] = core.fieldTable.texts[f].kind === 'Memo' ? core.memoLines(text) : text;
                 }
-                assertSameBytes(core.generate(ad, templ).ad, readFileSync(path.join(outDir, `${i}.htm`)),
-                                `typed ad ${i} with template ${t}: out.htm`);
+                const web = core.generate(ad, templ);
+                assertSameBytes(web.ad, readFileSync(path.join(outDir, `${i}.htm`)), `typed ad ${i} with template ${t}: out.htm`);
+                // Saved by the page and loaded by the desktop, it is the same ad.
+                if (t === 0) {
+                    const saved = path.join(work, `typed-${i}.bdl`);
+                    writeFileSync(saved, core.encodeAdFile(ad));
+                    assertSameBytes(web.ad, run(['generate', saved, '-t', templatePath]), `typed ad ${i}, saved: out.htm`);
+                }
             });
         }
     });
