@@ -68,6 +68,9 @@ for (const t of templateList) {
         delete t.picture;
 }
 putGenerated('templates.json', templateList);
+// The gallery page itself, which the help page links to, with all its pictures.
+cpSync('templates/gallery.htm', join(outDir, 'templates', 'gallery.htm'));
+cpSync(join('templates', 'gallery'), join(outDir, 'templates', 'gallery'), { recursive: true });
 
 // The worker, as the text of a classic script: the page starts it from a blob, which a page
 // opened from the file system may do where it may not start one from a file.
