@@ -43,7 +43,7 @@ void TPagesDlg::BtnGenAdClick()
 {
     ValueList list = SetList(*this);
     if (Generate(list, platform::TemplatePathOf(templateBox(*this).text(), AddExepath({}))) != 0)
-        ShowMessage({std::string(messages::kPasteNotice), messages::kNotice});
+        ShowMessage(messages::kPasteNotice);
     ClearList(list);
 }
 

@@ -119,7 +119,7 @@ private:
                    Buttons buttons = Buttons::Ok);
     void expectQuestion()
     {
-        expectBox(0, messages::kClearFieldsQuestion, messages::kWarning, Buttons::YesNo);
+        expectBox(0, messages::kClearFieldsQuestion.text, messages::kWarning, Buttons::YesNo);
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -191,7 +191,7 @@ void TestAdFileCommands::startUp()
     compareFields(form.ReadFields(), expected);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted));
     if (corrupted)
-        expectBox(0, messages::kAdFileCorrupted, messages::kOops);
+        expectBox(0, messages::kAdFileCorrupted.text, messages::kOops);
 }
 
 void TestAdFileCommands::newAd_data()
@@ -377,7 +377,7 @@ void TestAdFileCommands::saveAdFails()
     }
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
-    expectBox(0, messages::unableToSave(platform::ansi::encode(chosen)), messages::kError);
+    expectBox(0, messages::unableToSave(platform::ansi::encode(chosen)).text, messages::kError);
     QCOMPARE(readFile(oldFile), old);
     QCOMPARE(QDir(dir_->path()).entryList(kAllEntries), entries);
     QVERIFY(isCharDevice("/dev/full"));
@@ -469,7 +469,7 @@ void TestAdFileCommands::loadAd()
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted ? 2 : 1));
     expectQuestion();
     if (corrupted)
-        expectBox(1, messages::kAdFileCorrupted, messages::kOops);
+        expectBox(1, messages::kAdFileCorrupted.text, messages::kOops);
     QCOMPARE(desktop_->fileDialogs().size(), std::size_t(1));
     const auto& dialog = desktop_->fileDialogs().front();
     QCOMPARE(dialog.kind, FileDialogKind::Open);
@@ -524,7 +524,7 @@ void TestAdFileCommands::loadAdCannotOpen()
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
     expectQuestion();
-    expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)), messages::kError);
+    expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)).text, messages::kError);
     compareFields(form.ReadFields(), ad);
 }
 
@@ -583,7 +583,7 @@ void TestAdFileCommands::loadNamedFile()
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(box.isEmpty() ? 0 : 1));
     if (box == QStringLiteral("Unable to open"))
-        expectBox(0, messages::unableToOpen(platform::ansi::encode(file)), messages::kError);
+        expectBox(0, messages::unableToOpen(platform::ansi::encode(file)).text, messages::kError);
     else if (!box.isEmpty())
         expectBox(0, platform::ansi::encode(box), messages::kOops);
     if (loads)

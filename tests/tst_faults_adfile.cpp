@@ -243,8 +243,9 @@ void TestFaultsAdFile::loadTooLarge()
 
     QCOMPARE(form.ReadFields(), before);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
-    QCOMPARE(desktop_->messageBoxes()[1].text,
-             platform::ansi::decodeText(messages::tooLargeForAdFile(platform::ansi::encode(file))));
+    QCOMPARE(
+        desktop_->messageBoxes()[1].text,
+        platform::ansi::decodeText(messages::tooLargeForAdFile(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
     windowStillWorks(form);
 }
@@ -276,7 +277,7 @@ void TestFaultsAdFile::loadNamedPipe()
     QCOMPARE(form.ReadFields(), before);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
     QCOMPARE(desktop_->messageBoxes()[1].text,
-             platform::ansi::decodeText(messages::unableToOpen(platform::ansi::encode(pipe))));
+             platform::ansi::decodeText(messages::unableToOpen(platform::ansi::encode(pipe)).text));
     QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
     windowStillWorks(form);
 }

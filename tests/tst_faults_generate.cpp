@@ -273,7 +273,7 @@ void TestFaultsGenerate::templateNotARegularFile()
     QCOMPARE(Generate(titled("Lamp"), QFile::encodeName(file).toStdString()), 0);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     QCOMPARE(desktop_->messageBoxes()[0].text,
-             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file))));
+             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
     QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
 }

@@ -314,7 +314,7 @@ void TestGenerate::missingTemplate()
 
     const std::string templatePath = QFile::encodeName(path).toStdString();
     QCOMPARE(Generate(MakeValueList(AdFields()), templatePath), 0);
-    expectOneBox(messages::unableToFind(templatePath), "Error!");
+    expectOneBox(messages::unableToFind(templatePath).text, "Error!");
     QCOMPARE(readFile(outHtm()), QByteArray());
     QCOMPARE(desktop_->clipboard(), QStringLiteral("before"));
 }

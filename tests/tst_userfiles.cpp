@@ -301,8 +301,10 @@ void TestUserFiles::readOnlyProgramFolderUsesUserFolder()
     desktop_->queueAnswer(Answer::Ok);
     form_->btnSaveAdClick();
     QCOMPARE(desktop_->messageBoxes().back().text,
-             platform::ansi::decodeText(messages::unableToSave(
-                 platform::ansi::encode(programDir() + QStringLiteral("/other.bdl")))));
+             platform::ansi::decodeText(
+                 messages::unableToSave(
+                     platform::ansi::encode(programDir() + QStringLiteral("/other.bdl")))
+                     .text));
 
     // The next start brings the user's ad back.
     startWindow();
@@ -434,8 +436,9 @@ void TestUserFiles::relativeTemplateFromProgramFolder()
     generate(path);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     if (expected.isEmpty()) {
-        QCOMPARE(desktop_->messageBoxes()[0].text,
-                 platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(path))));
+        QCOMPARE(
+            desktop_->messageBoxes()[0].text,
+            platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(path)).text));
     } else {
         QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
         QCOMPARE(readFile(programDir() + QStringLiteral("/out.htm")), expected);
@@ -498,8 +501,9 @@ void TestUserFiles::noTemplateIsRefused()
     generate(given);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     if (refused) {
-        QCOMPARE(desktop_->messageBoxes()[0].text,
-                 platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(given))));
+        QCOMPARE(
+            desktop_->messageBoxes()[0].text,
+            platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(given)).text));
         QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
         QCOMPARE(desktop_->clipboardTexts(),
                  QStringList{QStringLiteral("the user's own clipboard")});
