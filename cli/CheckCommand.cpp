@@ -4,6 +4,8 @@
 #include "cli/Console.h"
 #include "core/Messages.h"
 #include "core/check/TemplateCheck.h"
+#include "core/io/FileStreams.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -36,13 +38,17 @@ constexpr qint64 kBinaryScan = 1 << 20;
 // Why the file an ad file names as its template is no template, or nothing. An ad file names
 // its template by any path, so one from someone else may name a key or a password file that
 // Generate Ad would put on the clipboard.
-std::string notATemplate(const QString& path)
+std::string notATemplate(const std::string& named)
 {
+    const QString path = QFile::decodeName(QByteArray::fromStdString(named));
     const QFileInfo info(path);
     if (!info.exists())
         return {}; // Generate Ad only reports it missing
     if (!info.isFile())
         return "is not a regular file";
+    if (const UniqueFd fd = OpenRegularFile(named);
+        fd.isOpen() && WhyNoTemplate(fd.get()) == NoTemplate::PseudoFileSystem)
+        return "lies on a file system of the kernel's, such as /proc or /sys";
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
@@ -95,6 +101,7 @@ int RunCheck(const QStringList& arguments)
         "style-sheet, odd-quoting: warnings); those lines name the place in the expansion, as "
         "TEMPLATE[AD_FILE]:LINE:COLUMN. The template the ad file itself names is reported "
         "when it is no template (ad-template: a hidden file or folder, not a regular file, "
+        "a file of the kernel's such as /proc/self/environ, "
         "binary bytes, no <html> frame). Nothing is printed for a clean template; the exit "
         "status is 1 when anything but warnings was found."));
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("The template."));
@@ -105,10 +112,11 @@ int RunCheck(const QStringList& arguments)
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
-    const QString templatePath = parser.positionalArguments().front();
-    const std::string templateName = console::pathBytes(templatePath);
-    QFile templateFile(templatePath);
-    if (!templateFile.open(QIODevice::ReadOnly)) {
+    const NamedTemplate checked = TemplateNamed(parser.positionalArguments().front());
+    const std::string& templateName = checked.name;
+    const UniqueFd templateFd = OpenForReading(checked.path);
+    QFile templateFile;
+    if (!templateFd.isOpen() || !templateFile.open(templateFd.get(), QIODevice::ReadOnly)) {
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
     }
@@ -126,10 +134,11 @@ int RunCheck(const QStringList& arguments)
         const auto fields = LoadAd(adPath);
         if (!fields)
             return commandline::kFailure;
-        const std::string& named = (*fields)[TextField::edTemplate];
-        if (const std::string why = notATemplate(console::pathOf(named)); !why.empty()) {
+        const NamedTemplate named = TemplateOfAd(*fields);
+        if (const std::string why = notATemplate(named.path); !why.empty()) {
             console::out(console::shown(console::pathBytes(adPath) +
-                                        ":1:1: ad-template: its template \"" + named + "\" " + why +
+                                        ":1:1: ad-template: its template \"" + named.name + "\" " +
+                                        why +
                                         ": look at the template path on \"Preferences\" before "
                                         "generating from this ad file") +
                          '\n');

@@ -3,6 +3,7 @@
 #include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -57,8 +58,9 @@ bool WriteAdFileBytes(const std::string& path, std::string_view bytes)
 AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& fields,
                       AdFileKinds kinds)
 {
-    const UniqueFd fd =
-        kinds == AdFileKinds::RegularOnly ? OpenRegularFile(path) : OpenForReading(path);
+    const UniqueFd fd = kinds == AdFileKinds::Any              ? OpenForReading(path)
+                        : kinds == AdFileKinds::RegularNotLink ? OpenRegularFile(path, O_NOFOLLOW)
+                                                               : OpenRegularFile(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
     const AdFileLoad status = read.status == AdFileBytes::Status::TooLarge ? AdFileLoad::TooLarge
                               : read.status != AdFileBytes::Status::Read
