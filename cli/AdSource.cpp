@@ -4,7 +4,9 @@
 #include "core/Messages.h"
 #include "core/io/AdFileIo.h"
 #include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 
 std::optional<AdFields> LoadAd(const std::string& path)
@@ -18,13 +20,33 @@ std::optional<AdFields> LoadAd(const std::string& path)
     return fields;
 }
 
-bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
+NamedTemplate TemplateNamed(const std::string& argument)
+{
+    return {ResolveTemplatePath(argument, ExecutableFolder()), console::pathBytes(argument)};
+}
+
+NamedTemplate TemplateOfAd(const AdFields& fields)
+{
+    // As the window's template box names it: the name as it shows there, or else, where that
+    // finds no file and they do, the field's Windows-1252 bytes themselves.
+    const std::string& field = fields[TextField::edTemplate];
+    const std::string folder = ExecutableFolder();
+    const auto found = [&folder](const std::string& candidate) {
+        return KindOf(ResolveTemplatePath(candidate, folder)) != PathKind::Missing;
+    };
+    std::string path = console::pathOf(field);
+    if (path != field && !found(path) && found(field))
+        path = field;
+    return {ResolveTemplatePath(path, folder), field};
+}
+
+bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
                 std::string_view outName)
 {
-    const UniqueFd templateFd = OpenForReading(console::pathOf(templatePath));
+    const UniqueFd templateFd = OpenForReading(templ.path);
     FdSource templateFile(templateFd.get());
     const auto failure =
-        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath, out,
+        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templ.name, out,
                            outName, [](const Message& notice) { console::error(notice.text); });
     if (failure)
         console::error(failure->text);

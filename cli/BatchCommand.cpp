@@ -1,3 +1,4 @@
+#include "cli/AdSource.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -73,20 +74,20 @@ int RunBatch(const commandline::Arguments& arguments)
     }
 
     // Every row would fail the same way.
-    const std::string templatePath = parser.value(templateOption);
-    const UniqueFd templateFile = OpenFileForReading(templatePath);
+    const NamedTemplate templ = TemplateNamed(parser.value(templateOption));
+    const UniqueFd templateFile = OpenFileForReading(templ.path);
     if (!templateFile.isOpen()) {
-        console::error(messages::unableToFind(console::pathBytes(templatePath)));
+        console::error(messages::unableToFind(templ.name));
         return commandline::kFailure;
     }
     auto compiled = compileTemplate(templateFile);
     if (!compiled) {
-        console::error(messages::unableToRead(console::pathBytes(templatePath)));
+        console::error(messages::unableToRead(templ.name));
         return commandline::kFailure;
     }
 
     OutputInputs inputs;
-    inputs.add(templatePath, "the template");
+    inputs.add(templ.path, "the template");
     inputs.add(csvPath, "the CSV file");
     BatchRun batch(csvPath, dirPath, folder, std::move(inputs), std::move(*compiled));
     CsvReader reader([&batch](const CsvRecord& record) {

@@ -6,6 +6,7 @@
 #include "core/check/TemplateCheck.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -40,12 +41,15 @@ std::string notATemplate(const std::string& path)
         return {}; // Generate Ad only reports it missing
     if (kind != PathKind::Regular)
         return "is not a regular file";
+    if (const UniqueFd fd = OpenRegularFile(path);
+        fd.isOpen() && WhyNoTemplate(fd.get()) == NoTemplate::PseudoFileSystem)
+        return "lies on a file system of the kernel's, such as /proc or /sys";
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
     const std::string canonical = CanonicalPath(path);
     std::string_view below = canonical;
-    for (const std::string& folder : {ProgramFolder(), CurrentFolder()}) {
+    for (const std::string& folder : {ExecutableFolder(), CurrentFolder()}) {
         const std::string base = CanonicalPath(folder) + '/';
         if (canonical.starts_with(base) && canonical.size() - base.size() < below.size())
             below = std::string_view(canonical).substr(base.size());
@@ -98,6 +102,7 @@ int RunCheck(const commandline::Arguments& arguments)
         "style-sheet, odd-quoting: warnings); those lines name the place in the expansion, as "
         "TEMPLATE[AD_FILE]:LINE:COLUMN. The template the ad file itself names is reported "
         "when it is no template (ad-template: a hidden file or folder, not a regular file, "
+        "a file of the kernel's such as /proc/self/environ, "
         "binary bytes, no <html> frame). Nothing is printed for a clean template; the exit "
         "status is 1 when anything but warnings was found.");
     parser.addPositionalArgument("TEMPLATE", "The template.");
@@ -107,9 +112,9 @@ int RunCheck(const commandline::Arguments& arguments)
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
-    const std::string templatePath = parser.positionalArguments().front();
-    const std::string templateName = console::pathBytes(templatePath);
-    const UniqueFd templateFile = OpenFileForReading(templatePath);
+    const NamedTemplate checked = TemplateNamed(parser.positionalArguments().front());
+    const std::string& templateName = checked.name;
+    const UniqueFd templateFile = OpenForReading(checked.path);
     if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
@@ -126,10 +131,11 @@ int RunCheck(const commandline::Arguments& arguments)
         const auto fields = LoadAd(adPath);
         if (!fields)
             return commandline::kFailure;
-        const std::string& named = (*fields)[TextField::edTemplate];
-        if (const std::string why = notATemplate(console::pathOf(named)); !why.empty()) {
+        const NamedTemplate named = TemplateOfAd(*fields);
+        if (const std::string why = notATemplate(named.path); !why.empty()) {
             console::out(console::shown(console::pathBytes(adPath) +
-                                        ":1:1: ad-template: its template \"" + named + "\" " + why +
+                                        ":1:1: ad-template: its template \"" + named.name + "\" " +
+                                        why +
                                         ": look at the template path on \"Preferences\" before "
                                         "generating from this ad file") +
                          '\n');

@@ -52,9 +52,9 @@ int RunGenerate(const commandline::Arguments& arguments)
     const auto fields = LoadAd(parser.positionalArguments().front());
     if (!fields)
         return commandline::kFailure;
-    const std::string templatePath = parser.isSet(templateOption)
-                                         ? console::pathBytes(parser.value(templateOption))
-                                         : (*fields)[TextField::edTemplate];
+    const NamedTemplate templ = parser.isSet(templateOption)
+                                    ? TemplateNamed(parser.value(templateOption))
+                                    : TemplateOfAd(*fields);
     const ValueList values = MakeValueList(*fields);
 
     // Opened before the template is known to be readable, as out.htm is; but only put in
@@ -67,7 +67,7 @@ int RunGenerate(const commandline::Arguments& arguments)
         outName = console::pathBytes(parser.value(outputOption));
         OutputInputs inputs;
         inputs.add(parser.positionalArguments().front(), "the ad file");
-        inputs.add(console::pathOf(templatePath), "the template");
+        inputs.add(templ.path, "the template");
         file.emplace(parser.value(outputOption),
                      OutputPolicy{DeviceRule::WriteDirectly, Durability::OnDisk, &inputs});
         // A file that cannot be created is told after the template, as for out.htm.
@@ -81,10 +81,10 @@ int RunGenerate(const commandline::Arguments& arguments)
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandInto(values, templatePath, out, outName);
+        ok = ExpandInto(values, templ, out, outName);
     } else {
         AdHead head;
-        ok = ExpandInto(values, templatePath, &head, outName) &&
+        ok = ExpandInto(values, templ, &head, outName) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out != &standardOutput) {

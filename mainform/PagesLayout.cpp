@@ -382,7 +382,8 @@ void TPagesDlg::buildWindow()
         parent->setObjectName(QString::fromLatin1(sheet.name));
         pages->addTab(parent, QString::fromLatin1(sheet.caption));
     }
-    parents[std::size_t(Page::CommandRow)] = panel2;
+    // The command row comes after the pages, last.
+    parents.back() = panel2;
 
     std::vector<QWidget*> tabOrder;
     for (const ControlDesign& design : kDesign) {

@@ -68,8 +68,8 @@ UniqueFd OpenForReading(const std::string& path);
 
 // Opens a file to read it only if it is a regular file. A named pipe nobody writes to would
 // hold the caller in open() for good, and a device such as /dev/zero never ends; so it is opened
-// without waiting and looked at before it is read.
-UniqueFd OpenRegularFile(const std::string& path);
+// without waiting and looked at before it is read. flags go with O_RDONLY (O_NOFOLLOW, say).
+UniqueFd OpenRegularFile(const std::string& path, int flags = 0);
 
 // Opens a file to read it as OpenForReading does, but never a folder, which holds no bytes to
 // read.

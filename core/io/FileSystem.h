@@ -12,8 +12,7 @@ PathKind KindOf(const std::string& path);
 // The path without links, "." or ".." (an absolute path); empty when there is no such file.
 std::string CanonicalPath(const std::string& path);
 
-// The folder that holds the running program, and the folder it was started in.
-std::string ProgramFolder();
+// The folder the program was started in (the program's own: ExecutableFolder, TemplateFile.h).
 std::string CurrentFolder();
 
 // Makes the folder and every folder above it that is missing; true when it is there afterwards.

@@ -34,13 +34,6 @@ std::string CanonicalPath(const std::string& path)
     return resolved ? std::string(resolved.get()) : std::string();
 }
 
-std::string ProgramFolder()
-{
-    const std::string program = CanonicalPath("/proc/self/exe");
-    const std::size_t slash = program.rfind('/');
-    return slash == std::string::npos ? std::string() : program.substr(0, slash == 0 ? 1 : slash);
-}
-
 std::string CurrentFolder()
 {
     const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);

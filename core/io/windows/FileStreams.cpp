@@ -39,7 +39,8 @@ UniqueFd OpenForReading(const std::string& path)
     return UniqueFd(DescriptorOf(openToRead(path), _O_RDONLY));
 }
 
-UniqueFd OpenRegularFile(const std::string& path)
+// Windows opens no link in place of its file: flags (O_NOFOLLOW and the like) have nothing to add.
+UniqueFd OpenRegularFile(const std::string& path, int)
 {
     if (path.empty())
         return {};

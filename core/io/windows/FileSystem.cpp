@@ -68,24 +68,6 @@ std::string CanonicalPath(const std::string& path)
     return canonical;
 }
 
-std::string ProgramFolder()
-{
-    std::wstring program(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD size = ::GetModuleFileNameW(nullptr, program.data(), DWORD(program.size()));
-        if (size == 0)
-            return {};
-        if (size < program.size()) {
-            program.resize(size);
-            break;
-        }
-        program.resize(program.size() * 2);
-    }
-    const std::size_t slash = program.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::string()
-                                       : CanonicalPath(Narrow(program.substr(0, slash)));
-}
-
 std::string CurrentFolder()
 {
     const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
