@@ -154,7 +154,8 @@ void TestCli::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    program_ = QStringLiteral(BIDLOOM_CLI);
+    program_ =
+        posixOnly() ? qEnvironmentVariable("BIDLOOM_CLI_PROGRAM") : QStringLiteral(BIDLOOM_CLI);
 }
 
 void TestCli::cleanup()
@@ -169,7 +170,7 @@ Run TestCli::cli(QStringList arguments, const QString& folder, const QByteArray*
     QProcess process;
     process.setWorkingDirectory(folder.isEmpty() ? fixtures_ : folder);
     if (const QString runner = qEnvironmentVariable("BIDLOOM_CLI_RUNNER"); !runner.isEmpty())
-        process.start(runner, QStringList{qEnvironmentVariable("BIDLOOM_CLI_PROGRAM")} + arguments);
+        process.start(runner, QStringList{program_} + arguments);
     else
         process.start(program_, arguments);
     if (input != nullptr) {
@@ -609,21 +610,22 @@ void TestCli::templateFromTheProgramFolder_data()
 // window does, from the current folder or else from the program's, bidloom-cli's own folder.
 void TestCli::templateFromTheProgramFolder()
 {
-    if (posixOnly())
-        QSKIP("a copy of the Linux build in a folder of its own, and the kernel's files");
     QFETCH(QStringList, arguments);
     QFETCH(QString, named);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, why);
+    if (posixOnly() && named.contains(QStringLiteral("proc/")))
+        QSKIP("the kernel's files of Linux");
 
     // bidloom-cli in a folder of its own, one level below this test's folder, started two levels
     // below it: a path up to the root from the program's folder is not one from the current
     // folder.
     const QString program = tmp(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(program + QStringLiteral("/templates")));
-    QVERIFY(QFile::copy(QStringLiteral(BIDLOOM_CLI), program + QStringLiteral("/bidloom-cli")));
-    program_ = program + QStringLiteral("/bidloom-cli");
+    const QString copy = program + u'/' + QFileInfo(program_).fileName();
+    QVERIFY(QFile::copy(program_, copy));
+    program_ = copy;
     writeFile(program + QStringLiteral("/templates/t.tem"),
               "<html>beside: {ITEM.TITLE.TEXT}</html>");
     const QString here = tmp(QStringLiteral("work/here"));
