@@ -145,6 +145,7 @@ bool Parser::parse(const Arguments& arguments)
     // getopt_long works on a copy it may write into.
     std::vector<std::string> copies(arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(copies.size() + 1);
     for (std::string& copy : copies)
         argv.push_back(copy.data());
     argv.push_back(nullptr);
@@ -314,10 +315,10 @@ std::optional<int> parse(Parser& parser, const Arguments& arguments, std::size_t
     return std::nullopt;
 }
 
-int usageError(std::string_view text)
+int usageError(const std::string& text)
 {
-    std::fprintf(stderr, "%s: %.*s\nTry \"%s --help\".\n", kProgramName.data(), int(text.size()),
-                 text.data(), kProgramName.data());
+    std::fprintf(stderr, "%s: %s\nTry \"%s --help\".\n", kProgramName.data(), text.c_str(),
+                 kProgramName.data());
     return kUsage;
 }
 

@@ -77,7 +77,7 @@ inline constexpr Option kHelpAll{"", "help-all", "Displays help including Qt spe
 std::optional<int> parse(Parser& parser, const Arguments& arguments, std::size_t positionals);
 
 // Reports a bad use of the command line; returns kUsage.
-int usageError(std::string_view text);
+int usageError(const std::string& text);
 
 // Prints "NAME VERSION" as --version asks; returns kSuccess.
 int showVersion();

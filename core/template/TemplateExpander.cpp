@@ -166,7 +166,7 @@ const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::strin
 {
     const std::size_t size = name.size();
     CachedName& entry =
-        cache_[(size * 7 + std::uint8_t(name[0]) + std::uint8_t(name[size - 1]) * 3) %
+        cache_[(size * 7 + std::uint8_t(name[0]) + std::size_t{std::uint8_t(name[size - 1])} * 3) %
                cache_.size()];
     if (entry.size != size || !sameShortBytes(entry.bytes, name.data(), size)) {
         entry.size = std::uint8_t(size);
