@@ -534,6 +534,11 @@ void TestMainWindow::noTwoControlsOverlap()
 
 void TestMainWindow::captionsFit()
 {
+    // Run also where fontconfig offers a single face: then every caption is drawn in it.
+    if (const QString face = qEnvironmentVariable("BIDLOOM_TEST_ONLY_FACE"); !face.isEmpty()) {
+        for (const char* name : {"Label1", "btnHelp", "StaticText2"})
+            QCOMPARE(QFontInfo(control(name)->font()).family(), face);
+    }
     int measured = 0;
     for (const char* panel : kPanels) {
         showPanel(panel);
