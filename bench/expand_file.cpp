@@ -1,16 +1,14 @@
 // Expands a template file into an output file with a fixed ad, through the same engine as
 // Generate Ad, so that its speed and memory can be set against a plain copy of the same file.
-#include "ufuncs/TemplateExpander.h"
-#include "ufuncs/ValueList.h"
-
-#include <QCoreApplication>
-#include <QFile>
+#include "core/io/FileStreams.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 
 #include <cstdio>
+#include <fcntl.h>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: expand_file TEMPLATE OUT\n");
         return 2;
@@ -22,13 +20,14 @@ int main(int argc, char* argv[])
     fields[TextField::EdImage1] = "https://img.example.com/lamp1.jpg";
     const ValueList values = MakeValueList(fields);
 
-    QFile in(QString::fromLocal8Bit(argv[1]));
-    QFile out(QString::fromLocal8Bit(argv[2]));
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        !out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    const UniqueFd in = OpenForReading(argv[1]);
+    const UniqueFd out(::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!in.isOpen() || !out.isOpen()) {
         std::fprintf(stderr, "expand_file: cannot open the files\n");
         return 1;
     }
-    const auto status = ExpandTemplate(values, in, out, [] {});
+    FdSource source(in.get());
+    FdSink sink(out.get());
+    const auto status = ExpandTemplate(values, source, sink, [] {});
     return status == ExpandStatus::Ok ? 0 : 1;
 }

@@ -8,11 +8,11 @@
 //   memo-lines    an ad file whose description is 1-character lines (CR LF)
 //   memo-line     an ad file whose description is one line
 //   every-field   an ad file whose every text holds an equal share
+#include "core/ad/AdFile.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/QtDesktop.h"
-#include "ufuncs/AdFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,17 +1,19 @@
 #include "cli/AdSource.h"
 
 #include "cli/Console.h"
-#include "cli/OutputFile.h"
-#include "ufuncs/AdFile.h"
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateExpander.h"
+#include "core/Messages.h"
+#include "core/io/AdFileIo.h"
+#include "core/io/FileStreams.h"
+#include "core/io/OutputFile.h"
+#include "core/template/TemplateExpander.h"
 
 #include <QFile>
 
 std::optional<AdFields> LoadAd(const QString& path)
 {
     AdFields fields;
-    const AdFileRead read = ReadAdFile(path, console::pathBytes(path), fields, AdFileKinds::Any);
+    const AdFileRead read = ReadAdFile(QFile::encodeName(path).toStdString(),
+                                       console::pathBytes(path), fields, AdFileKinds::Any);
     if (read.message) {
         console::error(read.message->text);
         return std::nullopt;
@@ -19,13 +21,15 @@ std::optional<AdFields> LoadAd(const QString& path)
     return fields;
 }
 
-bool ExpandInto(const ValueList& values, const std::string& templatePath, QIODevice& out,
+bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
                 std::string_view outName, const std::function<void(std::string_view)>& tell)
 {
-    QFile templateFile(console::pathOf(templatePath));
-    OpenTemplateFile(templateFile, templatePath);
-    const auto failure = ExpandTemplateFile(values, templateFile, templatePath, out, outName,
-                                            [&tell](const Message& notice) { tell(notice.text); });
+    const UniqueFd templateFd =
+        OpenForReading(QFile::encodeName(console::pathOf(templatePath)).toStdString());
+    FdSource templateFile(templateFd.get());
+    const auto failure =
+        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath, out,
+                           outName, [&tell](const Message& notice) { tell(notice.text); });
     if (failure)
         tell(failure->text);
     return !failure;
@@ -37,22 +41,22 @@ std::string RefusalMessage(OutputRefusal refusal, std::string_view outName)
     case OutputRefusal::None:
         break;
     case OutputRefusal::CannotCreate:
-        return messages::unableToCreate(outName);
+        return messages::unableToCreate(outName).text;
     case OutputRefusal::Link:
-        return messages::isSymbolicLink(outName);
+        return messages::isSymbolicLink(outName).text;
     case OutputRefusal::NotRegular:
-        return messages::isNoRegularFile(outName);
+        return messages::isNoRegularFile(outName).text;
     }
     return {};
 }
 
-bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName)
+bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName)
 {
-    if (!out.isOpen()) {
+    if (out == nullptr) {
         console::error(messages::unableToCreate(outName));
         return false;
     }
-    if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+    if (!out->write(bytes)) {
         console::error(messages::unableToWrite(outName));
         return false;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/Console.h"
-#include "ufuncs/AdFields.h"
-#include "ufuncs/TemplateKeys.h"
+#include "core/ad/AdFields.h"
+#include "core/template/TemplateKeys.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-class QIODevice;
+class ByteSink;
 enum class OutputRefusal;
 
 // The ad of an ad file: the window's initial values, filled by the file as Load Ad fills them
@@ -19,14 +19,18 @@ enum class OutputRefusal;
 std::optional<AdFields> LoadAd(const QString& path);
 
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
-// standard error. out is opened by the caller, before the template, as out.htm is; outName
-// names it in the messages, which go to tell. False when the template or out could not be used.
-bool ExpandInto(const ValueList& values, const std::string& templatePath, QIODevice& out,
-                std::string_view outName,
-                const std::function<void(std::string_view)>& tell = console::error);
+// standard error. out is opened by the caller, before the template, as out.htm is (null when it
+// could not be); outName names it in the messages, which go to tell. False when the template or
+// out could not be used.
+bool ExpandInto(
+    const ValueList& values, const std::string& templatePath, ByteSink* out,
+    std::string_view outName,
+    const std::function<void(std::string_view)>& tell = [](std::string_view text) {
+        console::error(text);
+    });
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
-bool WriteOutput(QIODevice& out, std::string_view bytes, std::string_view outName);
+bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);
 
 // Why OutputFile::create() refused outName, as the user is told; empty when it did not.
 std::string RefusalMessage(OutputRefusal refusal, std::string_view outName);

@@ -3,11 +3,13 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/CsvReader.h"
-#include "cli/OutputFile.h"
+#include "core/Messages.h"
+#include "core/ad/Windows1252.h"
+#include "core/io/FileStreams.h"
+#include "core/io/OutputFile.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateExpander.h"
-#include "ufuncs/ValueList.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -114,10 +116,7 @@ public:
           dirPath_(std::move(dirPath)),
           dirPrefix_(dirPath_.endsWith(u'/') ? dirPath_ : dirPath_ + u'/'), folder_(folder),
           inputs_(std::move(inputs)), compiled_(std::move(compiled)),
-          initial_(MakeValueList(AdFields())), values_(initial_),
-          out_([this](std::string_view bytes) {
-              return file_.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-          }),
+          initial_(MakeValueList(AdFields())), values_(initial_), out_(file_),
           backgroundSync_(folder)
     {
         clock_.start();
@@ -166,7 +165,7 @@ private:
     // UTF-8 text.
     static bool cellText(const std::string& cell, std::string& text)
     {
-        if (platform::ansi::encodeUtf8(cell, text))
+        if (windows1252::encodeUtf8(cell, text))
             return true;
         const auto decoded = decodeCell(cell);
         if (!decoded)
@@ -282,14 +281,14 @@ private:
             return;
         const auto tell = [this](std::string_view text) { notices_.emplace_back(text); };
         if (!compiled_) {
-            adWritten_ = ExpandInto(values_, templatePath_, file_, pathOf(), tell);
+            adWritten_ = ExpandInto(values_, templatePath_, &file_, pathOf(), tell);
             return;
         }
         out_.reset();
-        compiled_->expand(values_, out_, [&tell] { tell(messages::kFieldNameTooLong); });
+        compiled_->expand(values_, out_, [&tell] { tell(messages::kFieldNameTooLong.text); });
         adWritten_ = out_.flush();
         if (!adWritten_)
-            tell(messages::unableToWrite(pathOf()));
+            tell(messages::unableToWrite(pathOf()).text);
     }
 
     // Puts the ad written under its name, or says why not.
@@ -321,7 +320,7 @@ private:
             for (const auto& [input, what] : inputs_) {
                 if (target.kind == OutputTarget::Kind::Regular && target.id == input) {
                     file_.close();
-                    return reject(line, messages::isAnInput(pathOf(), what));
+                    return reject(line, messages::isAnInput(pathOf(), what).text);
                 }
             }
         }
@@ -428,22 +427,21 @@ private:
 // The template read and scanned once, when it is a regular file small enough to hold.
 std::optional<CompiledTemplate> compileTemplate(const QString& path)
 {
-    QFile file(path);
+    const UniqueFd file = OpenRegularFile(QFile::encodeName(path).toStdString());
     struct stat info
     {};
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ||
-        fstat(file.handle(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_size > kCompiledTemplateLimit)
+    if (!file.isOpen() || fstat(file.get(), &info) != 0 || info.st_size > kCompiledTemplateLimit)
         return std::nullopt;
     CompiledTemplate compiled;
+    FdSource source(file.get());
     const auto chunk = std::make_unique_for_overwrite<char[]>(kTemplateChunkSize);
     for (;;) {
-        const qint64 got = file.read(chunk.get(), qint64(kTemplateChunkSize));
-        if (got < 0)
+        const std::optional<std::size_t> got = source.read(chunk.get(), kTemplateChunkSize);
+        if (!got)
             return std::nullopt;
-        if (got == 0)
+        if (*got == 0)
             break;
-        compiled.feed({chunk.get(), std::size_t(got)});
+        compiled.feed({chunk.get(), *got});
     }
     compiled.finish();
     return compiled;

@@ -2,12 +2,11 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateCheck.h"
-#include "ufuncs/TemplateExpander.h"
-#include "ufuncs/ValueList.h"
+#include "core/Messages.h"
+#include "core/check/TemplateCheck.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -136,15 +135,11 @@ int RunCheck(const QStringList& arguments)
                          '\n');
             clean = false;
         }
-        QBuffer in(&templ);
-        in.open(QIODevice::ReadOnly);
-        QByteArray expansion;
-        QBuffer out(&expansion);
-        out.open(QIODevice::WriteOnly);
-        ExpandTemplate(MakeValueList(*fields), in, out, [] {});
+        StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
+        StringSink expansion;
+        ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
         const auto adFindings =
-            CheckAd(std::string_view(expansion.constData(), std::size_t(expansion.size())),
-                    HostOfAddress((*fields)[TextField::EdAuctionLink]));
+            CheckAd(expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
         clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
     }
     return clean ? commandline::kSuccess : commandline::kFailure;

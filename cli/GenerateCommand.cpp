@@ -2,10 +2,11 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "cli/OutputFile.h"
-#include "ufuncs/ClipboardText.h"
-#include "ufuncs/Messages.h"
-#include "ufuncs/ValueList.h"
+#include "core/Messages.h"
+#include "core/ad/ClipboardText.h"
+#include "core/io/FileStreams.h"
+#include "core/io/OutputFile.h"
+#include "core/template/ValueList.h"
 
 #include <QFile>
 
@@ -17,19 +18,14 @@
 namespace {
 
 // Keeps the first bytes of the ad, as the read-back of out.htm sees them, and lets the rest go.
-class AdHead : public QIODevice
+class AdHead final : public ByteSink
 {
 public:
-    AdHead() { open(QIODevice::WriteOnly); }
     std::string_view bytes() const { return head_; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
+    bool write(std::string_view bytes) override
     {
-        const auto room = std::min(std::size_t(size), kClipboardReadBack - head_.size());
-        head_.append(data, room);
-        return size;
+        head_.append(bytes.substr(0, kClipboardReadBack - head_.size()));
+        return true;
     }
 
 private:
@@ -70,10 +66,10 @@ int RunGenerate(const QStringList& arguments)
 
     // Opened before the template is known to be readable, as out.htm is; but only put in
     // place when the ad is whole.
-    QFile standardOutput;
+    FdSink standardOutput(STDOUT_FILENO);
     OutputFile file;
     std::unique_ptr<OutputFolder> folder;
-    QIODevice* out = &standardOutput;
+    ByteSink* out = &standardOutput;
     std::string outName = "standard output";
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
@@ -107,18 +103,16 @@ int RunGenerate(const QStringList& arguments)
             console::error(RefusalMessage(refusal, outName));
             return commandline::kFailure;
         }
-        out = &file;
-    } else {
-        standardOutput.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
+        out = file.isOpen() ? &file : nullptr;
     }
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandInto(values, templatePath, *out, outName);
+        ok = ExpandInto(values, templatePath, out, outName);
     } else {
         AdHead head;
-        ok = ExpandInto(values, templatePath, head, outName) &&
-             WriteOutput(*out, ClipboardText(head.bytes()), outName);
+        ok = ExpandInto(values, templatePath, &head, outName) &&
+             WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out == &file && !file.commit(true)) {
         console::error(messages::unableToWrite(outName));

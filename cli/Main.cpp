@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "ufuncs/Messages.h"
+#include "core/Messages.h"
 
 #include <QCoreApplication>
 

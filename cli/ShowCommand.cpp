@@ -2,7 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
-#include "ufuncs/ValueList.h"
+#include "core/template/ValueList.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The ad file reader fed any bytes, in both formats: whatever it loads, Save Ad writes back so
 // that loading that file gives the same ad; an ad file sets exactly the pieces it ends.
+#include "core/ad/AdFile.h"
 #include "fuzz/FuzzCheck.h"
-#include "ufuncs/AdFile.h"
 
 #include <algorithm>
 

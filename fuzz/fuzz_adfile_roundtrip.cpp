@@ -1,7 +1,7 @@
 // Save Ad then Load Ad for any ad the window can hold (texts without NUL): every field comes
 // back equal, and the ad font, which the file does not carry, keeps the loading window's value.
+#include "core/ad/AdFile.h"
 #include "fuzz/FuzzCheck.h"
-#include "ufuncs/AdFile.h"
 
 #include <algorithm>
 #include <fuzzer/FuzzedDataProvider.h>

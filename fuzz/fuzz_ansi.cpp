@@ -1,5 +1,6 @@
 // The Windows-1252 conversions: no byte string is changed by a trip through the controls, and a
 // character the code page cannot hold never turns into some other byte.
+#include "core/ad/Windows1252.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/Ansi.h"
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Qt finds bad or a leading byte order mark, which Qt drops.
     {
         std::string encoded;
-        const bool taken = ansi::encodeUtf8(bytes, encoded);
+        const bool taken = windows1252::encodeUtf8(bytes, encoded);
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         const QString decoded = utf8(QByteArrayView(bytes.data(), qsizetype(size)));
         if (taken) {

@@ -1,10 +1,8 @@
 // The template engine against a plain byte-by-byte reading of the template language, and against
 // itself fed in arbitrary chunks through an arbitrarily small output buffer, streamed and
 // compiled.
+#include "core/template/TemplateExpander.h"
 #include "fuzz/FuzzCheck.h"
-#include "ufuncs/TemplateExpander.h"
-
-#include <QBuffer>
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <random>
@@ -86,26 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Reference expected = expandByBytes(values, templ);
 
     // Whole, through the function Generate uses.
-    QByteArray whole;
+    StringSink whole;
     {
-        QByteArray bytes = QByteArray::fromStdString(templ);
-        QBuffer in(&bytes);
-        in.open(QIODevice::ReadOnly);
-        QBuffer out(&whole);
-        out.open(QIODevice::WriteOnly);
+        StringSource in(templ);
         std::size_t tooLong = 0;
-        const auto status = ExpandTemplate(values, in, out, [&] { ++tooLong; });
+        const auto status = ExpandTemplate(values, in, whole, [&] { ++tooLong; });
         fuzzCheck(status == ExpandStatus::Ok, "expansion into memory succeeds");
         fuzzCheck(tooLong == expected.tooLong, "one report for each over-long field name");
     }
-    fuzzCheck(whole.toStdString() == expected.out, "ExpandTemplate matches the byte reading");
+    fuzzCheck(whole.bytes() == expected.out, "ExpandTemplate matches the byte reading");
 
     // In random chunks, through a tiny output buffer.
-    QByteArray chunked;
+    StringSink chunked;
     {
-        QBuffer out(&chunked);
-        out.open(QIODevice::WriteOnly);
-        OutputBuffer buffer(out, bufferSize);
+        OutputBuffer buffer(chunked, bufferSize);
         std::size_t tooLong = 0;
         TemplateScanner scanner(values, buffer, [&] { ++tooLong; });
         std::minstd_rand chunks(chunkSeed);
@@ -117,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzCheck(buffer.flush(), "the buffer writes into memory");
         fuzzCheck(tooLong == expected.tooLong, "chunks do not change the reports");
     }
-    fuzzCheck(chunked == whole, "chunk boundaries do not change the result");
+    fuzzCheck(chunked.bytes() == whole.bytes(), "chunk boundaries do not change the result");
 
     // Compiled from other random chunks, expanded twice through the same tiny buffer: the second
     // time must not see anything of the first.

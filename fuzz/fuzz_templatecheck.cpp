@@ -1,7 +1,7 @@
 // The template checker of "bidloom-cli check" fed any template, and the site rules fed any ad:
 // no crash, no hang, and every finding points into the text, in the order of the text.
+#include "core/check/TemplateCheck.h"
 #include "fuzz/FuzzCheck.h"
-#include "ufuncs/TemplateCheck.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,10 @@
 // Save Ad then Load Ad through the window's own controls, for any text typed into them: the
 // loading window reads back exactly the bytes the saving one wrote, whatever the characters.
+#include "core/ad/AdFile.h"
 #include "fuzz/FuzzCheck.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Controls.h"
 #include "platform/Desktop.h"
-#include "ufuncs/AdFile.h"
 
 #include <QApplication>
 

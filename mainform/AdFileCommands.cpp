@@ -1,10 +1,10 @@
+#include "core/Messages.h"
+#include "core/io/AdFileIo.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
-#include "ufuncs/AdFile.h"
-#include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
@@ -37,7 +37,7 @@ bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
     const AdFields before = form.ReadFields();
     AdFields fields = before;
     const AdFileRead read =
-        ReadAdFile(platform::ansi::decodeText(path), path, fields, AdFileKinds::RegularOnly);
+        ReadAdFile(FileSystemPath(path), path, fields, AdFileKinds::RegularOnly);
     const bool loaded =
         read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
     if (loaded)
@@ -61,10 +61,8 @@ void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 
 void TPagesDlg::btnNewAdClick()
 {
-    const platform::Answer answer =
-        Application().MessageBox(std::string(messages::kClearFieldsQuestion),
-                                 std::string(messages::kWarning), platform::Buttons::YesNo);
-    if (answer != platform::Answer::Yes)
+    if (ShowMessage(messages::kClearFieldsQuestion, platform::Buttons::YesNo) !=
+        platform::Answer::Yes)
         return;
     const AdFields before = ReadFields();
     AdFields fields = before;
@@ -89,8 +87,7 @@ void TPagesDlg::btnSaveAdClick()
     SaveDialog1.Filter = kSaveFilter;
     if (!SaveDialog1.Execute())
         return;
-    if (const auto failure =
-            SaveAdFile(platform::ansi::decodeText(SaveAdFilePath(SaveDialog1.FileName)),
-                       SaveDialog1.FileName, ReadFields()))
+    if (const auto failure = SaveAdFile(FileSystemPath(SaveAdFilePath(SaveDialog1.FileName)),
+                                        SaveDialog1.FileName, ReadFields()))
         ShowMessage(*failure);
 }

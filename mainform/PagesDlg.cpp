@@ -1,9 +1,9 @@
 #include "mainform/PagesDlg.h"
 
+#include "core/Messages.h"
 #include "mainform/LoadAdFile.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
-#include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/ad/AdFields.h"
 #include "platform/Dialogs.h"
-#include "ufuncs/AdFields.h"
 
 #include <QWidget>
 

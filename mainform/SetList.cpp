@@ -1,7 +1,7 @@
 #include "mainform/SetList.h"
 
+#include "core/template/ValueList.h"
 #include "mainform/PagesDlg.h"
-#include "ufuncs/ValueList.h"
 
 ValueList SetList(const TPagesDlg& form)
 {

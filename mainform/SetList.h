@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ufuncs/TemplateKeys.h"
+#include "core/template/TemplateKeys.h"
 
 class TPagesDlg;
 

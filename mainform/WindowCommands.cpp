@@ -1,9 +1,9 @@
+#include "core/Messages.h"
 #include "mainform/PagesDlg.h"
 #include "mainform/SetList.h"
 #include "mainform/Vendor.h"
 #include "platform/Controls.h"
 #include "platform/Shell.h"
-#include "ufuncs/Messages.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
@@ -31,7 +31,7 @@ void TPagesDlg::BtnGenAdClick()
 {
     ValueList list = SetList(*this);
     if (Generate(list, TextControlOf(TextField::edTemplate).Text()) != 0)
-        ShowMessage({std::string(messages::kPasteNotice), messages::kNotice});
+        ShowMessage(messages::kPasteNotice);
     ClearList(list);
 }
 

@@ -2,10 +2,9 @@
 // that names the installed template, so that the first Generate Ad works without a choice.
 // bidloom_default_ad TEMPLATE_PATH OUTPUT_FILE
 
-#include "ufuncs/AdFields.h"
-#include "ufuncs/AdFile.h"
-
-#include <QString>
+#include "core/ad/AdFields.h"
+#include "core/ad/AdFile.h"
+#include "core/io/AdFileIo.h"
 
 #include <cstdio>
 
@@ -17,7 +16,7 @@ int main(int argc, char* argv[])
     }
     AdFields fields;
     fields[TextField::edTemplate] = argv[1];
-    if (!WriteAdFileBytes(QString::fromLocal8Bit(argv[2]), EncodeAdFile(fields))) {
+    if (!WriteAdFileBytes(argv[2], EncodeAdFile(fields))) {
         std::fprintf(stderr, "bidloom_default_ad: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,82 +1,8 @@
 #include "platform/Ansi.h"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
-#include <optional>
+#include "core/ad/Windows1252.h"
 
 namespace platform::ansi {
-namespace {
-
-// Windows-1252 differs from Latin-1 only in 0x80..0x9F. Qt's own converters carry it only through
-// ICU, whose encoder substitutes "?" for what the code page lacks, so the 32 cells are kept here.
-// A zero marks the five bytes the code page leaves undefined; they map to the C1 control of the
-// same number.
-constexpr std::array<char16_t, 32> kHighControls = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-char16_t charForByte(unsigned char byte)
-{
-    if (byte < 0x80 || byte >= 0xA0)
-        return byte;
-    const char16_t mapped = kHighControls[byte - 0x80];
-    return mapped != 0 ? mapped : byte;
-}
-
-std::optional<char> byteForCodePoint(char32_t cp)
-{
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<char>(cp);
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        const char32_t mapped = kHighControls[i] != 0 ? kHighControls[i] : char32_t(0x80 + i);
-        if (mapped == cp)
-            return static_cast<char>(0x80 + i);
-    }
-    return std::nullopt;
-}
-
-void appendReference(std::string& out, char32_t cp)
-{
-    out += "&#";
-    out += std::to_string(static_cast<unsigned long>(cp));
-    out += ';';
-}
-
-// Reads the reference encode() writes for a code point ("&#" decimal digits without a leading
-// zero ";") at the start of text; returns the code point and the reference's length.
-std::optional<std::pair<char32_t, std::size_t>> canonicalReference(std::string_view text)
-{
-    if (text.size() < 4 || text[0] != '&' || text[1] != '#' || text[2] < '1' || text[2] > '9')
-        return std::nullopt;
-    char32_t cp = 0;
-    std::size_t i = 2;
-    for (; i < text.size() && i < 2 + 7 && text[i] >= '0' && text[i] <= '9'; ++i)
-        cp = cp * 10 + char32_t(text[i] - '0');
-    if (i >= text.size() || text[i] != ';')
-        return std::nullopt;
-    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || byteForCodePoint(cp))
-        return std::nullopt;
-    return std::pair{cp, i + 1};
-}
-
-// Where the run of ASCII bytes that begins at p ends, eight bytes at a time.
-const unsigned char* asciiRunEnd(const unsigned char* p, const unsigned char* end)
-{
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if ((word & 0x8080808080808080U) != 0)
-            break;
-    }
-    while (p != end && *p < 0x80)
-        ++p;
-    return p;
-}
-
-} // namespace
 
 std::string encode(QStringView text)
 {
@@ -90,63 +16,9 @@ std::string encode(QStringView text)
         } else if (QChar::isSurrogate(cp)) {
             cp = QChar::ReplacementCharacter;
         }
-        if (const auto byte = byteForCodePoint(cp))
-            out += *byte;
-        else
-            appendReference(out, cp);
+        windows1252::appendEncoded(out, cp);
     }
     return out;
-}
-
-bool encodeUtf8(std::string_view utf8, std::string& out)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const auto* const end = p + utf8.size();
-    const auto* ascii = asciiRunEnd(p, end);
-    out.assign(utf8.data(), std::size_t(ascii - p));
-    if (ascii == end)
-        return true;
-    // Qt drops a byte order mark at the start; the long way does the same.
-    if (utf8.starts_with("\xEF\xBB\xBF"))
-        return false;
-    const auto within = [](unsigned char b, unsigned char low, unsigned char high) {
-        return b >= low && b <= high;
-    };
-    for (p = ascii; p != end;) {
-        const unsigned char lead = *p;
-        char32_t cp = lead;
-        if (lead < 0x80) {
-            const auto* run = asciiRunEnd(p, end);
-            out.append(reinterpret_cast<const char*>(p), std::size_t(run - p));
-            p = run;
-            continue;
-        }
-        // The well-formed sequences of Unicode's table 3-7: no overlong form, no surrogate,
-        // nothing beyond U+10FFFF, nothing cut short.
-        const std::ptrdiff_t left = end - p;
-        if (within(lead, 0xC2, 0xDF) && left >= 2 && within(p[1], 0x80, 0xBF)) {
-            cp = char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (within(lead, 0xE0, 0xEF) && left >= 3 &&
-                   within(p[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
-                   within(p[2], 0x80, 0xBF)) {
-            cp = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else if (within(lead, 0xF0, 0xF4) && left >= 4 &&
-                   within(p[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
-                   within(p[2], 0x80, 0xBF) && within(p[3], 0x80, 0xBF)) {
-            cp = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
-                 char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-            p += 4;
-        } else {
-            return false;
-        }
-        if (const auto byte = byteForCodePoint(cp))
-            out += *byte;
-        else
-            appendReference(out, cp);
-    }
-    return true;
 }
 
 QString decode(std::string_view bytes)
@@ -154,7 +26,7 @@ QString decode(std::string_view bytes)
     QString out(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* dst = out.data();
     for (const char c : bytes)
-        *dst++ = QChar(charForByte(static_cast<unsigned char>(c)));
+        *dst++ = QChar(char16_t(windows1252::decodeByte(static_cast<unsigned char>(c))));
     return out;
 }
 
@@ -164,14 +36,14 @@ QString decodeText(std::string_view bytes)
     out.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::size_t i = 0; i < bytes.size();) {
         if (bytes[i] == '&') {
-            if (const auto ref = canonicalReference(bytes.substr(i))) {
+            if (const auto ref = windows1252::readReference(bytes.substr(i))) {
                 // Not QString::fromUcs4, which drops a U+FEFF as a byte order mark.
                 out += QChar::fromUcs4(ref->first);
                 i += ref->second;
                 continue;
             }
         }
-        out += QChar(charForByte(static_cast<unsigned char>(bytes[i])));
+        out += QChar(char16_t(windows1252::decodeByte(static_cast<unsigned char>(bytes[i]))));
         ++i;
     }
     return out;

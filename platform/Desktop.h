@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ufuncs/Color.h"
+#include "core/ad/Color.h"
 
 #include <QString>
 #include <QUrl>

@@ -4,15 +4,14 @@
 //   name:    killed when the written file is about to get a name in the folder (linkat)
 //   replace: killed when it is about to replace the old file (rename)
 // Exits 3 if it did not die.
-#include "ufuncs/AdFile.h"
-
-#include <QCoreApplication>
-#include <QFile>
+#include "core/io/AdFileIo.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <iostream>
+#include <iterator>
 
 namespace {
 
@@ -32,7 +31,7 @@ Function* original(const char* name)
 
 } // namespace
 
-// Defined in the program itself, these come before the C library's, for Qt's calls too. The C
+// Defined in the program itself, these come before the C library's. The C
 // library declares them with reserved parameter names, which code of ours must not use.
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, int flags)
@@ -43,21 +42,20 @@ extern "C" int linkat(int fromDir, const char* from, int toDir, const char* to, 
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
-extern "C" int rename(const char* from, const char* to)
+extern "C" int renameat(int fromDir, const char* from, int toDir, const char* to)
 {
     dieAt("replace");
-    return original<int(const char*, const char*)>("rename")(from, to);
+    return original<int(int, const char*, int, const char*)>("renameat")(fromDir, from, toDir, to);
 }
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QFile input;
-    if (argc != 3 || !input.open(stdin, QIODevice::ReadOnly)) {
+    if (argc != 3) {
         std::fprintf(stderr, "usage: fault_save PATH name|replace < BYTES\n");
         return 2;
     }
     killPoint = argv[2];
-    WriteAdFileBytes(QString::fromLocal8Bit(argv[1]), input.readAll().toStdString());
+    const std::string input{std::istreambuf_iterator<char>(std::cin), {}};
+    WriteAdFileBytes(argv[1], input);
     return 3;
 }

@@ -1,13 +1,13 @@
 // Generate Ad when the files around it fail: out.htm that cannot be created, templates that are
 // empty or noise, out.htm held open by another process, and a second instance of the program.
+#include "core/Messages.h"
+#include "core/ad/ClipboardText.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/TestFiles.h"
-#include "ufuncs/ClipboardText.h"
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateExpander.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TestFiles.h"
 #include "ufuncs/Ufuncs.h"
-#include "ufuncs/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -35,14 +35,10 @@ ValueList titled(const std::string& title)
 // What the engine makes of the template in memory: what out.htm must hold.
 QByteArray expansion(const ValueList& values, const QByteArray& templ)
 {
-    QByteArray in = templ;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray result;
-    QBuffer output(&result);
-    output.open(QIODevice::WriteOnly);
+    StringSource input(std::string_view(templ.constData(), std::size_t(templ.size())));
+    StringSink output;
     ExpandTemplate(values, input, output, [] {});
-    return result;
+    return QByteArray::fromStdString(output.bytes());
 }
 
 // Whether the process waits for a lock on a file: the kernel lists such a waiter with "->".
@@ -275,7 +271,7 @@ void TestFaultsGenerate::templateNotARegularFile()
     QCOMPARE(Generate(titled("Lamp"), platform::ansi::encode(file)), 0);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     QCOMPARE(desktop_->messageBoxes()[0].text,
-             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file))));
+             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
     QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
 }

@@ -1,10 +1,10 @@
+#include "core/Messages.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/TestFiles.h"
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateExpander.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TestFiles.h"
 #include "ufuncs/Ufuncs.h"
-#include "ufuncs/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -33,9 +33,7 @@ ValueList valuesWith(std::initializer_list<std::pair<TextField, std::string>> te
 // The expansion of a template held in memory, fed to the scanner in chunks of the given size.
 QByteArray expandInChunks(const ValueList& values, const QByteArray& templ, qsizetype chunk)
 {
-    QByteArray result;
-    QBuffer out(&result);
-    out.open(QIODevice::WriteOnly);
+    StringSink out;
     {
         OutputBuffer buffer(out, 64);
         TemplateScanner scanner(values, buffer, [] {});
@@ -44,7 +42,7 @@ QByteArray expandInChunks(const ValueList& values, const QByteArray& templ, qsiz
                                           std::size_t(std::min(chunk, templ.size() - at))));
         buffer.flush();
     }
-    return result;
+    return QByteArray::fromStdString(out.bytes());
 }
 
 struct Compiled
@@ -303,7 +301,7 @@ void TestGenerate::missingTemplate()
 
     const std::string templatePath = platform::ansi::encode(path);
     QCOMPARE(Generate(MakeValueList(AdFields()), templatePath), 0);
-    expectOneBox(messages::unableToFind(templatePath), "Error!");
+    expectOneBox(messages::unableToFind(templatePath).text, "Error!");
     QCOMPARE(readFile(outHtm()), QByteArray());
     QCOMPARE(desktop_->clipboard(), QStringLiteral("before"));
 }
@@ -338,7 +336,7 @@ void TestGenerate::templateCannotBeRead()
         QSKIP("no /proc on this system");
     desktop_->queueAnswer(Answer::Ok);
     QCOMPARE(Generate(MakeValueList(AdFields()), path), 0);
-    expectOneBox(messages::unableToRead(path), "Error!");
+    expectOneBox(messages::unableToRead(path).text, "Error!");
     QVERIFY(desktop_->clipboardTexts().isEmpty());
 }
 

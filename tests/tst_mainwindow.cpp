@@ -1,11 +1,11 @@
+#include "core/ad/AdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/TestFiles.h"
-#include "tests/WindowControls.h"
-#include "ufuncs/AdFile.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/WindowControls.h"
 
 #include <QAccessible>
 #include <QApplication>

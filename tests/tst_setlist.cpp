@@ -1,9 +1,9 @@
+#include "core/template/ValueList.h"
 #include "mainform/PagesDlg.h"
 #include "mainform/SetList.h"
 #include "platform/Controls.h"
-#include "platform/ScriptedDesktop.h"
-#include "tests/WindowControls.h"
-#include "ufuncs/ValueList.h"
+#include "tests/support/ScriptedDesktop.h"
+#include "tests/support/WindowControls.h"
 
 #include <QTemporaryDir>
 #include <QTest>

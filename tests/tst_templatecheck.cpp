@@ -1,8 +1,8 @@
-#include "tests/TestAds.h"
-#include "ufuncs/HtmlTokenizer.h"
-#include "ufuncs/TemplateCheck.h"
-#include "ufuncs/TemplateExpander.h"
-#include "ufuncs/ValueList.h"
+#include "core/check/HtmlTokenizer.h"
+#include "core/check/TemplateCheck.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
+#include "tests/support/TestAds.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -86,12 +86,10 @@ private:
 
 QByteArray expanded(const QByteArray& templ, const AdFields& ad)
 {
-    QBuffer in, out;
-    in.setData(templ);
-    in.open(QIODevice::ReadOnly);
-    out.open(QIODevice::WriteOnly);
+    StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
+    StringSink out;
     ExpandTemplate(MakeValueList(ad), in, out, [] {});
-    return out.data();
+    return QByteArray::fromStdString(out.bytes());
 }
 
 std::vector<Finding> checkedForSite(const QByteArray& ad)

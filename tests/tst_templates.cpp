@@ -1,7 +1,7 @@
-#include "tests/TestAds.h"
-#include "ufuncs/TemplateCheck.h"
-#include "ufuncs/TemplateExpander.h"
-#include "ufuncs/ValueList.h"
+#include "core/check/TemplateCheck.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
+#include "tests/support/TestAds.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -114,18 +114,17 @@ void TestTemplates::shipped()
     }
 
     // What a site gets from a full ad, and a phone's width: no picture wider than its box.
-    QBuffer templ, out;
-    templ.setData(bytes);
-    QVERIFY(templ.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+    StringSource templ(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    StringSink out;
     QCOMPARE(ExpandTemplate(MakeValueList(sellerAd()), templ, out, [] { QFAIL("field name"); }),
              ExpandStatus::Ok);
-    const std::vector<Finding> findings = CheckAd(out.data().toStdString());
+    const std::vector<Finding> findings = CheckAd(out.bytes());
     for (const Finding& finding : findings)
         qWarning("%zu:%zu %s %s", finding.line, finding.column, finding.rule.data(),
                  finding.message.c_str());
     QVERIFY(findings.empty());
     static const QRegularExpression image(QStringLiteral("<img [^>]*>"));
-    const QString ad = QString::fromLatin1(out.data());
+    const QString ad = QString::fromLatin1(QByteArray::fromStdString(out.bytes()));
     QVERIFY(ad.contains(QStringLiteral("Brass lamp")));
     for (const auto& match : image.globalMatch(ad))
         QVERIFY2(match.captured().contains(QStringLiteral("max-width:100%")),

@@ -1,4 +1,4 @@
-#include "ufuncs/ValueList.h"
+#include "core/template/ValueList.h"
 
 #include <QTest>
 

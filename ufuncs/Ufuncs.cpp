@@ -1,14 +1,12 @@
 #include "ufuncs/Ufuncs.h"
 
-#include "platform/Ansi.h"
+#include "core/Messages.h"
+#include "core/ad/ClipboardText.h"
+#include "core/io/FileStreams.h"
+#include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
-#include "ufuncs/ClipboardText.h"
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateExpander.h"
 #include "ufuncs/UserFiles.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,35 +18,9 @@
 
 using platform::Application;
 
-namespace {
-
-QFile fileAt(std::string_view path)
+platform::Answer ShowMessage(const Message& message, platform::Buttons buttons)
 {
-    return QFile(platform::ansi::decodeText(path));
-}
-
-// Opens the template if it is a regular file. A named pipe nobody writes to would hold the window
-// in open() for good, and a device such as /dev/zero would fill the disk through out.htm; so it
-// is opened without waiting and looked at before it is read.
-bool openRegularFile(QFile& file)
-{
-    const QByteArray name = QFile::encodeName(file.fileName());
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info = {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0 &&
-        file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return true;
-    ::close(fd);
-    return false;
-}
-
-} // namespace
-
-void ShowMessage(const Message& message)
-{
-    Application().MessageBox(message.text, std::string(message.caption));
+    return Application().MessageBox(message.text, std::string(message.caption), buttons);
 }
 
 std::string AddExepath(std::string_view name)
@@ -75,26 +47,28 @@ struct Expansion
 Expansion expandIntoOutHtm(const ValueList& values, const std::string& templatePath)
 {
     Expansion result;
-    QFile templateFile = fileAt(TemplateFilePath(templatePath));
     // Unlike bidloom-cli's, the window's template is a regular file only.
-    if (!templatePath.empty())
-        openRegularFile(templateFile);
+    const UniqueFd templateFd = OpenRegularFile(FileSystemPath(TemplateFilePath(templatePath)));
     // out.htm is emptied before the template is known to be readable, so a failed call never
     // leaves an earlier ad behind that could be mistaken for this one.
     const std::string outPath = WritableFilePath("out.htm");
-    QFile out = fileAt(outPath);
-    if (out.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+    const UniqueFd outFd(
+        ::open(FileSystemPath(outPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (outFd.isOpen()) {
         // Another instance of the program may be generating into the same out.htm. Emptied
         // under it, the file would end up with both ads interleaved; so it is emptied only
         // once the other is done, and the instance that generates last owns it.
-        while (::flock(out.handle(), LOCK_EX) != 0 && errno == EINTR) {
+        while (::flock(outFd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
         // A device (out.htm linked to one) cannot be truncated; it is written all the same.
-        out.resize(0);
+        (void)::ftruncate(outFd.get(), 0);
     }
 
+    FdSource templateFile(templateFd.get());
+    FdSink out(outFd.get());
     const std::optional<Message> failure =
-        ExpandTemplateFile(values, templateFile, templatePath, out, std::nullopt,
+        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath,
+                           outFd.isOpen() ? &out : nullptr, std::nullopt,
                            [&result](const Message& notice) { result.messages.push_back(notice); });
     if (failure) {
         result.messages.push_back(*failure);
@@ -102,8 +76,10 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
     }
 
     std::vector<char> readBack(kClipboardReadBack);
-    const qint64 got =
-        out.seek(0) ? out.read(readBack.data(), qint64(readBack.size())) : qint64(-1);
+    ssize_t got = -1;
+    do {
+        got = ::pread(outFd.get(), readBack.data(), readBack.size(), 0);
+    } while (got < 0 && errno == EINTR);
     if (got < 0) {
         result.messages.push_back({messages::unableToRead(outPath)});
         return result;
@@ -123,7 +99,7 @@ int Generate(const ValueList& values, const std::string& templatePath)
     if (!expansion.written)
         return 0;
     if (!platform::Clipboard().SetTextBuf(expansion.clipboard)) {
-        ShowMessage({std::string(messages::kClipboardNotSet)});
+        ShowMessage(messages::kClipboardNotSet);
         return 0;
     }
     return 1;

@@ -117,3 +117,8 @@ std::string TemplateFilePath(const std::string& path)
     std::string beside = AddExepath(path);
     return QFileInfo::exists(decoded(beside)) ? beside : path;
 }
+
+std::string FileSystemPath(std::string_view path)
+{
+    return QFile::encodeName(decoded(path)).toStdString();
+}

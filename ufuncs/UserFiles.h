@@ -30,5 +30,9 @@ std::string SaveAdFilePath(const std::string& chosen);
 // folder is taken from the program's folder when it is there.
 std::string TemplateFilePath(const std::string& path);
 
+// The file system's bytes for a path as the window holds it (Windows-1252, as the controls and
+// the dialogs give it).
+std::string FileSystemPath(std::string_view path);
+
 // The default ad file's name.
 inline constexpr std::string_view kDefaultAdFileName = "Bidloom.bdl";

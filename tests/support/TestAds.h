@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ufuncs/AdFields.h"
+#include "core/ad/AdFields.h"
 
 #include <QByteArray>
 #include <QTest>

@@ -1,4 +1,6 @@
-#include "cli/OutputFile.h"
+#include "core/io/OutputFile.h"
+
+#include "core/io/FileStreams.h"
 
 #include <cerrno>
 #include <chrono>
@@ -178,7 +180,6 @@ OutputRefusal OutputFile::openDevice(const OutputTarget& target)
     }
     direct_ = true;
     id_ = idOf(info);
-    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return OutputRefusal::None;
 }
 
@@ -188,10 +189,7 @@ bool OutputFile::openUnnamed()
     // die while writing; file systems without anonymous files (FAT) get a named one at once.
     fd_ = retried(
         [&] { return ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode); });
-    if (fd_ < 0 && !nameTemporary())
-        return false;
-    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    return true;
+    return fd_ >= 0 || nameTemporary();
 }
 
 // Gives the file a temporary name in the folder, creating it when it is not open yet.
@@ -230,17 +228,10 @@ bool OutputFile::linkAs(const char* name)
     return result == 0;
 }
 
-qint64 OutputFile::writeData(const char* data, qint64 size)
+bool OutputFile::write(std::string_view bytes)
 {
-    qint64 done = 0;
-    while (!failed_ && done < size) {
-        const ssize_t wrote = retried([&] { return ::write(fd_, data + done, size - done); });
-        if (wrote <= 0)
-            failed_ = true;
-        else
-            done += wrote;
-    }
-    return failed_ ? -1 : done;
+    failed_ = failed_ || fd_ < 0 || !WriteAll(fd_, bytes);
+    return !failed_;
 }
 
 OutputFile::Linked OutputFile::linkIfFree(const char* name)
@@ -274,7 +265,6 @@ bool OutputFile::commit(bool durable)
             return closeLinked();
         ok = ok && (!temporary_.empty() || nameTemporary());
     }
-    QIODevice::close();
     // A file system may report a failed write only when the file is closed.
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
@@ -288,7 +278,6 @@ bool OutputFile::commit(bool durable)
 
 bool OutputFile::closeLinked()
 {
-    QIODevice::close();
     // A file system may report a failed write only when the file is closed.
     const bool ok = ::close(fd_) == 0;
     fd_ = -1;
@@ -304,8 +293,6 @@ void OutputFile::close()
 
 void OutputFile::discard()
 {
-    if (isOpen())
-        QIODevice::close();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;

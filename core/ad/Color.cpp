@@ -1,4 +1,4 @@
-#include "ufuncs/Color.h"
+#include "core/ad/Color.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ufuncs/TemplateKeys.h"
+#include "core/template/TemplateKeys.h"
 
 #include <algorithm>
 #include <cstdint>

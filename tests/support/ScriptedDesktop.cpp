@@ -1,4 +1,4 @@
-#include "platform/ScriptedDesktop.h"
+#include "tests/support/ScriptedDesktop.h"
 
 #include <QCoreApplication>
 #include <QTest>

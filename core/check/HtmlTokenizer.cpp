@@ -1,4 +1,4 @@
-#include "ufuncs/HtmlTokenizer.h"
+#include "core/check/HtmlTokenizer.h"
 
 #include <algorithm>
 #include <array>

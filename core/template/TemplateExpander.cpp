@@ -1,7 +1,4 @@
-#include "ufuncs/TemplateExpander.h"
-
-#include <QFile>
-#include <QIODevice>
+#include "core/template/TemplateExpander.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,13 +50,8 @@ std::optional<FieldName> ReadFieldName(std::string_view name)
     return std::nullopt;
 }
 
-OutputBuffer::OutputBuffer(QIODevice& device, std::size_t capacity)
-    : OutputBuffer(
-          [&device](std::string_view bytes) {
-              const auto size = static_cast<qint64>(bytes.size());
-              return device.write(bytes.data(), size) == size;
-          },
-          capacity)
+OutputBuffer::OutputBuffer(ByteSink& sink, std::size_t capacity)
+    : OutputBuffer([&sink](std::string_view bytes) { return sink.write(bytes); }, capacity)
 {}
 
 OutputBuffer::OutputBuffer(Writer writer, std::size_t capacity)
@@ -227,49 +219,41 @@ void CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
     }
 }
 
-ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QIODevice& out,
+ExpandStatus ExpandTemplate(const ValueList& values, ByteSource& templateFile, ByteSink& out,
                             const std::function<void()>& onFieldNameTooLong)
 {
     OutputBuffer output(out);
     TemplateScanner scanner(values, output, onFieldNameTooLong);
     const std::unique_ptr<char[]> chunk(new char[kTemplateChunkSize]);
     for (;;) {
-        const qint64 got = templateFile.read(chunk.get(), qint64(kTemplateChunkSize));
-        if (got < 0) {
+        const std::optional<std::size_t> got = templateFile.read(chunk.get(), kTemplateChunkSize);
+        if (!got) {
             output.flush();
             return ExpandStatus::ReadFailed;
         }
-        if (got == 0)
+        if (*got == 0)
             break;
-        scanner.feed({chunk.get(), std::size_t(got)});
+        scanner.feed({chunk.get(), *got});
         if (output.failed())
             return ExpandStatus::WriteFailed;
     }
     return output.flush() ? ExpandStatus::Ok : ExpandStatus::WriteFailed;
 }
 
-bool OpenTemplateFile(QFile& templateFile, std::string_view templatePath)
-{
-    return !templatePath.empty() && templateFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-}
-
-std::optional<Message> ExpandTemplateFile(const ValueList& values, QFile& templateFile,
-                                          std::string_view templatePath, QIODevice& out,
+std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* templateFile,
+                                          std::string_view templatePath, ByteSink* out,
                                           std::optional<std::string_view> outPath,
                                           const std::function<void(const Message&)>& onNotice)
 {
-    if (!templateFile.isOpen())
-        return Message{messages::unableToFind(templatePath)};
-    if (!out.isOpen())
-        return Message{outPath ? messages::unableToCreate(*outPath)
-                               : std::string(messages::kUnableToCreateOut)};
-    const auto status = ExpandTemplate(values, templateFile, out, [&onNotice] {
-        onNotice({std::string(messages::kFieldNameTooLong), messages::kOops});
-    });
+    if (templateFile == nullptr)
+        return messages::unableToFind(templatePath);
+    if (out == nullptr)
+        return outPath ? messages::unableToCreate(*outPath) : messages::kUnableToCreateOut;
+    const auto status = ExpandTemplate(values, *templateFile, *out,
+                                       [&onNotice] { onNotice(messages::kFieldNameTooLong); });
     if (status == ExpandStatus::ReadFailed)
-        return Message{messages::unableToRead(templatePath)};
+        return messages::unableToRead(templatePath);
     if (status == ExpandStatus::WriteFailed)
-        return Message{outPath ? messages::unableToWrite(*outPath)
-                               : std::string(messages::kUnableToWriteOut)};
+        return outPath ? messages::unableToWrite(*outPath) : messages::kUnableToWriteOut;
     return std::nullopt;
 }

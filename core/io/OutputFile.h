@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QIODevice>
+#include "core/ByteStream.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -89,7 +89,7 @@ enum class OutputRefusal {
 // A file may also be begun before its name is looked at, so that a name that is free takes the
 // file in one call (batch writes thousands): begin(), write, then linkIfFree(), or else place()
 // and commit().
-class OutputFile final : public QIODevice
+class OutputFile final : public ByteSink
 {
 public:
     OutputFile() = default;
@@ -120,11 +120,11 @@ public:
     // The file written, once committed.
     FileId id() const { return id_; }
 
-    void close() override;
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override;
+    bool isOpen() const { return fd_ >= 0; }
+    // Every byte, or false; after a failed write every later one fails too.
+    bool write(std::string_view bytes) override;
+    // Drops the file: the name stays as it was.
+    void close();
 
 private:
     // The checks of create() and place(), which a refused name fails before anything changes.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ufuncs/AdFields.h"
-#include "ufuncs/TemplateKeys.h"
+#include "core/ad/AdFields.h"
+#include "core/template/TemplateKeys.h"
 
 #include <string>
 #include <string_view>

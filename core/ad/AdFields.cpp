@@ -1,4 +1,4 @@
-#include "ufuncs/AdFields.h"
+#include "core/ad/AdFields.h"
 
 AdFields::AdFields()
 {

@@ -1,8 +1,8 @@
-#include "ufuncs/TemplateCheck.h"
+#include "core/check/TemplateCheck.h"
 
-#include "ufuncs/ClipboardText.h"
-#include "ufuncs/HtmlTokenizer.h"
-#include "ufuncs/TemplateKeys.h"
+#include "core/ad/ClipboardText.h"
+#include "core/check/HtmlTokenizer.h"
+#include "core/template/TemplateKeys.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "ufuncs/Messages.h"
-#include "ufuncs/TemplateKeys.h"
+#include "core/ByteStream.h"
+#include "core/Messages.h"
+#include "core/template/TemplateKeys.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class QFile;
-class QIODevice;
 
 // The template is read in chunks of this many bytes; chunk boundaries never change the result.
 inline constexpr std::size_t kTemplateChunkSize = 49998;
@@ -32,7 +30,7 @@ public:
     // Writes all of the bytes; false when it could not.
     using Writer = std::function<bool(std::string_view)>;
 
-    explicit OutputBuffer(QIODevice& device, std::size_t capacity = kOutputBufferSize);
+    explicit OutputBuffer(ByteSink& sink, std::size_t capacity = kOutputBufferSize);
     explicit OutputBuffer(Writer writer, std::size_t capacity = kOutputBufferSize);
     ~OutputBuffer() = default;
     OutputBuffer(const OutputBuffer&) = delete;
@@ -173,22 +171,18 @@ private:
 
 enum class ExpandStatus { Ok, ReadFailed, WriteFailed };
 
-// Streams the template from one device into the other; memory stays bounded whatever the size.
-// A placeholder still open at the end of the template is dropped.
-ExpandStatus ExpandTemplate(const ValueList& values, QIODevice& templateFile, QIODevice& out,
+// Streams the template from its source into the sink; memory stays bounded whatever the size. A
+// placeholder still open at the end of the template is dropped.
+ExpandStatus ExpandTemplate(const ValueList& values, ByteSource& templateFile, ByteSink& out,
                             const std::function<void()>& onFieldNameTooLong);
 
-// Opens the template for ExpandTemplateFile: unbuffered, and never with an empty path, which
-// QFile would complain of on standard error. False when it cannot be opened.
-bool OpenTemplateFile(QFile& templateFile, std::string_view templatePath);
-
 // Expands the template into out and says what went wrong in the words the user sees: nothing
-// when the ad is written. The caller has tried to open both, in its own order: Generate Ad opens
-// the template, then out.htm; bidloom-cli its output, then the template (OpenTemplateFile).
-// outPath names out in the messages; none for out.htm, which the window names in its own words.
-// A field name that outgrows kFieldNameLimit is told to onNotice when it is met; the work goes
-// on.
-std::optional<Message> ExpandTemplateFile(const ValueList& values, QFile& templateFile,
-                                          std::string_view templatePath, QIODevice& out,
+// when the ad is written. The caller has tried to open both, in its own order (Generate Ad opens
+// the template, then out.htm; bidloom-cli its output, then the template); a null one could not
+// be opened. outPath names out in the messages; none for out.htm, which the window names in its
+// own words. A field name that outgrows kFieldNameLimit is told to onNotice when it is met; the
+// work goes on.
+std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* templateFile,
+                                          std::string_view templatePath, ByteSink* out,
                                           std::optional<std::string_view> outPath,
                                           const std::function<void(const Message&)>& onNotice);

@@ -1,8 +1,4 @@
-#include "ufuncs/AdFile.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "core/ad/AdFile.h"
 
 #include <array>
 #include <cstdint>
@@ -63,13 +59,6 @@ void ApplyLegacyLine(std::size_t counter, const std::string& piece, AdFields& fi
         fields[*kLegacyLines[counter]] = piece;
 }
 
-// The file's own bits, not whether this process may write it: root may write any file.
-bool HasWritePermission(const QFileInfo& info)
-{
-    return info.permissions() &
-           (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther);
-}
-
 } // namespace
 
 void WriteField(std::string& out, std::string_view text)
@@ -124,69 +113,4 @@ void ClearForNewAd(AdFields& fields)
         const TextField field = *kAdFilePieces[i];
         fields[field] = kTextFields[std::size_t(field)].initial;
     }
-}
-
-AdFileBytes ReadAdFileBytes(const QString& path)
-{
-    using Status = AdFileBytes::Status;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    if (!file.isSequential() && file.size() > qint64(kAdFileSizeLimit))
-        return {Status::TooLarge, {}};
-    // One byte past the limit tells a file that is too large; a device such as /dev/zero never
-    // ends, and the size of a pipe is not known before it is read.
-    AdFileBytes result{Status::Read, {}};
-    while (result.bytes.size() <= kAdFileSizeLimit) {
-        const QByteArray chunk = file.read(qint64(kAdFileSizeLimit + 1 - result.bytes.size()));
-        if (chunk.isEmpty())
-            break;
-        result.bytes.append(chunk.constData(), std::size_t(chunk.size()));
-    }
-    if (file.error() != QFileDevice::NoError)
-        return {};
-    if (result.bytes.size() > kAdFileSizeLimit)
-        return {Status::TooLarge, {}};
-    return result;
-}
-
-bool WriteAdFileBytes(const QString& path, std::string_view bytes)
-{
-    // QSaveFile renames its temporary file over whatever a link points to, a device included,
-    // and root passes its own writability check: so the target is vetted here.
-    const QFileInfo target(path);
-    if (target.exists() && (!target.isFile() || !HasWritePermission(target)))
-        return false;
-
-    // Unbuffered, so that a short write (a full disk) shows in write()'s result; buffered, the
-    // flush at commit() would drop it and the shortened file would replace the old one.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()))
-        return false;
-    return file.commit();
-}
-
-AdFileRead ReadAdFile(const QString& path, std::string_view name, AdFields& fields,
-                      AdFileKinds kinds)
-{
-    const bool passedOver = kinds == AdFileKinds::RegularOnly && !QFileInfo(path).isFile();
-    const AdFileBytes read = passedOver ? AdFileBytes() : ReadAdFileBytes(path);
-    if (read.status == AdFileBytes::Status::TooLarge)
-        return {AdFileLoad::TooLarge, Message{messages::tooLargeForAdFile(name)}};
-    if (read.status != AdFileBytes::Status::Read)
-        return {AdFileLoad::Unreadable, Message{messages::unableToOpen(name)}};
-    if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
-        return {AdFileLoad::Corrupted,
-                Message{std::string(messages::kAdFileCorrupted), messages::kOops}};
-    return {};
-}
-
-std::optional<Message> SaveAdFile(const QString& path, std::string_view name,
-                                  const AdFields& fields)
-{
-    if (WriteAdFileBytes(path, EncodeAdFile(fields)))
-        return std::nullopt;
-    return Message{messages::unableToSave(name)};
 }

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "ufuncs/AdFields.h"
-#include "ufuncs/Messages.h"
-
-#include <QString>
+#include "core/ad/AdFields.h"
 
 #include <array>
 #include <cstddef>
@@ -73,39 +70,3 @@ void ClearForNewAd(AdFields& fields);
 // marketplace's description. Laying out a text this long takes the window about a second; one
 // of a few hundred megabytes crashed Qt's text layout.
 inline constexpr std::size_t kAdFileSizeLimit = 4'000'000;
-
-struct AdFileBytes
-{
-    enum class Status { Read, CannotOpen, TooLarge };
-    Status status = Status::CannotOpen;
-    std::string bytes;
-};
-
-// The whole file; nothing when it cannot be opened or read, or holds more than the limit (a
-// device or a pipe is read no further than that).
-AdFileBytes ReadAdFileBytes(const QString& path);
-
-// Replaces the file with these bytes once every one of them is written, or leaves it exactly as
-// it was and returns false. An existing file without any write permission bit, or one that is
-// not a regular file, is never replaced.
-bool WriteAdFileBytes(const QString& path, std::string_view bytes);
-
-// Which files ReadAdFile reads. The window waits for the whole file, so it takes regular files
-// only: a named pipe would hang it in open(), a device such as /dev/zero would never end. A
-// script may hand bidloom-cli a pipe.
-enum class AdFileKinds { RegularOnly, Any };
-
-struct AdFileRead
-{
-    AdFileLoad status = AdFileLoad::Loaded;
-    std::optional<Message> message; // what the user is told; none when loaded
-};
-
-// Load Ad: applies the file to the fields and says what the user is to be told. name is the
-// path as the messages show it.
-AdFileRead ReadAdFile(const QString& path, std::string_view name, AdFields& fields,
-                      AdFileKinds kinds);
-
-// Save Ad: nothing when the file holds the ad, else what the user is told.
-std::optional<Message> SaveAdFile(const QString& path, std::string_view name,
-                                  const AdFields& fields);

@@ -1,4 +1,4 @@
-#include "ufuncs/ClipboardText.h"
+#include "core/ad/ClipboardText.h"
 
 std::string_view ClipboardText(std::string_view readBack)
 {

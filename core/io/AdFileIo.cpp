@@ -1,0 +1,78 @@
+#include "core/io/AdFileIo.h"
+
+#include "core/io/FileStreams.h"
+#include "core/io/OutputFile.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Reads from fd until the limit is passed or the file ends.
+AdFileBytes readLimited(int fd)
+{
+    using Status = AdFileBytes::Status;
+    struct stat info = {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        std::size_t(info.st_size) > kAdFileSizeLimit)
+        return {Status::TooLarge, {}};
+    // One byte past the limit tells a file that is too large; a device such as /dev/zero never
+    // ends, and the size of a pipe is not known before it is read.
+    AdFileBytes result{Status::Read, {}};
+    FdSource source(fd);
+    std::string chunk(std::size_t{64} * 1024, '\0');
+    while (result.bytes.size() <= kAdFileSizeLimit) {
+        const std::size_t want = std::min(chunk.size(), kAdFileSizeLimit + 1 - result.bytes.size());
+        const std::optional<std::size_t> got = source.read(chunk.data(), want);
+        if (!got)
+            return {};
+        if (*got == 0)
+            break;
+        result.bytes.append(chunk.data(), *got);
+    }
+    if (result.bytes.size() > kAdFileSizeLimit)
+        return {Status::TooLarge, {}};
+    return result;
+}
+
+} // namespace
+
+AdFileBytes ReadAdFileBytes(const std::string& path)
+{
+    const UniqueFd fd = OpenForReading(path);
+    return fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
+}
+
+bool WriteAdFileBytes(const std::string& path, std::string_view bytes)
+{
+    const auto [folderPath, name] = SplitPath(path);
+    const OutputFolder folder(folderPath.c_str());
+    if (!folder.isOpen() || name.empty() || name == "." || name == "..")
+        return false;
+    OutputFile file;
+    const OutputTarget target = LookAt(folder.fd(), name.c_str());
+    return file.create(folder.fd(), name.c_str(), target, false) == OutputRefusal::None &&
+           file.write(bytes) && file.commit(true);
+}
+
+AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& fields,
+                      AdFileKinds kinds)
+{
+    const UniqueFd fd =
+        kinds == AdFileKinds::RegularOnly ? OpenRegularFile(path) : OpenForReading(path);
+    const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
+    if (read.status == AdFileBytes::Status::TooLarge)
+        return {AdFileLoad::TooLarge, messages::tooLargeForAdFile(name)};
+    if (read.status != AdFileBytes::Status::Read)
+        return {AdFileLoad::Unreadable, messages::unableToOpen(name)};
+    if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
+        return {AdFileLoad::Corrupted, messages::kAdFileCorrupted};
+    return {};
+}
+
+std::optional<Message> SaveAdFile(const std::string& path, std::string_view name,
+                                  const AdFields& fields)
+{
+    if (WriteAdFileBytes(path, EncodeAdFile(fields)))
+        return std::nullopt;
+    return messages::unableToSave(name);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/ByteStream.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+// A descriptor of the file system that closes itself.
+class UniqueFd
+{
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd() { reset(); }
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+    void reset();
+
+private:
+    int fd_ = -1;
+};
+
+// Reads a descriptor from where it stands; a signal never cuts a read short.
+class FdSource final : public ByteSource
+{
+public:
+    explicit FdSource(int fd) : fd_(fd) {}
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override;
+
+private:
+    int fd_;
+};
+
+// Writes every byte to a descriptor, unbuffered, so that a short write (a full disk) shows in
+// the result.
+class FdSink final : public ByteSink
+{
+public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    bool write(std::string_view bytes) override;
+
+private:
+    int fd_;
+};
+
+// Writes all of the bytes to fd; false when it could not.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Opens a file to read it, whatever it is (a pipe or a device too, as a script may name one);
+// never an empty path.
+UniqueFd OpenForReading(const std::string& path);
+
+// Opens a file to read it only if it is a regular file. A named pipe nobody writes to would
+// hold the caller in open() for good, and a device such as /dev/zero never ends; so it is opened
+// without waiting and looked at before it is read.
+UniqueFd OpenRegularFile(const std::string& path);
+
+// A path cut before its last name: the folder ("." for none, "/" for the root) and the name.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
