@@ -31,6 +31,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    // The name a screen reader gives the program, and the class of its X11 window.
+    QApplication::setApplicationName(QStringLiteral("Bidloom"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
     // A Wayland compositor takes the window's name and icon from the desktop entry of this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(BIDLOOM_APP_ID));
