@@ -76,6 +76,7 @@ void TPagesDlg::btnLoadAdClick()
     // Set every time: the template chooser shows the same dialog with its own.
     OpenDialog1.DefaultExt = kAdFileExt;
     OpenDialog1.Filter = kLoadFilter;
+    OpenDialog1.InitialDir = DialogStartFolder();
     if (!OpenDialog1.Execute())
         return;
     LoadAdFileOrReport(*this, OpenDialog1.FileName);
@@ -85,6 +86,7 @@ void TPagesDlg::btnSaveAdClick()
 {
     SaveDialog1.DefaultExt = kAdFileExt;
     SaveDialog1.Filter = kSaveFilter;
+    SaveDialog1.InitialDir = DialogStartFolder();
     if (!SaveDialog1.Execute())
         return;
     if (const auto failure = SaveAdFile(FileSystemPath(SaveAdFilePath(SaveDialog1.FileName)),

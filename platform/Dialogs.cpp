@@ -11,7 +11,7 @@ bool TFileDialog::Execute()
 {
     const auto chosen =
         desktop().chooseFile({kind_, ansi::decodeText(FileName), ansi::decodeText(DefaultExt),
-                              ansi::decodeText(Filter)});
+                              ansi::decodeText(Filter), ansi::decodeText(InitialDir)});
     if (!chosen || chosen->isEmpty())
         return false;
     QString path = *chosen;

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -121,4 +122,12 @@ std::string TemplateFilePath(const std::string& path)
 std::string FileSystemPath(std::string_view path)
 {
     return QFile::encodeName(decoded(path)).toStdString();
+}
+
+std::string DialogStartFolder()
+{
+    if (ProgramFolderWritable())
+        return {};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return platform::ansi::encode(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }

@@ -30,6 +30,11 @@ std::string SaveAdFilePath(const std::string& chosen);
 // folder is taken from the program's folder when it is there.
 std::string TemplateFilePath(const std::string& path);
 
+// Where the file dialogs open before a file has been chosen: the platform's choice (empty) where
+// the program's folder is writable; else the user's documents folder, or the home folder where
+// there is none, since the program's own folder takes no file.
+std::string DialogStartFolder();
+
 // The file system's bytes for a path as the window holds it (Windows-1252, as the controls and
 // the dialogs give it).
 std::string FileSystemPath(std::string_view path);
