@@ -8,6 +8,8 @@
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
+#include <optional>
+
 using platform::Application;
 
 namespace {
@@ -32,10 +34,13 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
 
 namespace {
 
-bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
+// The file's fields over the base: the window's own for Load Ad, a fresh window's for a file
+// opened by name.
+bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable,
+                const std::optional<AdFields>& base = std::nullopt)
 {
     const AdFields before = form.ReadFields();
-    AdFields fields = before;
+    AdFields fields = base.value_or(before);
     const AdFileRead read =
         ReadAdFile(FileSystemPath(path), path, fields, AdFileKinds::RegularOnly);
     const bool loaded =
@@ -57,6 +62,11 @@ bool LoadAdFile(TPagesDlg& form, const std::string& path)
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 {
     loadAdFile(form, path, true);
+}
+
+void OpenAdFile(TPagesDlg& form, const std::string& path)
+{
+    loadAdFile(form, path, true, AdFields());
 }
 
 void TPagesDlg::btnNewAdClick()

@@ -49,14 +49,14 @@ int main(int argc, char* argv[])
                                 QGuiApplication::primaryScreen()->availableGeometry()));
         PagesDlg.show();
         // The file named on the command line, once the window is up and its own start-up load
-        // is done, as Load Ad loads a file the user picked.
+        // is done: the window then shows that file, not the default ad.
         if (start.file) {
             const std::string path = platform::ansi::encode(
                 start.file->isEmpty() ? QString()
                                       : QDir::cleanPath(QFileInfo(*start.file).absoluteFilePath()));
             QTimer::singleShot(0, &PagesDlg, [&PagesDlg, path] {
                 try {
-                    LoadAdFileOrReport(PagesDlg, path);
+                    OpenAdFile(PagesDlg, path);
                 } catch (...) {
                     ShowCurrentException();
                 }
