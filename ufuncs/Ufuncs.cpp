@@ -61,7 +61,7 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         while (::flock(outFd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
         // A device (out.htm linked to one) cannot be truncated; it is written all the same.
-        (void)::ftruncate(outFd.get(), 0);
+        [[maybe_unused]] const int truncated = ::ftruncate(outFd.get(), 0);
     }
 
     FdSource templateFile(templateFd.get());
