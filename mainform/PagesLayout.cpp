@@ -285,7 +285,7 @@ bool allFit(const std::vector<Caption>& captions, const WindowFonts& fonts)
 WindowFonts fittingFonts(const std::vector<Caption>& captions)
 {
     for (const QString& face : designFaces()) {
-        const WindowFonts fonts = windowFonts({face}, kDesignPixels);
+        WindowFonts fonts = windowFonts({face}, kDesignPixels);
         if (QFontInfo(fonts.design).family().compare(face, Qt::CaseInsensitive) == 0 &&
             allFit(captions, fonts))
             return fonts;
