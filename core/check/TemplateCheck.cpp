@@ -816,3 +816,12 @@ std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHo
     rules.finish();
     return located(expansion, rules.pending());
 }
+
+bool HoldsText(std::string_view templ)
+{
+    const std::string_view head = templ.substr(0, kTextScan);
+    return std::none_of(head.begin(), head.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
+    });
+}

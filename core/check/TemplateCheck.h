@@ -39,3 +39,10 @@ inline constexpr std::size_t kFindingsPerRule = 100;
 
 // The host of an http or https address, lower-case, without "www."; empty for any other.
 std::string HostOfAddress(std::string_view address);
+
+// How much of a template is looked at for bytes that no text holds.
+inline constexpr std::size_t kTextScan = std::size_t{1} << 20;
+
+// False when the first kTextScan bytes hold one that no text holds: NUL and the other control
+// bytes but tab, LF, FF and CR, and DEL. Such a file is a program or a picture, no template.
+bool HoldsText(std::string_view templ);

@@ -60,13 +60,11 @@ AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& 
     const UniqueFd fd =
         kinds == AdFileKinds::RegularOnly ? OpenRegularFile(path) : OpenForReading(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
-    if (read.status == AdFileBytes::Status::TooLarge)
-        return {AdFileLoad::TooLarge, messages::tooLargeForAdFile(name)};
-    if (read.status != AdFileBytes::Status::Read)
-        return {AdFileLoad::Unreadable, messages::unableToOpen(name)};
-    if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
-        return {AdFileLoad::Corrupted, messages::kAdFileCorrupted};
-    return {};
+    const AdFileLoad status = read.status == AdFileBytes::Status::TooLarge ? AdFileLoad::TooLarge
+                              : read.status != AdFileBytes::Status::Read
+                                  ? AdFileLoad::Unreadable
+                                  : ApplyAdFile(read.bytes, fields);
+    return {status, AdFileLoadMessage(status, name)};
 }
 
 std::optional<Message> SaveAdFile(const std::string& path, std::string_view name,
