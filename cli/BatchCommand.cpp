@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
@@ -19,6 +21,16 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kCsvChunkSize = std::size_t{256} * 1024;
+
+// A file to read, whatever it is but a folder (a pipe too, as a script may name one).
+UniqueFd openInput(const QString& path)
+{
+    UniqueFd file = OpenForReading(QFile::encodeName(path).toStdString());
+    struct stat info = {};
+    if (file.isOpen() && (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)))
+        file.reset();
+    return file;
+}
 
 // The template read and scanned once for the whole batch, whatever file it is (a pipe too, as
 // for generate); nothing when it cannot be read.
@@ -65,32 +77,50 @@ int RunBatch(const QStringList& arguments)
         return commandline::usageError(QStringLiteral("batch needs -t TEMPLATE and -o DIR"));
 
     const QString csvPath = parser.positionalArguments().front();
-    QFile csv(csvPath);
-    if (!csv.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    const UniqueFd csv = openInput(csvPath);
+    if (!csv.isOpen()) {
         console::error(messages::unableToFind(console::pathBytes(csvPath)));
         return commandline::kFailure;
     }
+    // A folder that does not exist yet is made whole, in a hidden folder beside it that is put
+    // in place at the end; into a folder that exists, each ad is put in place as it is written.
     const QString dirPath = parser.value(dirOption);
-    const bool made = QDir().mkpath(dirPath);
-    OutputFolder folder(QFile::encodeName(dirPath).toStdString());
-    if (!made || !folder.isOpen()) {
+    const std::string dirBytes = QFile::encodeName(dirPath).toStdString();
+    struct stat dirInfo = {};
+    std::optional<StagedFolder> staged;
+    std::optional<OutputFolder> existing;
+    if (::lstat(dirBytes.c_str(), &dirInfo) != 0 && errno == ENOENT &&
+        QDir().mkpath(QFileInfo(dirPath).path())) {
+        staged.emplace(dirBytes);
+        for (const std::string& leftover : staged->removedLeftovers())
+            console::error("removed \"" + console::pathBytes(QFile::decodeName(leftover.c_str())) +
+                           "\", which a run that ended before its time left behind");
+    } else if (QDir().mkpath(dirPath)) {
+        existing.emplace(dirBytes);
+    }
+    if (staged ? !staged->isOpen() : !existing || !existing->isOpen()) {
         console::error(messages::unableToCreate(console::pathBytes(dirPath)));
         return commandline::kFailure;
     }
+    OutputFolder& folder = staged ? staged->folder() : *existing;
+    // A run that ends early leaves the new folder as it leaves an existing one: in place.
+    const auto failEarly = [&staged] {
+        if (staged)
+            staged->putInPlace();
+        return commandline::kFailure;
+    };
 
     // Every row would fail the same way.
     const QString templatePath = parser.value(templateOption);
-    const UniqueFd templateFile = OpenForReading(QFile::encodeName(templatePath).toStdString());
-    struct stat info = {};
-    if (!templateFile.isOpen() || ::fstat(templateFile.get(), &info) != 0 ||
-        S_ISDIR(info.st_mode)) {
+    const UniqueFd templateFile = openInput(templatePath);
+    if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(console::pathBytes(templatePath)));
-        return commandline::kFailure;
+        return failEarly();
     }
     auto compiled = compileTemplate(templateFile);
     if (!compiled) {
         console::error(messages::unableToRead(console::pathBytes(templatePath)));
-        return commandline::kFailure;
+        return failEarly();
     }
 
     OutputInputs inputs;
@@ -101,19 +131,21 @@ int RunBatch(const QStringList& arguments)
         if (!batch.failed())
             batch.take(record);
     });
-    // Read as it comes, so that a CSV from a pipe of any length takes no more memory than a row.
+    // Read as it comes, so that a CSV from a pipe of any length takes no more memory than a row,
+    // and each row that has arrived is written.
+    FdSource csvFile(csv.get());
     const auto chunk = std::make_unique_for_overwrite<char[]>(kCsvChunkSize);
     std::string head; // the first bytes, until a byte order mark can be told
     for (bool started = false;;) {
-        const qint64 got = csv.read(chunk.get(), qint64(kCsvChunkSize));
-        if (got < 0) {
+        const std::optional<std::size_t> got = csvFile.read(chunk.get(), kCsvChunkSize);
+        if (!got) {
             console::error(messages::unableToRead(console::pathBytes(csvPath)));
-            return commandline::kFailure;
+            return failEarly();
         }
-        std::string_view text(chunk.get(), std::size_t(got));
+        std::string_view text(chunk.get(), *got);
         if (!started) {
             head.append(text);
-            if (head.size() < kUtf8Bom.size() && got > 0)
+            if (head.size() < kUtf8Bom.size() && *got > 0)
                 continue;
             text = head;
             if (text.starts_with(kUtf8Bom))
@@ -121,9 +153,10 @@ int RunBatch(const QStringList& arguments)
             started = true;
         }
         reader.feed(text);
-        if (got == 0)
+        if (*got == 0)
             break;
     }
     reader.finish();
-    return batch.finish() ? commandline::kSuccess : commandline::kFailure;
+    return batch.finish(staged ? &*staged : nullptr) ? commandline::kSuccess
+                                                     : commandline::kFailure;
 }
