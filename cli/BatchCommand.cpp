@@ -65,25 +65,42 @@ int RunBatch(const commandline::Arguments& arguments)
         console::error(messages::unableToFind(console::pathBytes(csvPath)));
         return commandline::kFailure;
     }
+    // A folder that does not exist yet is made whole, in a hidden folder beside it that is put
+    // in place at the end; into a folder that exists, each ad is put in place as it is written.
     const std::string dirPath = parser.value(dirOption);
-    const bool made = MakeFolders(dirPath);
-    OutputFolder folder(dirPath);
-    if (!made || !folder.isOpen()) {
+    std::optional<StagedFolder> staged;
+    std::optional<OutputFolder> existing;
+    if (NothingAt(dirPath) && MakeFolders(SplitPath(dirPath).first)) {
+        staged.emplace(dirPath);
+        for (const std::string& leftover : staged->removedLeftovers())
+            console::error("removed \"" + console::pathBytes(leftover) +
+                           "\", which a run that ended before its time left behind");
+    } else if (MakeFolders(dirPath)) {
+        existing.emplace(dirPath);
+    }
+    if (staged ? !staged->isOpen() : !existing || !existing->isOpen()) {
         console::error(messages::unableToCreate(console::pathBytes(dirPath)));
         return commandline::kFailure;
     }
+    OutputFolder& folder = staged ? staged->folder() : *existing;
+    // A run that ends early leaves the new folder as it leaves an existing one: in place.
+    const auto failEarly = [&staged] {
+        if (staged)
+            staged->putInPlace();
+        return commandline::kFailure;
+    };
 
     // Every row would fail the same way.
     const NamedTemplate templ = TemplateNamed(parser.value(templateOption));
     const UniqueFd templateFile = OpenFileForReading(templ.path);
     if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templ.name));
-        return commandline::kFailure;
+        return failEarly();
     }
     auto compiled = compileTemplate(templateFile);
     if (!compiled) {
         console::error(messages::unableToRead(templ.name));
-        return commandline::kFailure;
+        return failEarly();
     }
 
     OutputInputs inputs;
@@ -94,15 +111,16 @@ int RunBatch(const commandline::Arguments& arguments)
         if (!batch.failed())
             batch.take(record);
     });
-    // Read as it comes, so that a CSV from a pipe of any length takes no more memory than a row.
+    // Read as it comes, so that a CSV from a pipe of any length takes no more memory than a row,
+    // and each row that has arrived is written.
+    FdSource csvFile(csv.get());
     const auto chunk = std::make_unique_for_overwrite<char[]>(kCsvChunkSize);
-    FdSource csvSource(csv.get());
     std::string head; // the first bytes, until a byte order mark can be told
     for (bool started = false;;) {
-        const std::optional<std::size_t> got = csvSource.read(chunk.get(), kCsvChunkSize);
+        const std::optional<std::size_t> got = csvFile.read(chunk.get(), kCsvChunkSize);
         if (!got) {
             console::error(messages::unableToRead(console::pathBytes(csvPath)));
-            return commandline::kFailure;
+            return failEarly();
         }
         std::string_view text(chunk.get(), *got);
         if (!started) {
@@ -119,5 +137,6 @@ int RunBatch(const commandline::Arguments& arguments)
             break;
     }
     reader.finish();
-    return batch.finish() ? commandline::kSuccess : commandline::kFailure;
+    return batch.finish(staged ? &*staged : nullptr) ? commandline::kSuccess
+                                                     : commandline::kFailure;
 }

@@ -35,19 +35,33 @@ void BatchRun::take(const CsvRecord& record)
     placeAd(record.line);
 }
 
-bool BatchRun::finish()
+bool BatchRun::finish(StagedFolder* staged)
 {
-    if (failed_)
-        return false;
-    if (!rows_.hasHeader()) {
-        console::error(console::pathBytes(csvPath_) + ": no header row");
+    const auto putInPlace = [&] {
+        if (staged == nullptr)
+            return true;
+        const Outcome placed = staged->putInPlace();
+        if (placed.result != OutputResult::Written)
+            console::error(OutcomeMessage(placed, console::pathBytes(dirPath_)));
+        return placed.result == OutputResult::Written;
+    };
+    if (failed_) {
+        putInPlace();
         return false;
     }
-    // Each ad was checked as it was written; what the disk refuses later shows here.
+    if (!rows_.hasHeader()) {
+        console::error(console::pathBytes(csvPath_) + ": no header row");
+        putInPlace();
+        return false;
+    }
+    // Each ad was checked as it was written; what the disk refuses later shows here. A new
+    // folder whose ads may not be whole is not put in place.
     if (writtenCount_ != 0 && !folder_.sync()) {
         console::error(messages::unableToWrite(console::pathBytes(dirPath_)));
         return false;
     }
+    if (!putInPlace())
+        return false;
     // A run long enough to have shown its progress tells its speed too.
     if (const std::chrono::duration<double> elapsed = Clock::now() - start_;
         elapsed >= kProgressInterval)
@@ -61,7 +75,7 @@ bool BatchRun::finish()
 void BatchRun::writeAd()
 {
     notices_.clear();
-    pending_.emplace(folder_);
+    pending_.emplace(folder_, name_.file);
     if (!pending_->began())
         return;
     out_.reset();

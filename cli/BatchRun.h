@@ -23,8 +23,9 @@ public:
              CompiledTemplate compiled);
 
     void take(const CsvRecord& record);
-    // False when the run as a whole failed, or a row was bad.
-    bool finish();
+    // False when the run as a whole failed, or a row was bad. staged, when the folder is new, is
+    // put in place once its ads are on disk.
+    bool finish(StagedFolder* staged);
     // The header was bad: no row is read.
     bool failed() const { return failed_; }
 

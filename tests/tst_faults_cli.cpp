@@ -132,6 +132,7 @@ private Q_SLOTS:
     void fatImage();
     void fatImageCaseCollision();
     void fileSizeLimit();
+    void newFolderKilled();
     void standardOutputFails_data();
     void standardOutputFails();
     void largeAdFiles_data();
@@ -496,6 +497,48 @@ void TestFaultsCli::fileSizeLimit()
                         "Unable to write \"ads/b.htm\"\nrows.csv:3: no ad written\n"
                         "0 ads written, 2 rows rejected\n"));
     QCOMPARE(contents(path(QStringLiteral("ads"))), before);
+}
+
+void TestFaultsCli::newFolderKilled()
+{
+    // Into a folder that does not exist yet the ads are made in a hidden folder beside it: a
+    // run killed halfway leaves no folder under the name, and the next run removes what it left.
+    const QString pipe = path(QStringLiteral("rows.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(BIDLOOM_CLI),
+                  {QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+                   QStringLiteral("t.tem"), QStringLiteral("-o"), QStringLiteral("ads")});
+    QVERIFY(process.waitForStarted());
+    QFile feed(pipe);
+    QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\nB\r\n") > 0);
+    const QString hidden = QStringLiteral(".ads.bidloom-%1").arg(process.processId());
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(path(hidden)).entryList(QDir::Files).size(), 2, 30000);
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(30000));
+    feed.close();
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("ads"))));
+    QVERIFY(QFileInfo(path(hidden)).isDir());
+
+    // A hidden folder whose process lives on is another run's, and stays.
+    const QString live = QStringLiteral(".ads.bidloom-%1").arg(::getpid());
+    QVERIFY(QDir().mkpath(path(live)));
+    QVERIFY(QFile::remove(pipe));
+    writeFile(pipe, "ITEM.TITLE.TEXT\r\nA\r\nB\r\nC\r\n");
+    const Run again =
+        cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("t.tem"), QStringLiteral("-o"), QStringLiteral("ads")});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, "removed \"" + hidden.toUtf8() +
+                            "\", which a run that ended before its time left behind\n"
+                            "3 ads written, 0 rows rejected\n");
+    QVERIFY(!QFileInfo::exists(path(hidden)));
+    QVERIFY(QFileInfo(path(live)).isDir());
+    QCOMPARE(
+        QDir(path(QStringLiteral("ads"))).entryList(QDir::Files),
+        QStringList({QStringLiteral("1.htm"), QStringLiteral("2.htm"), QStringLiteral("3.htm")}));
 }
 
 void TestFaultsCli::standardOutputFails_data()

@@ -8,6 +8,8 @@ enum class PathKind { Missing, Regular, Folder, Other };
 
 // What a path leads to, links followed.
 PathKind KindOf(const std::string& path);
+// Nothing stands under the path, not even a link.
+bool NothingAt(const std::string& path);
 
 // The path without links, "." or ".." (an absolute path); empty when there is no such file.
 std::string CanonicalPath(const std::string& path);

@@ -99,16 +99,53 @@ public:
 
 private:
     friend class PendingFile;
+    friend class StagedFolder;
     // ByReplacing: the folder's file system can give a file a name only by replacing what
     // stands under it, having neither anonymous files, nor a rename that refuses to replace,
-    // nor links (FAT through FUSE); known once a free name has been given.
+    // nor links (FAT through FUSE); known once a free name has been given. Directly: the folder
+    // is seen by no one but this program until it is put in place whole (StagedFolder), so a
+    // file is written under its name at once.
+    enum class Placing { Unknown, ByReplacing, Directly };
     friend class NamedOutput;
     friend OutputTarget LookAt(const OutputFolder& folder, const std::string& name);
-    enum class Placing { Unknown, ByReplacing };
 
     UniqueFd fd_;
     std::string path_; // Windows names every file by its whole path
     Placing placing_ = Placing::Unknown;
+};
+
+// A folder that does not exist yet, made whole: its files are written into a hidden sibling
+// folder (mode 0700, named for the process), which takes the folder's name with one rename that
+// never replaces, once every file is in it and on disk. A run killed leaves only the hidden
+// folder, which the next run into the same place removes once its process is gone.
+class StagedFolder
+{
+public:
+    // path names the folder to make; its parent exists.
+    explicit StagedFolder(const std::string& path);
+    ~StagedFolder();
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+
+    bool isOpen() const { return folder_ && folder_->isOpen(); }
+    OutputFolder& folder() { return *folder_; }
+    // The hidden folders of runs that ended before their time, removed, as paths.
+    const std::vector<std::string>& removedLeftovers() const { return removed_; }
+
+    // Gives the folder its name, once the caller has synced its files; the folder is spent.
+    // Written, CannotCreate (the name is taken now) or PlaceFailed; on failure the hidden folder
+    // is removed. A folder never put in place is removed when this ends.
+    Outcome putInPlace();
+
+private:
+    void removeStaging();
+
+    UniqueFd parent_;
+    std::string parentPath_;
+    std::string name_;
+    std::string staging_; // the hidden folder's name in the parent; empty once placed
+    std::unique_ptr<OutputFolder> folder_;
+    std::vector<std::string> removed_;
 };
 
 // The files a run has written into one folder, each with the caller's tag, so that no later
@@ -151,7 +188,9 @@ struct OutputPolicy
 class PendingFile final : public ByteSink
 {
 public:
-    explicit PendingFile(OutputFolder& folder);
+    // name is the one place() will be given: in a folder that no one else sees yet, the file is
+    // written under it at once.
+    PendingFile(OutputFolder& folder, const std::string& name);
     ~PendingFile() override;
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&&) = delete;
@@ -181,6 +220,7 @@ private:
     OutputFolder* folder_;
     UniqueFd fd_;
     std::string temporary_; // empty while the file has no name in the folder
+    std::string named_;     // the name it was written under at once, if any
     bool failed_ = false;
     FileId id_;
 };

@@ -129,7 +129,8 @@ std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) 
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
     : folder_(other.folder_), fd_(std::move(other.fd_)),
-      temporary_(std::exchange(other.temporary_, {})), failed_(other.failed_), id_(other.id_)
+      temporary_(std::exchange(other.temporary_, {})), named_(std::exchange(other.named_, {})),
+      failed_(other.failed_), id_(other.id_)
 {}
 
 PendingFile::~PendingFile()

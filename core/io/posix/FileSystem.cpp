@@ -27,6 +27,12 @@ PathKind KindOf(const std::string& path)
     return S_ISDIR(info.st_mode) ? PathKind::Folder : PathKind::Other;
 }
 
+bool NothingAt(const std::string& path)
+{
+    struct stat info = {};
+    return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+}
+
 std::string CanonicalPath(const std::string& path)
 {
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h> // renameat2
 #include <string>
@@ -79,13 +81,24 @@ bool OutputFolder::sync() const
     return ::syncfs(fd_.get()) == 0;
 }
 
-PendingFile::PendingFile(OutputFolder& folder)
+PendingFile::PendingFile(OutputFolder& folder, const std::string& name)
     // Without a name until it is complete, so that nothing is left behind should the program
     // die while writing; file systems without anonymous files (FAT) get a named one at once.
-    : folder_(&folder), fd_(retried([&folder] {
-          return ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
-      }))
+    : folder_(&folder)
 {
+    if (folder.placing_ == OutputFolder::Placing::Directly) {
+        fd_ = UniqueFd(retried([&] {
+            return ::openat(folder.fd(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            kNewFileMode);
+        }));
+        if (fd_.isOpen()) {
+            named_ = name;
+            return;
+        }
+    }
+    fd_ = UniqueFd(retried([&folder] {
+        return ::openat(folder.fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
+    }));
     if (!fd_.isOpen() && folder.isOpen())
         nameTemporary();
 }
@@ -98,6 +111,18 @@ Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) 
                        (policy.durability == Durability::Later || ::fdatasync(fd_.get()) == 0) &&
                        ::fstat(fd_.get(), &info) == 0;
     id_ = idOf(info);
+    if (!named_.empty()) {
+        // Under its name already, in a folder that no one else sees.
+        const bool placed = ready && named_ == name && closeFile();
+        if (!placed)
+            ::unlinkat(folder_->fd(), named_.c_str(), 0);
+        named_.clear();
+        discard();
+        return Outcome(placed    ? OutputResult::Written
+                       : failed_ ? OutputResult::Unwritten
+                                 : OutputResult::PlaceFailed,
+                       id_);
+    }
     // A free name takes the file in one call, without a look at it first (batch writes
     // thousands); a name found taken is looked at, and the file replaces what stands there
     // when the policy allows. Should the name change hands meanwhile, it is looked at again.
@@ -240,6 +265,9 @@ bool PendingFile::closeFile()
 void PendingFile::discard()
 {
     fd_.reset();
+    if (!named_.empty())
+        ::unlinkat(folder_->fd(), named_.c_str(), 0);
+    named_.clear();
     if (!temporary_.empty())
         ::unlinkat(folder_->fd(), temporary_.c_str(), 0);
     temporary_.clear();
@@ -278,7 +306,7 @@ NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : 
             device_.reset();
         return;
     }
-    pending_.emplace(*folder_);
+    pending_.emplace(*folder_, name_);
     if (!pending_->began())
         refusal_ = Outcome{OutputResult::CannotCreate};
 }
@@ -307,6 +335,138 @@ BackgroundSync::~BackgroundSync()
         thread_.request_stop();
         thread_.join();
     }
+}
+
+namespace {
+
+constexpr std::string_view kStagingMark = ".bidloom-";
+
+// The hidden folder in which a run of this process makes the folder name.
+std::string stagingName(const std::string& name, pid_t process)
+{
+    return "." + name + std::string(kStagingMark) + std::to_string(process);
+}
+
+// Removes a hidden folder of a run and the files in it; false when it could not.
+bool removeFolder(int parent, const std::string& name)
+{
+    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (folder == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view file = entry->d_name;
+        if (file != "." && file != "..")
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(folder);
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+// The process a hidden folder of a run is named for, when the name is one.
+std::optional<pid_t> stagingProcess(std::string_view entry, const std::string& name)
+{
+    const std::string prefix = "." + name + std::string(kStagingMark);
+    if (!entry.starts_with(prefix) || entry.size() == prefix.size() ||
+        entry.size() > prefix.size() + 10)
+        return std::nullopt;
+    pid_t process = 0;
+    for (const char c : entry.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        process = process * 10 + (c - '0');
+    }
+    return process;
+}
+
+} // namespace
+
+StagedFolder::StagedFolder(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    auto [parentPath, name] = SplitPath(trimmed);
+    parentPath_ = parentPath == "." && !trimmed.starts_with("./") ? std::string() : parentPath;
+    name_ = std::move(name);
+    parent_ = UniqueFd(
+        retried([&] { return ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!parent_.isOpen() || !IsValidName(name_))
+        return;
+
+    // What runs killed before their end left here, once their process is gone.
+    if (const int fd = ::openat(parent_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+        if (DIR* entries = ::fdopendir(fd)) {
+            std::vector<std::string> leftovers;
+            while (const dirent* entry = ::readdir(entries)) {
+                const auto process = stagingProcess(entry->d_name, name_);
+                if (process && *process != ::getpid() && ::kill(*process, 0) != 0 && errno == ESRCH)
+                    leftovers.emplace_back(entry->d_name);
+            }
+            ::closedir(entries);
+            for (const std::string& leftover : leftovers) {
+                if (removeFolder(parent_.get(), leftover))
+                    removed_.push_back(parentPath_.empty()  ? leftover
+                                       : parentPath_ == "/" ? "/" + leftover
+                                                            : parentPath_ + '/' + leftover);
+            }
+        } else {
+            ::close(fd);
+        }
+    }
+
+    const std::string staging = stagingName(name_, ::getpid());
+    if (::mkdirat(parent_.get(), staging.c_str(), 0700) != 0)
+        return;
+    staging_ = staging;
+    folder_ = std::make_unique<OutputFolder>(parentPath + '/' + staging);
+    folder_->placing_ = OutputFolder::Placing::Directly;
+}
+
+StagedFolder::~StagedFolder()
+{
+    removeStaging();
+}
+
+void StagedFolder::removeStaging()
+{
+    if (!staging_.empty())
+        removeFolder(parent_.get(), staging_);
+    staging_.clear();
+}
+
+Outcome StagedFolder::putInPlace()
+{
+    if (!isOpen() || staging_.empty())
+        return Outcome(OutputResult::PlaceFailed);
+    // Made as mkdir makes a folder, now that it is whole.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const bool ok = ::fchmod(folder_->fd(), 0777 & ~mask) == 0;
+    OutputResult result = OutputResult::PlaceFailed;
+    if (ok) {
+        const int parent = parent_.get();
+        int renamed =
+            ::renameat2(parent, staging_.c_str(), parent, name_.c_str(), RENAME_NOREPLACE);
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // No rename that refuses to replace here: the name looked at just before.
+            struct stat info = {};
+            renamed = ::fstatat(parent, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                          ? (errno = EEXIST, -1)
+                          : ::renameat(parent, staging_.c_str(), parent, name_.c_str());
+        }
+        if (renamed == 0) {
+            staging_.clear();
+            result = ::fsync(parent) == 0 ? OutputResult::Written : OutputResult::PlaceFailed;
+        } else if (errno == EEXIST || errno == ENOTEMPTY) {
+            result = OutputResult::CannotCreate;
+        }
+    }
+    removeStaging();
+    return Outcome(result);
 }
 
 UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileMode)

@@ -53,6 +53,14 @@ PathKind KindOf(const std::string& path)
     return disk ? PathKind::Regular : PathKind::Other;
 }
 
+bool NothingAt(const std::string& path)
+{
+    if (::GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 std::string CanonicalPath(const std::string& path)
 {
     if (path.empty())

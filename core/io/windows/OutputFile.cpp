@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <fcntl.h>
 #include <io.h>
+#include <string_view>
 #include <vector>
 
 // Windows has no anonymous files and no links to give one a name: a pending file is a hidden
@@ -114,8 +115,18 @@ bool OutputFolder::sync() const
     return true; // each file was flushed before it took its name
 }
 
-PendingFile::PendingFile(OutputFolder& folder) : folder_(&folder)
+PendingFile::PendingFile(OutputFolder& folder, const std::string& name) : folder_(&folder)
 {
+    if (folder.placing_ == OutputFolder::Placing::Directly) {
+        const HANDLE handle =
+            ::CreateFileW(WideIn(folder.path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        fd_ = UniqueFd(DescriptorOf(handle, _O_WRONLY));
+        if (fd_.isOpen()) {
+            named_ = name;
+            return;
+        }
+    }
     if (folder.isOpen())
         nameTemporary();
 }
@@ -127,6 +138,20 @@ Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) 
     const bool ready = fd_.isOpen() && !failed_ && ::FlushFileBuffers(handle);
     if (ready)
         id_ = idOf(handle);
+    if (!named_.empty()) {
+        // Under its name already, in a folder that no one else sees.
+        const bool placed = ready && named_ == name && closeFile();
+        if (!placed) {
+            fd_.reset();
+            ::DeleteFileW(WideIn(folder_->path_, named_).c_str());
+        }
+        named_.clear();
+        discard();
+        return Outcome(placed    ? OutputResult::Written
+                       : failed_ ? OutputResult::Unwritten
+                                 : OutputResult::PlaceFailed,
+                       id_);
+    }
     // Should the name change hands between the look and the rename, it is looked at again.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const OutputTarget target = LookAt(*folder_, name);
@@ -198,8 +223,11 @@ bool PendingFile::closeFile()
 
 void PendingFile::discard()
 {
-    // Still marked for deletion: closing it removes it.
+    // A temporary file is still marked for deletion: closing it removes it.
     fd_.reset();
+    if (!named_.empty())
+        ::DeleteFileW(WideIn(folder_->path_, named_).c_str());
+    named_.clear();
     temporary_.clear();
 }
 
@@ -237,7 +265,7 @@ NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : 
         device_ = UniqueFd(DescriptorOf(handle, _O_WRONLY));
         return;
     }
-    pending_.emplace(*folder_);
+    pending_.emplace(*folder_, name_);
     if (!pending_->began())
         refusal_ = Outcome{OutputResult::CannotCreate};
 }
@@ -245,3 +273,136 @@ NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : 
 BackgroundSync::BackgroundSync(const OutputFolder&) {}
 
 BackgroundSync::~BackgroundSync() = default;
+
+namespace {
+
+constexpr std::string_view kStagingMark = ".bidloom-";
+
+// Removes a hidden folder of a run and the files in it; false when it could not.
+bool removeFolder(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring_view file = entry.cFileName;
+            if (file != L"." && file != L"..")
+                ::DeleteFileW((folder + L'\\' + entry.cFileName).c_str());
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    return ::RemoveDirectoryW(folder.c_str()) != 0;
+}
+
+// The process a hidden folder of a run is named for, when the name is one.
+std::optional<DWORD> stagingProcess(std::string_view entry, const std::string& name)
+{
+    const std::string prefix = "." + name + std::string(kStagingMark);
+    if (!entry.starts_with(prefix) || entry.size() == prefix.size() ||
+        entry.size() > prefix.size() + 10)
+        return std::nullopt;
+    DWORD process = 0;
+    for (const char c : entry.substr(prefix.size())) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        process = process * 10 + DWORD(c - '0');
+    }
+    return process;
+}
+
+bool processIsGone(DWORD process)
+{
+    const HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, process);
+    if (handle == nullptr)
+        return ::GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(handle);
+    return ended;
+}
+
+} // namespace
+
+StagedFolder::StagedFolder(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\'))
+        trimmed.pop_back();
+    auto [parentPath, name] = SplitPath(trimmed);
+    parentPath_ = parentPath == "." && !trimmed.starts_with("./") && !trimmed.starts_with(".\\")
+                      ? std::string()
+                      : parentPath;
+    name_ = std::move(name);
+    const DWORD attributes = ::GetFileAttributesW(Wide(parentPath).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        !IsValidName(name_))
+        return;
+    parent_ = UniqueFd(
+        DescriptorOf(::CreateFileW(Wide(parentPath).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
+                     _O_RDONLY));
+
+    // What runs killed before their end left here, once their process is gone.
+    const std::string prefix = "." + name_ + std::string(kStagingMark);
+    WIN32_FIND_DATAW entry = {};
+    std::vector<std::string> leftovers;
+    const HANDLE search = ::FindFirstFileW(WideIn(parentPath, prefix + '*').c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string found = Narrow(entry.cFileName);
+            const auto process = stagingProcess(found, name_);
+            if (process && *process != ::GetCurrentProcessId() && processIsGone(*process))
+                leftovers.push_back(found);
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    for (const std::string& leftover : leftovers) {
+        if (removeFolder(WideIn(parentPath, leftover)))
+            removed_.push_back(parentPath_.empty() ? leftover : parentPath_ + '/' + leftover);
+    }
+
+    const std::string staging = prefix + std::to_string(::GetCurrentProcessId());
+    const std::wstring stagingPath = WideIn(parentPath, staging);
+    if (!::CreateDirectoryW(stagingPath.c_str(), nullptr))
+        return;
+    ::SetFileAttributesW(stagingPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    staging_ = staging;
+    folder_ = std::make_unique<OutputFolder>(parentPath + '/' + staging);
+    folder_->placing_ = OutputFolder::Placing::Directly;
+}
+
+StagedFolder::~StagedFolder()
+{
+    removeStaging();
+}
+
+void StagedFolder::removeStaging()
+{
+    if (!staging_.empty())
+        removeFolder(
+            WideIn(folder_ ? SplitPath(folder_->path_).first : std::string("."), staging_));
+    staging_.clear();
+}
+
+Outcome StagedFolder::putInPlace()
+{
+    if (!isOpen() || staging_.empty())
+        return Outcome(OutputResult::PlaceFailed);
+    const std::string parent = SplitPath(folder_->path_).first;
+    const std::wstring from = WideIn(parent, staging_);
+    OutputResult result = OutputResult::PlaceFailed;
+    // Shown as a folder made by the user is, now that it is whole; a move that never replaces.
+    folder_ = std::make_unique<OutputFolder>(std::string());
+    if (::SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+        if (::MoveFileExW(from.c_str(), WideIn(parent, name_).c_str(), MOVEFILE_WRITE_THROUGH)) {
+            staging_.clear();
+            result = OutputResult::Written;
+        } else if (const DWORD error = ::GetLastError();
+                   error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            result = OutputResult::CannotCreate;
+        }
+    }
+    if (!staging_.empty())
+        removeFolder(from);
+    staging_.clear();
+    return Outcome(result);
+}
