@@ -70,7 +70,10 @@ int RunBatch(const commandline::Arguments& arguments)
     const std::string dirPath = parser.value(dirOption);
     std::optional<StagedFolder> staged;
     std::optional<OutputFolder> existing;
-    if (NothingAt(dirPath) && MakeFolders(SplitPath(dirPath).first)) {
+    std::string trimmed = dirPath; // "ads/" is made in the folder above it, as "ads" is
+    while (trimmed.size() > 1 && SplitPath(trimmed).second.empty())
+        trimmed.pop_back();
+    if (NothingAt(dirPath) && MakeFolders(SplitPath(trimmed).first)) {
         staged.emplace(dirPath);
         for (const std::string& leftover : staged->removedLeftovers())
             console::error("removed \"" + console::pathBytes(leftover) +

@@ -112,6 +112,7 @@ private Q_SLOTS:
     void batchManyRows();
     void batchTemplateReadOnce_data();
     void batchTemplateReadOnce();
+    void batchIntoANewFolderNamedWithASlash();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
     void batchColourCells_data();
@@ -864,6 +865,22 @@ void TestCli::batchManyRows()
             found.insert(name, readFile(out.filePath(name)));
     }
     QCOMPARE(found, ads);
+}
+
+// "ads/" names the folder ads: made whole beside its parent, not inside itself.
+void TestCli::batchIntoANewFolderNamedWithASlash()
+{
+    writeFile(tmp(QStringLiteral("row.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    writeFile(tmp(QStringLiteral("ads.csv")), "ITEM.TITLE.TEXT\r\nLamp\r\n");
+    const Run run = cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"),
+                         QStringLiteral("-t"), QStringLiteral("%TMP%/row.tem"),
+                         QStringLiteral("-o"), QStringLiteral("%TMP%/new/ads/")});
+    QCOMPARE(run.err, QByteArray("1 ads written, 0 rows rejected\n"));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readFile(tmp(QStringLiteral("new/ads/1.htm"))), QByteArray("<html>Lamp</html>"));
+    QCOMPARE(QDir(tmp(QStringLiteral("new")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("ads")});
 }
 
 void TestCli::batchTemplateReadOnce_data()
