@@ -60,12 +60,12 @@ int RunGenerate(const commandline::Arguments& arguments)
     // Opened before the template is known to be readable, as out.htm is; but only put in
     // place when the ad is whole.
     FdSink standardOutput(STDOUT_FILENO);
+    OutputInputs inputs; // the output's policy points at them until it is finished
     std::optional<NamedOutput> file;
     ByteSink* out = &standardOutput;
     std::string outName = "standard output";
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
-        OutputInputs inputs;
         inputs.add(parser.positionalArguments().front(), "the ad file");
         inputs.add(templ.path, "the template");
         file.emplace(parser.value(outputOption),
