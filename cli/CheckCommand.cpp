@@ -30,19 +30,15 @@ bool print(std::string_view where, const std::vector<Finding>& findings)
                        [](const Finding& finding) { return finding.warning; });
 }
 
-// How much of a template is looked at for bytes that no text holds.
-constexpr qint64 kBinaryScan = 1 << 20;
-
-// Why the file an ad file names as its template is no template, or nothing. An ad file names
-// its template by any path, so one from someone else may name a key or a password file that
-// Generate Ad would put on the clipboard.
-std::string notATemplate(const QString& path)
+// What the file system says of the template an ad file names, for CheckNamedTemplate.
+NamedTemplateFile namedTemplateFile(const QString& path)
 {
+    NamedTemplateFile named;
     const QFileInfo info(path);
-    if (!info.exists())
-        return {}; // Generate Ad only reports it missing
-    if (!info.isFile())
-        return "is not a regular file";
+    named.exists = info.exists();
+    named.regularFile = info.isFile();
+    if (!named.exists || !named.regularFile)
+        return named;
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
@@ -55,27 +51,58 @@ std::string notATemplate(const QString& path)
     }
     const QStringList parts = below.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (parts[i].startsWith(u'.'))
-            return i + 1 == parts.size()
-                       ? std::string("is a hidden file")
-                       : "lies in the hidden folder \"" + console::pathBytes(parts[i]) + '"';
+        if (parts[i].startsWith(u'.')) {
+            named.hiddenPart = console::pathBytes(parts[i]);
+            named.hiddenPartIsFile = i + 1 == parts.size();
+            return named;
+        }
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(kBinaryScan);
-    const bool binary = std::any_of(head.begin(), head.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
-    });
-    if (binary)
-        return "holds NUL or other bytes that no text holds";
+    if (!file.open(QIODevice::ReadOnly)) {
+        named.exists = false; // what cannot be read, Generate Ad reports
+        return named;
+    }
+    const QByteArray head = file.read(qint64(kNamedTemplateScan));
     QByteArray tail = head.right(7);
     if (file.size() > head.size() && file.seek(file.size() - 7))
         tail = file.read(7);
-    if (!head.startsWith("<html>") || tail != "</html>")
-        return "does not begin with <html> and end with </html>, as a template does";
-    return {};
+    named.head = head.toStdString();
+    named.tail = tail.toStdString();
+    return named;
+}
+
+// check --help: what each mode reads, then the rule table.
+QString description()
+{
+    std::string text =
+        "Reports what in the template silently goes wrong, one line each: "
+        "FILE:LINE:COLUMN: RULE: message. Nothing is printed for a clean template; the exit "
+        "status is 1 when anything but warnings was found.\n\n"
+        "check TEMPLATE reads the template's own language, and its markup as a browser reads "
+        "it, for everything that needs no values (an address or a size that holds a "
+        "placeholder waits for its value). With --ad, the template is also expanded for the "
+        "ad file and the ad checked by the markup rules, at TEMPLATE[AD_FILE]:LINE:COLUMN (a "
+        "finding of the template's markup that the ad repeats is shown there only), and the "
+        "template that the ad file itself names is checked, at AD_FILE:1:1.\n";
+    const std::pair<RuleSource, const char*> groups[] = {
+        {RuleSource::Template, "Rules of the template language:"},
+        {RuleSource::Markup, "Rules of the markup, in the template and in the ad:"},
+        {RuleSource::AdFile, "Rule of the template an ad file names (--ad):"},
+        {RuleSource::Any, "Of every check:"},
+    };
+    std::size_t width = 0;
+    for (const CheckRule& rule : kCheckRules)
+        width = std::max(width, rule.name.size());
+    for (const auto& [source, heading] : groups) {
+        text += '\n' + std::string(heading) + '\n';
+        for (const CheckRule& rule : kCheckRules) {
+            if (rule.source == source)
+                text += "  " + std::string(rule.name) +
+                        std::string(width + 2 - rule.name.size(), ' ') +
+                        (rule.warning ? "warning: " : "") + std::string(rule.summary) + '\n';
+        }
+    }
+    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -83,20 +110,7 @@ std::string notATemplate(const QString& path)
 int RunCheck(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Reports what in the template silently goes wrong, one line each: FILE:LINE:COLUMN: "
-        "RULE: message. Rules: unknown-placeholder, swallowed-block, unclosed-brace, "
-        "nested-condition, unmatched-endif, unclosed-condition, colour-condition, html-frame. "
-        "With --ad, the template is also expanded for the ad and the result checked against "
-        "what auction sites refuse in a description (no-script, no-event-handler, no-iframe, "
-        "no-form, no-object, no-embed, https-only, fixed-size, mobile-summary, email-address, "
-        "document-tag, unclosed-markup, max-length), against the clipboard's limit "
-        "(clipboard-limit), and for what some sites strip or refuse (off-site-link, "
-        "style-sheet, odd-quoting: warnings); those lines name the place in the expansion, as "
-        "TEMPLATE[AD_FILE]:LINE:COLUMN. The template the ad file itself names is reported "
-        "when it is no template (ad-template: a hidden file or folder, not a regular file, "
-        "binary bytes, no <html> frame). Nothing is printed for a clean template; the exit "
-        "status is 1 when anything but warnings was found."));
+    parser.setApplicationDescription(description());
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("The template."));
     const QCommandLineOption adOption(QStringLiteral("ad"),
                                       QStringLiteral("Check the ad it gives for this ad file too."),
@@ -117,30 +131,26 @@ int RunCheck(const QStringList& arguments)
         console::error(messages::unableToRead(templateName));
         return commandline::kFailure;
     }
-    bool clean =
-        print(templateName,
-              CheckTemplate(std::string_view(templ.constData(), std::size_t(templ.size()))));
+    const std::string_view templBytes(templ.constData(), std::size_t(templ.size()));
+    if (!parser.isSet(adOption))
+        return print(templateName, CheckTemplate(templBytes)) ? commandline::kSuccess
+                                                              : commandline::kFailure;
 
-    if (parser.isSet(adOption)) {
-        const QString adPath = parser.value(adOption);
-        const auto fields = LoadAd(adPath);
-        if (!fields)
-            return commandline::kFailure;
-        const std::string& named = (*fields)[TextField::edTemplate];
-        if (const std::string why = notATemplate(console::pathOf(named)); !why.empty()) {
-            console::out(console::shown(console::pathBytes(adPath) +
-                                        ":1:1: ad-template: its template \"" + named + "\" " + why +
-                                        ": look at the template path on \"Preferences\" before "
-                                        "generating from this ad file") +
-                         '\n');
-            clean = false;
-        }
-        StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
-        StringSink expansion;
-        ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
-        const auto adFindings =
-            CheckAd(expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
-        clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
+    const QString adPath = parser.value(adOption);
+    const auto fields = LoadAd(adPath);
+    if (!fields) {
+        print(templateName, CheckTemplate(templBytes));
+        return commandline::kFailure;
     }
+    StringSource in(templBytes);
+    StringSink expansion;
+    ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
+    const auto [templateFindings, adFindings] = CheckTemplateAndAd(
+        templBytes, expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
+    bool clean = print(templateName, templateFindings);
+    const std::string& named = (*fields)[TextField::edTemplate];
+    if (const auto finding = CheckNamedTemplate(named, namedTemplateFile(console::pathOf(named))))
+        clean = print(console::pathBytes(adPath), {*finding}) && clean;
+    clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
     return clean ? commandline::kSuccess : commandline::kFailure;
 }
