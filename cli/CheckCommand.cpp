@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -142,12 +143,14 @@ int RunCheck(const QStringList& arguments)
         print(templateName, CheckTemplate(templBytes));
         return commandline::kFailure;
     }
+    // The template's own reading needs no values: it runs while the ad is made and read.
+    auto templateCheck = std::async(std::launch::async, CheckTemplate, templBytes);
     StringSource in(templBytes);
     StringSink expansion;
     ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
-    const auto [templateFindings, adFindings] = CheckTemplateAndAd(
-        templBytes, expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
-    bool clean = print(templateName, templateFindings);
+    const std::vector<Finding> adFindings =
+        CheckAd(expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
+    bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
     const std::string& named = (*fields)[TextField::edTemplate];
     if (const auto finding = CheckNamedTemplate(named, namedTemplateFile(console::pathOf(named))))
         clean = print(console::pathBytes(adPath), {*finding}) && clean;

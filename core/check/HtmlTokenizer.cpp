@@ -50,58 +50,119 @@ bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
     return true;
 }
 
-template <std::size_t N>
-constexpr std::array<std::string_view, N> sorted(std::array<std::string_view, N> names)
-{
-    std::sort(names.begin(), names.end());
-    return names;
-}
+// What the tree builder makes of an element's name, as flags.
+enum Role : std::uint16_t {
+    // Popped as soon as inserted, or only merging attributes into the page's own (HTML
+    // § 13.2.6.4.7, "in body").
+    NeverOpen = 1 << 0,
+    // Ends foreign content (HTML § 13.2.6.5, the rules for parsing tokens in foreign content);
+    // <font> only with a color, face or size attribute.
+    BreakOut = 1 << 1,
+    BreakOutEndTag = 1 << 2, // </br> and </p> do too
+    // What the tokenizer reads after the HTML start tag (HTML § 13.2.6.4.7 and § 13.2.6.4.4
+    // hand these to the generic raw text and RCDATA element parsing algorithms, § 13.2.6.2):
+    // RCDATA for textarea and title, script data for script, RAWTEXT for the rest (noscript
+    // because scripting is on in every browser a listing is seen in), plaintext to the end.
+    Text = 1 << 3,
+    PlainText = 1 << 4,
+    TemplateElement = 1 << 5,
+    // HTML § 13.2.6.1: the HTML integration points of SVG and the MathML text integration
+    // points, and the MathML elements that are none inside one.
+    SvgIntegration = 1 << 6,
+    MathText = 1 << 7,
+    AnnotationXml = 1 << 8,
+    MathOnly = 1 << 9,
+    Font = 1 << 10,
+    Image = 1 << 11,
+    SvgElement = 1 << 12,
+    MathElement = 1 << 13,
+};
 
-template <std::size_t N>
-bool isOneOf(const std::array<std::string_view, N>& sortedNames, std::string_view name)
-{
-    return std::binary_search(sortedNames.begin(), sortedNames.end(), name);
-}
-
-// Elements the tree builder pops as soon as it inserts them, and the ones whose start tag only
-// merges attributes into the page's own (HTML § 13.2.6.4.7, "in body").
-constexpr auto kNeverOpen = sorted(std::to_array<std::string_view>(
-    {"area",   "base",  "basefont", "bgsound", "body",   "br",    "col",
-     "embed",  "frame", "head",     "hr",      "html",   "img",   "input",
-     "keygen", "link",  "meta",     "param",   "source", "track", "wbr"}));
-
-// Start tags that end foreign content (HTML § 13.2.6.5, the rules for parsing tokens in
-// foreign content); <font> too when it has a color, face or size attribute.
-constexpr auto kBreakOut = sorted(std::to_array<std::string_view>(
-    {"b",      "big",  "blockquote", "body",  "br",   "center", "code",    "dd",   "div",
-     "dl",     "dt",   "em",         "embed", "h1",   "h2",     "h3",      "h4",   "h5",
-     "h6",     "head", "hr",         "i",     "img",  "li",     "listing", "menu", "meta",
-     "nobr",   "ol",   "p",          "pre",   "ruby", "s",      "small",   "span", "strong",
-     "strike", "sub",  "sup",        "table", "tt",   "u",      "ul",      "var"}));
-
-// What the tokenizer reads after an HTML start tag (HTML § 13.2.6.4.7 and § 13.2.6.4.4 send
-// these to the generic raw text and RCDATA element parsing algorithms, § 13.2.6.2): RCDATA for
-// textarea and title, script data for script, RAWTEXT for the rest (noscript because scripting
-// is on in every browser a listing is seen in), and plaintext to the end.
-enum class Content { Markup, Text, PlainText };
-
-constexpr auto kTextElements = sorted(std::to_array<std::string_view>(
-    {"iframe", "noembed", "noframes", "noscript", "script", "style", "textarea", "title", "xmp"}));
-
-Content contentAfter(std::string_view name)
-{
-    if (isOneOf(kTextElements, name))
-        return Content::Text;
-    return name == "plaintext" ? Content::PlainText : Content::Markup;
-}
-
-std::uint64_t nameHash(std::string_view name)
-{
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    return hash;
-}
+constexpr HtmlNameTable<std::uint16_t> kRoles({
+    {"area", NeverOpen},
+    {"base", NeverOpen},
+    {"basefont", NeverOpen},
+    {"bgsound", NeverOpen},
+    {"body", NeverOpen | BreakOut},
+    {"br", NeverOpen | BreakOut | BreakOutEndTag},
+    {"col", NeverOpen},
+    {"embed", NeverOpen | BreakOut},
+    {"frame", NeverOpen},
+    {"head", NeverOpen | BreakOut},
+    {"hr", NeverOpen | BreakOut},
+    {"html", NeverOpen},
+    {"img", NeverOpen | BreakOut},
+    {"input", NeverOpen},
+    {"keygen", NeverOpen},
+    {"link", NeverOpen},
+    {"meta", NeverOpen | BreakOut},
+    {"param", NeverOpen},
+    {"source", NeverOpen},
+    {"track", NeverOpen},
+    {"wbr", NeverOpen},
+    {"b", BreakOut},
+    {"big", BreakOut},
+    {"blockquote", BreakOut},
+    {"center", BreakOut},
+    {"code", BreakOut},
+    {"dd", BreakOut},
+    {"div", BreakOut},
+    {"dl", BreakOut},
+    {"dt", BreakOut},
+    {"em", BreakOut},
+    {"h1", BreakOut},
+    {"h2", BreakOut},
+    {"h3", BreakOut},
+    {"h4", BreakOut},
+    {"h5", BreakOut},
+    {"h6", BreakOut},
+    {"i", BreakOut},
+    {"li", BreakOut},
+    {"listing", BreakOut},
+    {"menu", BreakOut},
+    {"nobr", BreakOut},
+    {"ol", BreakOut},
+    {"pre", BreakOut},
+    {"ruby", BreakOut},
+    {"s", BreakOut},
+    {"small", BreakOut},
+    {"span", BreakOut},
+    {"strong", BreakOut},
+    {"strike", BreakOut},
+    {"sub", BreakOut},
+    {"sup", BreakOut},
+    {"table", BreakOut},
+    {"tt", BreakOut},
+    {"u", BreakOut},
+    {"ul", BreakOut},
+    {"var", BreakOut},
+    {"p", BreakOut | BreakOutEndTag},
+    {"iframe", Text},
+    {"noembed", Text},
+    {"noframes", Text},
+    {"noscript", Text},
+    {"script", Text},
+    {"style", Text},
+    {"textarea", Text},
+    {"xmp", Text},
+    {"title", Text | SvgIntegration},
+    {"plaintext", PlainText},
+    {"template", TemplateElement},
+    {"foreignobject", SvgIntegration},
+    {"desc", SvgIntegration},
+    {"mi", MathText},
+    {"mo", MathText},
+    {"mn", MathText},
+    {"ms", MathText},
+    {"mtext", MathText},
+    {"annotation-xml", AnnotationXml},
+    {"mglyph", MathOnly},
+    {"malignmark", MathOnly},
+    {"font", Font},
+    {"image", Image},
+    {"svg", SvgElement},
+    {"math", MathElement},
+});
 
 // An element on the stack of open elements, as far as it decides where later tags go.
 struct OpenElement
@@ -264,14 +325,14 @@ private:
 
     // HTML § 13.2.6, the tree construction dispatcher: whether a start tag is processed by the
     // HTML insertion modes rather than as foreign content.
-    bool startTagIsHtml(std::string_view name) const
+    bool startTagIsHtml() const
     {
         const OpenElement* node = current();
         if (!node || node->ns == Namespace::Html || node->kind == OpenElement::HtmlIntegration)
             return true;
         if (node->kind == OpenElement::MathText)
-            return name != "mglyph" && name != "malignmark";
-        return node->kind == OpenElement::AnnotationXml && name == "svg";
+            return (roles_ & MathOnly) == 0;
+        return node->kind == OpenElement::AnnotationXml && (roles_ & SvgElement) != 0;
     }
 
     // HTML § 13.2.6.5: pop until the current node is an HTML element or an integration point.
@@ -314,9 +375,9 @@ private:
     }
 
     // HTML § 13.2.6.5, an end tag in foreign content; returns the namespace of what it closes.
-    Namespace foreignEndTag(std::uint64_t hash, std::string_view name)
+    Namespace foreignEndTag(std::uint64_t hash)
     {
-        if (name == "br" || name == "p") {
+        if (roles_ & BreakOutEndTag) {
             breakOut();
             htmlEndTag(hash);
             return Namespace::Html;
@@ -338,37 +399,42 @@ private:
     std::size_t tag(std::size_t lt, std::size_t nameStart, bool endTag)
     {
         std::size_t p = nameStart;
-        name_.clear();
         while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>')
-            name_ += lowered(html_[p++]);
+            ++p;
+        name_.assign(html_.data() + nameStart, p - nameStart);
+        for (char& c : name_)
+            c = lowered(c);
+        named();
 
         Namespace ns = Namespace::Html;
         bool asHtml = true;
         if (endTag) {
-            const std::uint64_t hash = nameHash(name_);
             if (current() && current()->ns != Namespace::Html)
-                ns = foreignEndTag(hash, name_);
+                ns = foreignEndTag(hash_);
             else
-                htmlEndTag(hash);
+                htmlEndTag(hash_);
         } else {
-            asHtml = startTagIsHtml(name_);
-            if (!asHtml && (isOneOf(kBreakOut, name_) || (name_ == "font" && fontBreaksOut(p)))) {
+            asHtml = startTagIsHtml();
+            if (!asHtml && ((roles_ & BreakOut) || ((roles_ & Font) && fontBreaksOut(p)))) {
                 breakOut();
                 asHtml = true; // and processed again by the HTML rules
             }
-            if (asHtml && name_ == "image")
+            if (asHtml && (roles_ & Image)) {
                 name_ = "img"; // HTML § 13.2.6.4.7: "image" is read as "img"
+                named();
+            }
             if (asHtml)
-                ns = name_ == "svg"    ? Namespace::Svg
-                     : name_ == "math" ? Namespace::MathMl
-                                       : Namespace::Html;
+                ns = (roles_ & SvgElement)    ? Namespace::Svg
+                     : (roles_ & MathElement) ? Namespace::MathMl
+                                              : Namespace::Html;
             else
                 ns = current()->ns;
         }
         handler_.tagStart(name_, endTag, lt, ns, inert());
 
         seenNames_ = 0;
-        seenSet_.clear();
+        if (!seenSet_.empty())
+            seenSet_.clear();
         htmlEncoding_ = false;
         bool solidus = false;
         while (true) {
@@ -405,15 +471,19 @@ private:
         return afterHtmlStartTag(ns, end);
     }
 
+    void named()
+    {
+        hash_ = HtmlNameHash(name_);
+        roles_ = kRoles.find(name_, hash_, 0);
+    }
+
     OpenElement::Kind foreignKind(Namespace ns) const
     {
         if (ns == Namespace::Svg)
-            return name_ == "foreignobject" || name_ == "desc" || name_ == "title"
-                       ? OpenElement::HtmlIntegration
-                       : OpenElement::Plain;
-        if (name_ == "mi" || name_ == "mo" || name_ == "mn" || name_ == "ms" || name_ == "mtext")
+            return (roles_ & SvgIntegration) ? OpenElement::HtmlIntegration : OpenElement::Plain;
+        if (roles_ & MathText)
             return OpenElement::MathText;
-        if (name_ == "annotation-xml")
+        if (roles_ & AnnotationXml)
             return htmlEncoding_ ? OpenElement::HtmlIntegration : OpenElement::AnnotationXml;
         return OpenElement::Plain;
     }
@@ -424,7 +494,7 @@ private:
             return;
         if (kind == OpenElement::Template)
             ++templates_;
-        stack_.push_back({nameHash(name_), ns, kind});
+        stack_.push_back({hash_, ns, kind});
     }
 
     std::size_t afterHtmlStartTag(Namespace ns, std::size_t end)
@@ -433,14 +503,12 @@ private:
             push(ns, OpenElement::Plain);
             return end;
         }
-        const Content content = contentAfter(name_);
-        if (content == Content::Markup) {
-            if (!isOneOf(kNeverOpen, name_))
-                push(ns, name_ == "template" ? OpenElement::Template : OpenElement::Plain);
+        if ((roles_ & (Text | PlainText)) == 0) {
+            if ((roles_ & NeverOpen) == 0)
+                push(ns, (roles_ & TemplateElement) ? OpenElement::Template : OpenElement::Plain);
             return end;
         }
-        const std::size_t contentEnd =
-            content == Content::PlainText ? end_ : appropriateEndTag(end, name_);
+        const std::size_t contentEnd = (roles_ & PlainText) ? end_ : appropriateEndTag(end, name_);
         handler_.elementText(name_, end, contentEnd - end, contentEnd < end_, inert());
         return contentEnd;
     }
@@ -449,7 +517,6 @@ private:
     bool fontBreaksOut(std::size_t p)
     {
         bool found = false;
-        const std::string saved = name_;
         while (true) {
             p = skipBlanks(p);
             if (p >= end_ || html_[p] == '>')
@@ -462,7 +529,6 @@ private:
             found = found || attributeName_ == "color" || attributeName_ == "face" ||
                     attributeName_ == "size";
         }
-        name_ = saved;
         return found;
     }
 
@@ -490,15 +556,18 @@ private:
     std::size_t attribute(std::size_t p, bool emit, Namespace ns)
     {
         const std::size_t nameOffset = p;
-        attributeName_.clear();
+        // HTML § 13.2.5.32: a "=" first is part of the name.
         if (html_[p] == '=')
-            attributeName_ += html_[p++];
+            ++p;
         while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>' &&
                html_[p] != '=') {
             if (emit && (html_[p] == '"' || html_[p] == '\'' || html_[p] == '<'))
                 handler_.oddQuoting(p);
-            attributeName_ += lowered(html_[p++]);
+            ++p;
         }
+        attributeName_.assign(html_.data() + nameOffset, p - nameOffset);
+        for (char& c : attributeName_)
+            c = lowered(c);
         std::size_t q = skipBlanks(p);
         std::string_view value;
         std::size_t valueOffset = nameOffset;
@@ -530,7 +599,7 @@ private:
             }
         }
         if (emit && firstOfItsName()) {
-            if (ns == Namespace::MathMl && name_ == "annotation-xml" &&
+            if (ns == Namespace::MathMl && (roles_ & AnnotationXml) &&
                 attributeName_ == "encoding") {
                 std::string encoding(value);
                 for (char& c : encoding)
@@ -569,6 +638,8 @@ private:
     std::size_t end_;
     std::size_t textStart_ = 0;
     std::string name_;
+    std::uint64_t hash_ = 0;
+    std::uint16_t roles_ = 0;
     std::string attributeName_;
     std::vector<OpenElement> stack_;
     std::size_t templates_ = 0;

@@ -48,6 +48,64 @@ public:
 
 void TokenizeHtml(std::string_view html, HtmlTokenHandler& handler);
 
+// A table of lower-case names and what each stands for, looked up in constant time: a scan
+// names every tag and attribute it meets, and most are in no table.
+constexpr std::uint64_t HtmlNameHash(std::string_view name)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return hash;
+}
+
+template <typename Value, std::size_t Slots = 256>
+class HtmlNameTable
+{
+public:
+    struct Entry
+    {
+        std::string_view name;
+        Value value;
+    };
+
+    template <std::size_t N>
+    consteval explicit HtmlNameTable(const Entry (&entries)[N])
+    {
+        static_assert(N * 2 <= Slots, "a table at most half full");
+        for (const Entry& entry : entries) {
+            const std::uint64_t hash = HtmlNameHash(entry.name);
+            std::size_t slot = hash % Slots;
+            while (!slots_[slot].entry.name.empty())
+                slot = (slot + 1) % Slots;
+            slots_[slot] = {entry, hash};
+        }
+    }
+
+    // The name's value, or fallback for a name not in the table; hash is HtmlNameHash(name).
+    constexpr Value find(std::string_view name, Value fallback = Value{}) const
+    {
+        return find(name, HtmlNameHash(name), fallback);
+    }
+    constexpr Value find(std::string_view name, std::uint64_t hash, Value fallback) const
+    {
+        for (std::size_t slot = hash % Slots;; slot = (slot + 1) % Slots) {
+            const Slot& at = slots_[slot];
+            if (at.entry.name.empty())
+                return fallback;
+            if (at.hash == hash && at.entry.name == name)
+                return at.entry.value;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        Entry entry;
+        std::uint64_t hash;
+    };
+    Slot slots_[Slots]{};
+};
+
 // The value with its character references decoded as a browser decodes an attribute: every
 // numeric one, and the named ones that hide the characters of an address. Others stay as they
 // are written. A character past ASCII becomes one byte past ASCII, so that it is never taken

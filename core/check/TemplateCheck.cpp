@@ -435,9 +435,15 @@ void checkFrame(std::string_view templ, Findings& findings)
 // the references the parser decodes.
 std::string addressOf(std::string_view value)
 {
-    const std::string decoded = DecodeHtmlReferences(value);
+    std::string decoded;
+    if (value.find_first_of("&", 0) != std::string_view::npos || value.find('\0') != value.npos) {
+        decoded = DecodeHtmlReferences(value);
+        value = decoded;
+    }
+    value = trimmed(value);
     std::string out;
-    for (const char c : trimmed(decoded)) {
+    out.reserve(value.size());
+    for (const char c : value) {
         if (c != '\t' && c != '\n' && c != '\r')
             out += c;
     }
@@ -720,6 +726,126 @@ bool scriptRuns(std::optional<std::string_view> type, std::optional<std::string_
     return std::find(javascript.begin(), javascript.end(), essence) != javascript.end();
 }
 
+// The elements and attributes the rules single out.
+enum class Element : std::uint8_t {
+    Other,
+    A,
+    Animate,
+    Applet,
+    Area,
+    Audio,
+    Base,
+    Body,
+    Br,
+    Embed,
+    FeImage,
+    FencedFrame,
+    Form,
+    Frame,
+    Frameset,
+    Head,
+    Html,
+    Iframe,
+    Image,
+    Img,
+    Input,
+    Li,
+    Link,
+    Meta,
+    Object,
+    Ol,
+    Portal,
+    Script,
+    Set,
+    Source,
+    Style,
+    Textarea,
+    Track,
+    Ul,
+    Video,
+};
+
+constexpr HtmlNameTable<Element> kElements({
+    {"a", Element::A},
+    {"animate", Element::Animate},
+    {"applet", Element::Applet},
+    {"area", Element::Area},
+    {"audio", Element::Audio},
+    {"base", Element::Base},
+    {"body", Element::Body},
+    {"br", Element::Br},
+    {"embed", Element::Embed},
+    {"feimage", Element::FeImage},
+    {"fencedframe", Element::FencedFrame},
+    {"form", Element::Form},
+    {"frame", Element::Frame},
+    {"frameset", Element::Frameset},
+    {"head", Element::Head},
+    {"html", Element::Html},
+    {"iframe", Element::Iframe},
+    {"image", Element::Image},
+    {"img", Element::Img},
+    {"input", Element::Input},
+    {"li", Element::Li},
+    {"link", Element::Link},
+    {"meta", Element::Meta},
+    {"object", Element::Object},
+    {"ol", Element::Ol},
+    {"portal", Element::Portal},
+    {"script", Element::Script},
+    {"set", Element::Set},
+    {"source", Element::Source},
+    {"style", Element::Style},
+    {"textarea", Element::Textarea},
+    {"track", Element::Track},
+    {"ul", Element::Ul},
+    {"video", Element::Video},
+});
+
+enum class Attr : std::uint8_t {
+    Other,
+    Href,
+    XlinkHref,
+    Src,
+    Background,
+    Poster,
+    Action,
+    FormAction,
+    Width,
+    Height,
+    Style,
+    Property,
+    Rel,
+    HttpEquiv,
+    Type,
+    Language,
+    AttributeName,
+    AnimatedValue,
+};
+
+constexpr HtmlNameTable<Attr> kAttributes({
+    {"href", Attr::Href},
+    {"xlink:href", Attr::XlinkHref},
+    {"src", Attr::Src},
+    {"background", Attr::Background},
+    {"poster", Attr::Poster},
+    {"action", Attr::Action},
+    {"formaction", Attr::FormAction},
+    {"width", Attr::Width},
+    {"height", Attr::Height},
+    {"style", Attr::Style},
+    {"property", Attr::Property},
+    {"rel", Attr::Rel},
+    {"http-equiv", Attr::HttpEquiv},
+    {"type", Attr::Type},
+    {"language", Attr::Language},
+    {"attributename", Attr::AttributeName},
+    {"to", Attr::AnimatedValue},
+    {"from", Attr::AnimatedValue},
+    {"by", Attr::AnimatedValue},
+    {"values", Attr::AnimatedValue},
+});
+
 // The site rules over the tokens of one reading, an expansion's or a template's. Sources of the
 // numbers: eBay's Trading API guide, "Mobile-friendly listings" (the summary's 800 characters
 // and its tags), eBay's "Active content policy" (scripts, forms, plug-ins, and pages that go
@@ -747,8 +873,9 @@ public:
     void tagStart(std::string_view name, bool endTag, std::size_t offset, Namespace ns,
                   bool inert) override
     {
-        tag_ = Tag{};
-        tag_.name.assign(name);
+        tag_.reset();
+        tag_.name = name;
+        tag_.element = kElements.find(name, Element::Other);
         tag_.endTag = endTag;
         tag_.offset = offset;
         tag_.ns = ns;
@@ -756,12 +883,13 @@ public:
         last_ = offset;
         if (inert)
             return; // <template> content: nothing in it runs, loads or shows
-        if (ns == Namespace::Html && name == "frameset")
+        const Element element = ns == Namespace::Html ? tag_.element : Element::Other;
+        if (element == Element::Frameset)
             framesets_ =
                 endTag ? framesets_ - std::min<std::size_t>(framesets_, 1) : framesets_ + 1;
         if (!endTag)
-            element(name, ns, offset);
-        if (ns == Namespace::Html && (name == "html" || name == "head" || name == "body") &&
+            refused(name, ns, offset);
+        if ((element == Element::Html || element == Element::Head || element == Element::Body) &&
             offset >= pastedBegin_ && offset < pastedEnd_)
             // A second <html> or <body> is merged into the site's own page, attributes and all.
             report(offset, RuleIndex("document-tag"), [&] {
@@ -770,7 +898,7 @@ public:
             });
         const bool endsSummary =
             summary_ && endTag && name == summary_->element && summary_->depth == 1;
-        if (summary_ && !endsSummary && !isSummaryMarkup(name)) {
+        if (summary_ && !endsSummary && !isSummaryMarkup()) {
             if (!summary_->markupReported)
                 report(offset, RuleIndex("mobile-summary"), [&] {
                     return "<" + std::string(endTag ? "/" : "") + std::string(name) +
@@ -794,34 +922,61 @@ public:
         }
         const Attribute attribute{value, nameOffset};
         const bool svg = tag_.ns == Namespace::Svg;
-        if (name == "href" || (svg && name == "xlink:href")) {
-            if (tag_.ns == Namespace::Html && tag_.name == "link")
+        const bool html = tag_.ns == Namespace::Html;
+        switch (kAttributes.find(name, Attr::Other)) {
+        case Attr::XlinkHref:
+            if (!svg)
+                break;
+            [[fallthrough]];
+        case Attr::Href:
+            if (!html && !svg)
+                break; // MathML's href is followed by no browser a listing is seen in
+            if (html && tag_.element == Element::Link)
                 tag_.linkHref = attribute;
             else if (!(svg && isAnimation()))
                 address(name, attribute);
-        } else if (name == "src" || name == "background" || name == "poster" || name == "action" ||
-                   name == "formaction") {
-            if (tag_.ns == Namespace::Html)
+            break;
+        case Attr::Src:
+        case Attr::Background:
+        case Attr::Poster:
+        case Attr::Action:
+        case Attr::FormAction:
+            if (html)
                 address(name, attribute);
-        } else if (name == "width" || name == "height") {
+            break;
+        case Attr::Width:
+        case Attr::Height:
             if (!holdsPlaceholder(value))
                 fixedSize(name, pixels(value, false), nameOffset);
-        } else if (name == "style") {
+            break;
+        case Attr::Style:
             style(value, nameOffset);
-        } else if (name == "property" && equalsNoCase(trimmed(value), "description")) {
-            tag_.summary = true;
-        } else if (name == "rel") {
+            break;
+        case Attr::Property:
+            tag_.summary = tag_.summary || equalsNoCase(trimmed(value), "description");
+            break;
+        case Attr::Rel:
             tag_.rel = attribute;
-        } else if (name == "http-equiv") {
+            break;
+        case Attr::HttpEquiv:
             tag_.httpEquiv = attribute;
-        } else if (name == "type") {
+            break;
+        case Attr::Type:
             tag_.type = attribute;
-        } else if (name == "language") {
+            break;
+        case Attr::Language:
             tag_.language = attribute;
-        } else if (svg && name == "attributename") {
-            tag_.attributeName = attribute;
-        } else if (svg && (name == "to" || name == "from" || name == "by" || name == "values")) {
-            tag_.animated.push_back(attribute);
+            break;
+        case Attr::AttributeName:
+            if (svg)
+                tag_.attributeName = attribute;
+            break;
+        case Attr::AnimatedValue:
+            if (svg)
+                tag_.animated.push_back(attribute);
+            break;
+        case Attr::Other:
+            break;
         }
     }
 
@@ -835,7 +990,7 @@ public:
             return;
         if (!tag_.endTag)
             startTagEnds();
-        if (tag_.ns == Namespace::Html && tag_.name == "a")
+        if (tag_.ns == Namespace::Html && tag_.element == Element::A)
             inMailto_ = !tag_.endTag && tag_.mailto;
         trackSummary(end);
     }
@@ -859,9 +1014,10 @@ public:
             return;
         // HTML § 13.2.6.4.8: a script whose end tag never comes is marked "already started"
         // at the end of the input and never runs.
-        if (element == "script" && closed && scriptRuns(valueOf(tag_.type), valueOf(tag_.language)))
+        if (tag_.element == Element::Script && closed &&
+            scriptRuns(valueOf(tag_.type), valueOf(tag_.language)))
             report(tag_.offset, RuleIndex("no-script"), "<script> is not allowed in a description");
-        if (element == "textarea" && !inMailto_)
+        if (tag_.element == Element::Textarea && !inMailto_)
             emailAddresses(offset, length);
     }
 
@@ -916,7 +1072,8 @@ private:
     };
     struct Tag
     {
-        std::string name;
+        std::string_view name; // in the tokenizer, until the next tag
+        Element element = Element::Other;
         bool endTag = false;
         std::size_t offset = 0;
         Namespace ns = Namespace::Html;
@@ -927,6 +1084,14 @@ private:
         bool oddQuotingReported = false;
         std::optional<Attribute> linkHref, rel, httpEquiv, type, language, attributeName;
         std::vector<Attribute> animated;
+
+        // Keeps what it holds allocated for the next tag.
+        void reset()
+        {
+            mailto = hrefSeen = summary = oddQuotingReported = false;
+            linkHref = rel = httpEquiv = type = language = attributeName = std::nullopt;
+            animated.clear();
+        }
     };
     struct Summary
     {
@@ -942,9 +1107,11 @@ private:
         return attribute ? std::optional(attribute->value) : std::nullopt;
     }
 
-    static bool isSummaryMarkup(std::string_view name)
+    bool isSummaryMarkup() const
     {
-        return name == "ul" || name == "ol" || name == "li" || name == "br";
+        return tag_.ns == Namespace::Html &&
+               (tag_.element == Element::Ul || tag_.element == Element::Ol ||
+                tag_.element == Element::Li || tag_.element == Element::Br);
     }
 
     // Whether it is a warning is the rule's entry's to say.
@@ -960,47 +1127,55 @@ private:
         return reading_ == Reading::Template && value.find('{') != std::string_view::npos;
     }
 
-    bool isAnimation() const { return tag_.name == "set" || tag_.name == "animate"; }
+    bool isAnimation() const
+    {
+        return tag_.element == Element::Set || tag_.element == Element::Animate;
+    }
 
-    // What an element is, as the tree builder makes it (only HTML elements of these names are
-    // frames, forms and plug-ins; inside <svg> or <math> they are inert).
-    void element(std::string_view name, Namespace ns, std::size_t offset)
+    // What an element is, as the tree builder makes it: only HTML elements of these names are
+    // frames, forms and plug-ins; inside <svg> or <math> they are inert.
+    void refused(std::string_view name, Namespace ns, std::size_t offset)
     {
         if (ns == Namespace::Svg) {
             // An SVG <style> applies to the page; an SVG <script> runs (SVG 2 § 15.2).
-            if (name == "style")
+            if (tag_.element == Element::Style)
                 styleElement(offset);
             return;
         }
         if (ns != Namespace::Html)
             return;
-        struct Refused
-        {
-            std::string_view tag;
-            std::size_t rule;
-        };
+        std::size_t rule = 0;
+        switch (tag_.element) {
+        case Element::Style:
+            styleElement(offset);
+            return;
         // The frames: HTML § 4.8.5 iframe, the Fenced Frame and Portals drafts, and § 16.3
         // frameset and frame; a <frame> outside a frameset is dropped (HTML § 13.2.6.4.7).
-        static constexpr auto refused = std::to_array<Refused>({
-            {"iframe", RuleIndex("no-iframe")},
-            {"fencedframe", RuleIndex("no-iframe")},
-            {"portal", RuleIndex("no-iframe")},
-            {"frameset", RuleIndex("no-iframe")},
-            {"form", RuleIndex("no-form")},
-            {"object", RuleIndex("no-object")},
-            {"applet", RuleIndex("no-object")},
-            {"embed", RuleIndex("no-embed")},
-        });
-        if (name == "style")
-            styleElement(offset);
-        else if (name == "frame" && framesets_ > 0)
-            report(offset, RuleIndex("no-iframe"), "<frame> is not allowed in a description");
-        for (const auto& [refusedTag, rule] : refused) {
-            if (name == refusedTag)
-                report(offset, rule, [name] {
-                    return "<" + std::string(name) + "> is not allowed in a description";
-                });
+        case Element::Frame:
+            if (framesets_ == 0)
+                return;
+            [[fallthrough]];
+        case Element::Iframe:
+        case Element::FencedFrame:
+        case Element::Portal:
+        case Element::Frameset:
+            rule = RuleIndex("no-iframe");
+            break;
+        case Element::Form:
+            rule = RuleIndex("no-form");
+            break;
+        case Element::Object:
+        case Element::Applet:
+            rule = RuleIndex("no-object");
+            break;
+        case Element::Embed:
+            rule = RuleIndex("no-embed");
+            break;
+        default:
+            return;
         }
+        report(offset, rule,
+               [name] { return "<" + std::string(name) + "> is not allowed in a description"; });
     }
 
     void styleElement(std::size_t offset)
@@ -1012,20 +1187,20 @@ private:
     // The rules that need every attribute of the start tag.
     void startTagEnds()
     {
-        if (tag_.ns == Namespace::Svg && tag_.name == "script" &&
+        if (tag_.ns == Namespace::Svg && tag_.element == Element::Script &&
             scriptRuns(valueOf(tag_.type), valueOf(tag_.language)))
             report(tag_.offset, RuleIndex("no-script"), "<script> is not allowed in a description");
         if (tag_.ns == Namespace::Svg && isAnimation())
             animation();
         if (tag_.ns != Namespace::Html)
             return;
-        if (tag_.name == "meta" && tag_.httpEquiv &&
+        if (tag_.element == Element::Meta && tag_.httpEquiv &&
             equalsNoCase(trimmed(DecodeHtmlReferences(tag_.httpEquiv->value)), "refresh"))
             // HTML § 4.2.5.3, the refresh state: the page loads another one by itself.
             report(tag_.offset, RuleIndex("meta-refresh"),
                    "<meta http-equiv=\"refresh\"> makes the page go elsewhere by itself, which is "
                    "not allowed in a description");
-        if (tag_.name == "link")
+        if (tag_.element == Element::Link)
             link();
     }
 
@@ -1110,43 +1285,59 @@ private:
     // What an address attribute fetches or follows, in the words of a message.
     std::string_view what(std::string_view name) const
     {
-        const std::string_view tag = tag_.name;
+        const Element tag = tag_.element;
         if (tag_.ns == Namespace::Svg)
-            return tag == "a"                           ? "a link"
-                   : tag == "image" || tag == "feimage" ? "a picture"
-                                                        : "an SVG reference";
+            return tag == Element::A                                  ? "a link"
+                   : tag == Element::Image || tag == Element::FeImage ? "a picture"
+                                                                      : "an SVG reference";
         if (name == "action" || name == "formaction")
             return "a form's target";
         if (name == "background" || name == "poster")
             return "a picture";
-        if (tag == "a" || tag == "area")
+        switch (tag) {
+        case Element::A:
+        case Element::Area:
             return "a link";
-        if (tag == "img" || tag == "input" || tag == "source")
+        case Element::Img:
+        case Element::Input:
+        case Element::Source:
             return "a picture";
-        if (tag == "script")
+        case Element::Script:
             return "a script";
-        if (tag == "iframe" || tag == "frame" || tag == "fencedframe" || tag == "portal" ||
-            tag == "embed")
+        case Element::Iframe:
+        case Element::Frame:
+        case Element::FencedFrame:
+        case Element::Portal:
+        case Element::Embed:
             return "a frame's page";
-        if (tag == "video" || tag == "audio" || tag == "track")
+        case Element::Video:
+        case Element::Audio:
+        case Element::Track:
             return "a video or sound";
-        if (tag == "base")
+        case Element::Base:
             return "the base address";
-        return "an address";
+        default:
+            return "an address";
+        }
+    }
+
+    bool isLink() const
+    {
+        return (tag_.ns != Namespace::MathMl && tag_.element == Element::A) ||
+               (tag_.ns == Namespace::Html && tag_.element == Element::Area);
     }
 
     // Whether a browser follows the address so that a javascript: one runs: links (HTML
     // § 4.6.4, SVG's <a>), form submission (§ 4.10.21.3), and the navigation of frames.
     bool followed(std::string_view name) const
     {
-        const std::string_view tag = tag_.name;
-        if (tag_.ns == Namespace::Svg)
-            return tag == "a";
-        if (name == "href")
-            return tag == "a" || tag == "area";
+        const Element tag = tag_.element;
+        if (tag_.ns == Namespace::Svg || name == "href" || name == "xlink:href")
+            return isLink();
         if (name == "action" || name == "formaction")
             return true;
-        return name == "src" && (tag == "iframe" || tag == "frame" || tag == "embed");
+        return name == "src" &&
+               (tag == Element::Iframe || tag == Element::Frame || tag == Element::Embed);
     }
 
     bool onSite(std::string_view host) const
@@ -1164,8 +1355,7 @@ private:
                  std::optional<std::string_view> noun = std::nullopt)
     {
         const std::string_view value = attribute.value;
-        const bool link =
-            tag_.ns == Namespace::Svg ? tag_.name == "a" : tag_.name == "a" || tag_.name == "area";
+        const bool link = isLink();
         const std::string target = addressOf(value);
         const std::string_view scheme = schemeOf(target);
         if (link && !tag_.hrefSeen) {
@@ -1255,7 +1445,7 @@ private:
             return;
         }
         if (tag_.summary && !tag_.endTag)
-            summary_ = Summary{tag_.offset, end, tag_.name};
+            summary_ = Summary{tag_.offset, end, std::string(tag_.name)};
     }
 
     void summaryEnds(std::size_t end)
@@ -1362,19 +1552,18 @@ std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHo
     return findings.located(expansion);
 }
 
-TemplateAndAdFindings CheckTemplateAndAd(std::string_view templ, std::string_view expansion,
-                                         std::string_view siteHost)
+std::vector<Finding> NotRepeatedInAd(std::vector<Finding> templateFindings,
+                                     const std::vector<Finding>& adFindings)
 {
-    TemplateAndAdFindings out{CheckTemplate(templ), CheckAd(expansion, siteHost)};
-    std::erase_if(out.templ, [&](const Finding& finding) {
+    std::erase_if(templateFindings, [&](const Finding& finding) {
         const auto rule = std::find_if(kCheckRules.begin(), kCheckRules.end(),
                                        [&](const CheckRule& r) { return r.name == finding.rule; });
         return rule->source == RuleSource::Markup &&
-               std::any_of(out.ad.begin(), out.ad.end(), [&](const Finding& ad) {
+               std::any_of(adFindings.begin(), adFindings.end(), [&](const Finding& ad) {
                    return ad.rule == finding.rule && ad.message == finding.message;
                });
     });
-    return out;
+    return templateFindings;
 }
 
 std::optional<Finding> CheckNamedTemplate(std::string_view named, const NamedTemplateFile& file)

@@ -134,15 +134,10 @@ std::vector<Finding> CheckTemplate(std::string_view templ);
 // may lead to without a warning; empty when it is not known, and then links are not judged.
 std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost = {});
 
-// CheckTemplate and CheckAd for one template and its expansion for an ad: the template's
-// markup findings that the expansion repeats (the same rule and message) are left to the ad's.
-struct TemplateAndAdFindings
-{
-    std::vector<Finding> templ;
-    std::vector<Finding> ad;
-};
-TemplateAndAdFindings CheckTemplateAndAd(std::string_view templ, std::string_view expansion,
-                                         std::string_view siteHost);
+// The template's findings (CheckTemplate) less those of its markup that the ad's findings
+// (CheckAd of its expansion) repeat, the same rule and message: they are told once, in the ad.
+std::vector<Finding> NotRepeatedInAd(std::vector<Finding> templateFindings,
+                                     const std::vector<Finding>& adFindings);
 
 // What the file system says of the template an ad file names, for CheckNamedTemplate.
 struct NamedTemplateFile
