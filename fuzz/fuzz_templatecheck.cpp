@@ -7,9 +7,8 @@
 #include "core/check/TemplateCheck.h"
 #include "fuzz/FuzzCheck.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <random>
 #include <vector>
 
@@ -38,10 +37,9 @@ void checkPositions(std::string_view text, const std::vector<Finding>& findings)
                   "the column lies within its line");
     }
     const auto position = [](const Finding& f) { return std::pair(f.line, f.column); };
-    fuzzCheck(std::is_sorted(findings.begin(), findings.end(),
-                             [&](const Finding& a, const Finding& b) {
-                                 return position(a) < position(b);
-                             }),
+    fuzzCheck(std::is_sorted(
+                  findings.begin(), findings.end(),
+                  [&](const Finding& a, const Finding& b) { return position(a) < position(b); }),
               "findings in the order of the text");
 }
 
@@ -55,8 +53,7 @@ std::size_t count(const std::vector<Finding>& findings, std::string_view rule)
 class Prediction final : public TemplateReading
 {
 public:
-    Prediction(std::string_view templ, const ValueList& values) : templ_(templ), values_(values)
-    {}
+    Prediction(std::string_view templ, const ValueList& values) : templ_(templ), values_(values) {}
 
     void literal(std::size_t offset, std::string_view bytes) override
     {
