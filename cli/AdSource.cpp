@@ -41,11 +41,11 @@ std::string RefusalMessage(OutputRefusal refusal, std::string_view outName)
     case OutputRefusal::None:
         break;
     case OutputRefusal::CannotCreate:
-        return messages::unableToCreate(outName);
+        return messages::unableToCreate(outName).text;
     case OutputRefusal::Link:
-        return messages::isSymbolicLink(outName);
+        return messages::isSymbolicLink(outName).text;
     case OutputRefusal::NotRegular:
-        return messages::isNoRegularFile(outName);
+        return messages::isNoRegularFile(outName).text;
     }
     return {};
 }

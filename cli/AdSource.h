@@ -22,9 +22,12 @@ std::optional<AdFields> LoadAd(const QString& path);
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it
 // could not be); outName names it in the messages, which go to tell. False when the template or
 // out could not be used.
-bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
-                std::string_view outName,
-                const std::function<void(std::string_view)>& tell = console::error);
+bool ExpandInto(
+    const ValueList& values, const std::string& templatePath, ByteSink* out,
+    std::string_view outName,
+    const std::function<void(std::string_view)>& tell = [](std::string_view text) {
+        console::error(text);
+    });
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);

@@ -285,10 +285,10 @@ private:
             return;
         }
         out_.reset();
-        compiled_->expand(values_, out_, [&tell] { tell(messages::kFieldNameTooLong); });
+        compiled_->expand(values_, out_, [&tell] { tell(messages::kFieldNameTooLong.text); });
         adWritten_ = out_.flush();
         if (!adWritten_)
-            tell(messages::unableToWrite(pathOf()));
+            tell(messages::unableToWrite(pathOf()).text);
     }
 
     // Puts the ad written under its name, or says why not.
@@ -320,7 +320,7 @@ private:
             for (const auto& [input, what] : inputs_) {
                 if (target.kind == OutputTarget::Kind::Regular && target.id == input) {
                     file_.close();
-                    return reject(line, messages::isAnInput(pathOf(), what));
+                    return reject(line, messages::isAnInput(pathOf(), what).text);
                 }
             }
         }

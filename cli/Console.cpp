@@ -12,6 +12,11 @@ void error(std::string_view text)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void error(const Message& message)
+{
+    error(message.text);
+}
+
 void out(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);

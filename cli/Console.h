@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Messages.h"
+
 #include <QString>
 
 #include <string>
@@ -11,6 +13,7 @@ namespace console {
 
 // A message on standard error, one line.
 void error(std::string_view text);
+void error(const Message& message);
 // Lines on standard output, as they are.
 void out(std::string_view text);
 

@@ -61,10 +61,8 @@ void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 
 void TPagesDlg::btnNewAdClick()
 {
-    const platform::Answer answer =
-        Application().MessageBox(std::string(messages::kClearFieldsQuestion),
-                                 std::string(messages::kWarning), platform::Buttons::YesNo);
-    if (answer != platform::Answer::Yes)
+    if (ShowMessage(messages::kClearFieldsQuestion, platform::Buttons::YesNo) !=
+        platform::Answer::Yes)
         return;
     const AdFields before = ReadFields();
     AdFields fields = before;

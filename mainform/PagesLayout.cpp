@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
 #include <variant>
 
 // The window's design: every control of the pages and of the command row, with its place, its
@@ -20,7 +21,9 @@
 
 namespace {
 
+// The four pages of the tab control, then the command row below it.
 enum class Page { Item, Preferences, Options, License, CommandRow };
+constexpr std::size_t kPageCount = std::size_t(Page::CommandRow);
 
 enum class Kind {
     Label,       // a fixed caption; takes no focus
@@ -39,55 +42,58 @@ struct ControlDesign
     Kind kind;
     Page page;
     QRect place;
-    // What the control holds or runs: its text field, its colour field, its click handler.
-    std::variant<std::monostate, TextField, ColorField, Handler> binding = {};
+    // What the control holds: its text field or its colour field.
+    std::variant<std::monostate, TextField, ColorField> field = {};
+    // What a click on it runs.
+    Handler handler = nullptr;
     std::string_view name = {}; // a field's control goes by the field's name
     std::string_view caption = {};
     std::string_view hint = {};
     // What a screen reader calls it: the caption of the label beside it; a button goes by its
     // caption.
     std::string_view accessibleName = {};
+    std::string_view picture = {}; // the resource a picture shows
 };
 
 // One maker for each kind of row, so that a row says what it is.
 constexpr ControlDesign label(Page page, QRect place, std::string_view name,
                               std::string_view caption)
 {
-    return {Kind::Label, page, place, {}, name, caption};
+    return {Kind::Label, page, place, {}, nullptr, name, caption};
 }
 
 constexpr ControlDesign field(Page page, QRect place, TextField field, std::string_view hint,
                               std::string_view accessibleName)
 {
-    return {Kind::Field, page, place, field, {}, {}, hint, accessibleName};
+    return {Kind::Field, page, place, field, nullptr, {}, {}, hint, accessibleName};
 }
 
-constexpr ControlDesign colorButton(Page page, QRect place, ColorField field, std::string_view name,
-                                    std::string_view accessibleName, std::string_view hint = {})
+// The design gives each colour button a handler of its own, which picks the colour of its field.
+constexpr ControlDesign colorButton(Page page, QRect place, ColorField field, Handler handler,
+                                    std::string_view name, std::string_view accessibleName,
+                                    std::string_view hint = {})
 {
-    return {Kind::ColorButton, page, place, field, name, {}, hint, accessibleName};
+    return {Kind::ColorButton, page, place, field, handler, name, {}, hint, accessibleName};
 }
 
 constexpr ControlDesign button(Page page, QRect place, Handler handler, std::string_view name,
                                std::string_view caption, std::string_view hint)
 {
-    return {Kind::Button, page, place, handler, name, caption, hint};
+    return {Kind::Button, page, place, {}, handler, name, caption, hint};
 }
 
 // Both pictures open the vendor's page.
 constexpr ControlDesign picture(QRect place, std::string_view name, std::string_view resource)
 {
-    ControlDesign design{Kind::Picture, Page::License, place, &TPagesDlg::Image1Click, name};
-    design.caption = resource;
-    design.hint = kVendorWebAddress;
-    design.accessibleName = "Visit us on the web";
-    return design;
+    return {Kind::Picture,           Page::License, place, {},
+            &TPagesDlg::Image1Click, name,          {},    kVendorWebAddress,
+            "Visit us on the web",   resource};
 }
 
 constexpr ControlDesign link(QRect place, std::string_view name, std::string_view caption,
                              std::string_view hint, Handler handler)
 {
-    return {Kind::Link, Page::License, place, handler, name, caption, hint, caption};
+    return {Kind::Link, Page::License, place, {}, handler, name, caption, hint, caption};
 }
 
 using TF = TextField;
@@ -113,11 +119,12 @@ constexpr ControlDesign kDesign[] = {
     field(kItem, {462, 27, 40, 24}, TF::cbTitleSize, "Select Font size", "Title size"),
     field(kItem, {462, 61, 40, 24}, TF::cbSubTitleSize, "Select Font size", "Sub-Title size"),
     field(kItem, {462, 97, 40, 24}, TF::cbDescriptionSize, "Select Font size", "Description size"),
-    colorButton(kItem, {419, 28, 23, 22}, CF::TitleColor, "btnTitleColor", "Title colour"),
-    colorButton(kItem, {419, 62, 23, 22}, CF::SubTitleColor, "btnSubTitleColor",
-                "Sub-Title colour"),
-    colorButton(kItem, {419, 97, 23, 22}, CF::DescriptionColor, "btnDescriptionColor",
-                "Description colour"),
+    colorButton(kItem, {419, 28, 23, 22}, CF::TitleColor, &TP::btnTitleColorClick, "btnTitleColor",
+                "Title colour"),
+    colorButton(kItem, {419, 62, 23, 22}, CF::SubTitleColor, &TP::btnSubTitleColorClick,
+                "btnSubTitleColor", "Sub-Title colour"),
+    colorButton(kItem, {419, 97, 23, 22}, CF::DescriptionColor, &TP::btnDescriptionColorClick,
+                "btnDescriptionColor", "Description colour"),
 
     label(kPreferences, {70, 84, 59, 16}, "Label4", "Affiliate ID"),
     label(kPreferences, {73, 114, 65, 16}, "Label5", "Your Email"),
@@ -144,14 +151,14 @@ constexpr ControlDesign kDesign[] = {
     field(kPreferences, {149, 200, 248, 24}, TF::edTemplate, "Ad template to use", "Ad Template"),
     button(kPreferences, {404, 200, 66, 25}, &TP::btnTemplateClick, "btnTemplate", "Choose",
            "Select ad template to use"),
-    colorButton(kPreferences, {401, 81, 23, 22}, CF::NameColor, "btnNameColor",
-                "Affiliate ID colour"),
-    colorButton(kPreferences, {401, 111, 23, 22}, CF::EmailColor, "btnEmailColor",
-                "Your Email colour"),
-    colorButton(kPreferences, {401, 141, 23, 22}, CF::HomePageColor, "btnHomePageColor",
-                "Your home page colour"),
-    colorButton(kPreferences, {401, 171, 23, 22}, CF::AuctionIDColor, "btnYourAuctionColor",
-                "Your Auction ID colour"),
+    colorButton(kPreferences, {401, 81, 23, 22}, CF::NameColor, &TP::btnNameColorClick,
+                "btnNameColor", "Affiliate ID colour"),
+    colorButton(kPreferences, {401, 111, 23, 22}, CF::EmailColor, &TP::btnEmailColorClick,
+                "btnEmailColor", "Your Email colour"),
+    colorButton(kPreferences, {401, 141, 23, 22}, CF::HomePageColor, &TP::btnHomePageColorClick,
+                "btnHomePageColor", "Your home page colour"),
+    colorButton(kPreferences, {401, 171, 23, 22}, CF::AuctionIDColor, &TP::btnYourAuctionColorClick,
+                "btnYourAuctionColor", "Your Auction ID colour"),
 
     label(kOptions, {117, 62, 46, 16}, "Label9", "Ad Font"),
     label(kOptions, {35, 99, 128, 16}, "Label12", "Ad Background Color"),
@@ -161,8 +168,8 @@ constexpr ControlDesign kDesign[] = {
     label(kOptions, {50, 240, 114, 16}, "Label16", "Background Image"),
     field(kOptions, {173, 60, 145, 21}, TF::cbAdFont, "Select font for your ad", "Ad Font"),
     // Of the colour buttons only this one has a hint, and a label of its own.
-    colorButton(kOptions, {173, 96, 23, 22}, CF::BckGndColor, "btnBckGndColor",
-                "Ad Background Color", "Select background color of ad"),
+    colorButton(kOptions, {173, 96, 23, 22}, CF::BckGndColor, &TP::btnBckGndColorClick,
+                "btnBckGndColor", "Ad Background Color", "Select background color of ad"),
     field(kOptions, {173, 131, 271, 24}, TF::EdImage1,
           "Paste or enter the URL address of the 1st .JPG/.GIF image", "Image1"),
     field(kOptions, {173, 167, 271, 24}, TF::EdImage2,
@@ -176,7 +183,7 @@ constexpr ControlDesign kDesign[] = {
     // notice.
     picture({452, 18, 72, 81}, "Image1", ":/pictures/logo.png"),
     picture({-2, 0, 305, 107}, "Image2", ":/pictures/banner.png"),
-    {Kind::Notice, Page::License, {59, 104, 400, 185}, {}, "Memo1", {}, {}, "License"},
+    {Kind::Notice, Page::License, {59, 104, 400, 185}, {}, nullptr, "Memo1", {}, {}, "License"},
     link({482, 176, 29, 17}, "StaticText2", "Email", kVendorMailHint, &TP::StaticText2Click),
 
     button(kCommandRow, {8, 3, 69, 25}, &TP::btnNewAdClick, "btnNewAd", "New Ad",
@@ -275,8 +282,8 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
         break;
     }
     case Kind::Field: {
-        const TextFieldInfo& field = kTextFields[std::size_t(std::get<TextField>(design.binding))];
-        control = makeField(std::get<TextField>(design.binding), page);
+        const TextFieldInfo& field = kTextFields[std::size_t(std::get<TextField>(design.field))];
+        control = makeField(std::get<TextField>(design.field), page);
         control->setObjectName(latin1(field.name));
         // The font choice alone keeps the window's font.
         if (field.kind != TextKind::FontChoice)
@@ -299,7 +306,7 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
     }
     case Kind::Picture: {
         auto* picture = new platform::TClickLabel(page);
-        picture->setPixmap(QPixmap(latin1(design.caption)));
+        picture->setPixmap(QPixmap(latin1(design.picture)));
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         control = picture;
         break;
@@ -357,28 +364,40 @@ void TPagesDlg::buildWindow()
     pages->setObjectName(QStringLiteral("PageControl1"));
     border->addWidget(pages);
 
-    QWidget* parents[] = {nullptr, nullptr, nullptr, nullptr, panel2};
-    const char* const sheets[][2] = {{"TabSheet1", "Item"},
-                                     {"TabSheet2", "Preferences"},
-                                     {"TabSheet3", "Options"},
-                                     {"TabSheet4", "License"}};
-    for (std::size_t i = 0; i < std::size(sheets); ++i) {
-        parents[i] = new QWidget;
-        parents[i]->setObjectName(QString::fromLatin1(sheets[i][0]));
-        pages->addTab(parents[i], QString::fromLatin1(sheets[i][1]));
+    struct Sheet
+    {
+        Page page;
+        const char* name;
+        const char* caption;
+    };
+    constexpr Sheet kSheets[] = {{Page::Item, "TabSheet1", "Item"},
+                                 {Page::Preferences, "TabSheet2", "Preferences"},
+                                 {Page::Options, "TabSheet3", "Options"},
+                                 {Page::License, "TabSheet4", "License"}};
+    static_assert(std::size(kSheets) == kPageCount, "a sheet for every page");
+    std::array<QWidget*, kPageCount + 1> parents{};
+    for (const Sheet& sheet : kSheets) {
+        QWidget*& parent = parents[std::size_t(sheet.page)];
+        parent = new QWidget;
+        parent->setObjectName(QString::fromLatin1(sheet.name));
+        pages->addTab(parent, QString::fromLatin1(sheet.caption));
     }
+    // The command row comes after the pages, last.
+    parents.back() = panel2;
 
     std::vector<QWidget*> tabOrder;
     for (const ControlDesign& design : kDesign) {
         QWidget* control = makeControl(design, parents[std::size_t(design.page)]);
-        if (const auto* field = std::get_if<TextField>(&design.binding)) {
-            textControls_[std::size_t(*field)] = dynamic_cast<platform::TextControl*>(control);
-        } else if (const auto* color = std::get_if<ColorField>(&design.binding)) {
-            auto* button = static_cast<platform::TColorButton*>(control);
-            colorButtons_[std::size_t(*color)] = button;
-            connectClick(button, [this, field = *color] { pickColor(field); });
-        } else if (const auto* handler = std::get_if<Handler>(&design.binding)) {
-            const auto run = [this, handler = *handler] { (this->*handler)(); };
+        if (const auto* field = std::get_if<TextField>(&design.field)) {
+            auto* text = dynamic_cast<platform::TextControl*>(control);
+            if (text == nullptr)
+                qFatal("The design's control for a text field holds no text");
+            textControls_[std::size_t(*field)] = text;
+        } else if (const auto* color = std::get_if<ColorField>(&design.field)) {
+            colorButtons_[std::size_t(*color)] = static_cast<platform::TColorButton*>(control);
+        }
+        if (design.handler != nullptr) {
+            const auto run = [this, handler = design.handler] { (this->*handler)(); };
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 connectClick(button, run);
             else

@@ -31,7 +31,7 @@ void TPagesDlg::BtnGenAdClick()
 {
     ValueList list = SetList(*this);
     if (Generate(list, TextControlOf(TextField::edTemplate).Text()) != 0)
-        ShowMessage({std::string(messages::kPasteNotice), messages::kNotice});
+        ShowMessage(messages::kPasteNotice);
     ClearList(list);
 }
 

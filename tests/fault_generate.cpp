@@ -3,10 +3,10 @@
 // With BYTES and GATE, the expansion stops once it has read BYTES of the template and goes on
 // only when the file GATE exists: the instance is then caught in the middle of its expansion.
 // Exits 0 when Generate returned 1 and showed nothing; prints every message it showed.
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QCoreApplication>
 #include <QDir>

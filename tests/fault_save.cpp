@@ -6,13 +6,12 @@
 // Exits 3 if it did not die.
 #include "core/io/AdFileIo.h"
 
-#include <iostream>
-#include <iterator>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <iostream>
+#include <iterator>
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "tests/support/TestAds.h"
 #include "core/ad/AdFields.h"
 #include "core/ad/AdFile.h"
+#include "tests/support/TestAds.h"
 
 #include <QTest>
 

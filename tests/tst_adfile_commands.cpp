@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/io/AdFileIo.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
@@ -7,7 +8,6 @@
 #include "tests/support/TestAds.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowControls.h"
-#include "core/io/AdFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,7 +117,7 @@ private:
                    Buttons buttons = Buttons::Ok);
     void expectQuestion()
     {
-        expectBox(0, messages::kClearFieldsQuestion, messages::kWarning, Buttons::YesNo);
+        expectBox(0, messages::kClearFieldsQuestion.text, messages::kWarning, Buttons::YesNo);
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -189,7 +189,7 @@ void TestAdFileCommands::startUp()
     compareFields(form.ReadFields(), expected);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted));
     if (corrupted)
-        expectBox(0, messages::kAdFileCorrupted, messages::kOops);
+        expectBox(0, messages::kAdFileCorrupted.text, messages::kOops);
 }
 
 void TestAdFileCommands::newAd_data()
@@ -352,7 +352,8 @@ void TestAdFileCommands::saveAdFails()
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), path(QStringLiteral("full.bdl"))));
         QCOMPARE(mkfifo(QFile::encodeName(path(QStringLiteral("pipe"))).constData(), 0600), 0);
         QVERIFY(QFile::link(path(QStringLiteral("pipe")), path(QStringLiteral("pipe.bdl"))));
-        QVERIFY(!WriteAdFileBytes(QFile::encodeName(path(QStringLiteral("pipe.bdl"))).toStdString(), "G"));
+        QVERIFY(!WriteAdFileBytes(QFile::encodeName(path(QStringLiteral("pipe.bdl"))).toStdString(),
+                                  "G"));
         chosen = path(QStringLiteral("full.bdl"));
         break;
     case SaveTarget::FullDisk:
@@ -374,7 +375,7 @@ void TestAdFileCommands::saveAdFails()
     }
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
-    expectBox(0, messages::unableToSave(platform::ansi::encode(chosen)), messages::kError);
+    expectBox(0, messages::unableToSave(platform::ansi::encode(chosen)).text, messages::kError);
     QCOMPARE(readFile(oldFile), old);
     QCOMPARE(QDir(dir_->path()).entryList(kAllEntries), entries);
     QVERIFY(isCharDevice("/dev/full"));
@@ -466,7 +467,7 @@ void TestAdFileCommands::loadAd()
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted ? 2 : 1));
     expectQuestion();
     if (corrupted)
-        expectBox(1, messages::kAdFileCorrupted, messages::kOops);
+        expectBox(1, messages::kAdFileCorrupted.text, messages::kOops);
     QCOMPARE(desktop_->fileDialogs().size(), std::size_t(1));
     const auto& dialog = desktop_->fileDialogs().front();
     QCOMPARE(dialog.kind, FileDialogKind::Open);
@@ -521,7 +522,7 @@ void TestAdFileCommands::loadAdCannotOpen()
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
     expectQuestion();
-    expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)), messages::kError);
+    expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)).text, messages::kError);
     compareFields(form.ReadFields(), ad);
 }
 
@@ -580,7 +581,7 @@ void TestAdFileCommands::loadNamedFile()
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(box.isEmpty() ? 0 : 1));
     if (box == QStringLiteral("Unable to open"))
-        expectBox(0, messages::unableToOpen(platform::ansi::encode(file)), messages::kError);
+        expectBox(0, messages::unableToOpen(platform::ansi::encode(file)).text, messages::kError);
     else if (!box.isEmpty())
         expectBox(0, platform::ansi::encode(box), messages::kOops);
     if (loads)

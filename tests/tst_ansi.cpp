@@ -86,8 +86,9 @@ void TestAnsi::encodeUtf8()
     QFETCH(QByteArray, utf8);
     QFETCH(bool, taken);
     std::string out = "stale";
-    QCOMPARE(windows1252::encodeUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out),
-             taken);
+    QCOMPARE(
+        windows1252::encodeUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), out),
+        taken);
     QStringDecoder qt(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = qt(utf8);
     if (taken) {

@@ -1,10 +1,10 @@
+#include "core/ad/AdFile.h"
+#include "core/ad/ClipboardText.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/ad/AdFile.h"
-#include "core/ad/ClipboardText.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 // Load Ad and Save Ad when the file is damaged, noise or huge, or the save dies midway: no crash,
 // the documented result, the previous file intact, and the window still working afterwards.
 #include "core/Messages.h"
+#include "core/io/AdFileIo.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestAds.h"
 #include "tests/support/TestFiles.h"
-#include "core/io/AdFileIo.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,8 +240,9 @@ void TestFaultsAdFile::loadTooLarge()
 
     QCOMPARE(form.ReadFields(), before);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
-    QCOMPARE(desktop_->messageBoxes()[1].text,
-             platform::ansi::decodeText(messages::tooLargeForAdFile(platform::ansi::encode(file))));
+    QCOMPARE(
+        desktop_->messageBoxes()[1].text,
+        platform::ansi::decodeText(messages::tooLargeForAdFile(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
     windowStillWorks(form);
 }
@@ -273,7 +274,7 @@ void TestFaultsAdFile::loadNamedPipe()
     QCOMPARE(form.ReadFields(), before);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
     QCOMPARE(desktop_->messageBoxes()[1].text,
-             platform::ansi::decodeText(messages::unableToOpen(platform::ansi::encode(pipe))));
+             platform::ansi::decodeText(messages::unableToOpen(platform::ansi::encode(pipe)).text));
     QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
     windowStillWorks(form);
 }

@@ -1,8 +1,8 @@
 // bidloom-cli when its outputs meet a full disk, a kill, links, its own inputs and two names of
 // one file, and when standard output does not take what is written to it: a message and exit
 // status 1, and no file changed that the user did not name.
-#include "tests/support/TestFiles.h"
 #include "core/ad/AdFile.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>

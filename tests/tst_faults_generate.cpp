@@ -1,13 +1,13 @@
 // Generate Ad when the files around it fail: out.htm that cannot be created, templates that are
 // empty or noise, out.htm held open by another process, and a second instance of the program.
+#include "core/Messages.h"
+#include "core/ad/ClipboardText.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/ad/ClipboardText.h"
-#include "core/Messages.h"
-#include "core/template/TemplateExpander.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -271,7 +271,7 @@ void TestFaultsGenerate::templateNotARegularFile()
     QCOMPARE(Generate(titled("Lamp"), platform::ansi::encode(file)), 0);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     QCOMPARE(desktop_->messageBoxes()[0].text,
-             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file))));
+             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
     QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
 }

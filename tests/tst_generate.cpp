@@ -1,10 +1,10 @@
+#include "core/Messages.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/Messages.h"
-#include "core/template/TemplateExpander.h"
 #include "ufuncs/Ufuncs.h"
-#include "core/template/ValueList.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -301,7 +301,7 @@ void TestGenerate::missingTemplate()
 
     const std::string templatePath = platform::ansi::encode(path);
     QCOMPARE(Generate(MakeValueList(AdFields()), templatePath), 0);
-    expectOneBox(messages::unableToFind(templatePath), "Error!");
+    expectOneBox(messages::unableToFind(templatePath).text, "Error!");
     QCOMPARE(readFile(outHtm()), QByteArray());
     QCOMPARE(desktop_->clipboard(), QStringLiteral("before"));
 }
@@ -336,7 +336,7 @@ void TestGenerate::templateCannotBeRead()
         QSKIP("no /proc on this system");
     desktop_->queueAnswer(Answer::Ok);
     QCOMPARE(Generate(MakeValueList(AdFields()), path), 0);
-    expectOneBox(messages::unableToRead(path), "Error!");
+    expectOneBox(messages::unableToRead(path).text, "Error!");
     QVERIFY(desktop_->clipboardTexts().isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "core/ad/AdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
@@ -5,7 +6,6 @@
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowControls.h"
-#include "core/ad/AdFile.h"
 
 #include <QAccessible>
 #include <QApplication>

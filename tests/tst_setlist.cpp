@@ -1,9 +1,9 @@
+#include "core/template/ValueList.h"
 #include "mainform/PagesDlg.h"
 #include "mainform/SetList.h"
 #include "platform/Controls.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/WindowControls.h"
-#include "core/template/ValueList.h"
 
 #include <QTemporaryDir>
 #include <QTest>

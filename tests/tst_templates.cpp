@@ -1,7 +1,7 @@
-#include "tests/support/TestAds.h"
 #include "core/check/TemplateCheck.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
+#include "tests/support/TestAds.h"
 
 #include <QBuffer>
 #include <QDir>

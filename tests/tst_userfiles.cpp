@@ -3,13 +3,13 @@
 // a writable program everything stays where it was. Also a relative template path that is found
 // in the program's folder.
 
+#include "core/Messages.h"
+#include "core/ad/AdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
-#include "core/ad/AdFile.h"
-#include "core/Messages.h"
 #include "ufuncs/UserFiles.h"
 
 #include <QApplication>
@@ -279,8 +279,10 @@ void TestUserFiles::readOnlyProgramFolderUsesUserFolder()
     desktop_->queueAnswer(Answer::Ok);
     form_->btnSaveAdClick();
     QCOMPARE(desktop_->messageBoxes().back().text,
-             platform::ansi::decodeText(messages::unableToSave(
-                 platform::ansi::encode(programDir() + QStringLiteral("/other.bdl")))));
+             platform::ansi::decodeText(
+                 messages::unableToSave(
+                     platform::ansi::encode(programDir() + QStringLiteral("/other.bdl")))
+                     .text));
 
     // The next start brings the user's ad back.
     startWindow();
@@ -412,8 +414,9 @@ void TestUserFiles::relativeTemplateFromProgramFolder()
     generate(path);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     if (expected.isEmpty()) {
-        QCOMPARE(desktop_->messageBoxes()[0].text,
-                 platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(path))));
+        QCOMPARE(
+            desktop_->messageBoxes()[0].text,
+            platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(path)).text));
     } else {
         QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
         QCOMPARE(readFile(programDir() + QStringLiteral("/out.htm")), expected);

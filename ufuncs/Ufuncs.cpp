@@ -18,9 +18,9 @@
 
 using platform::Application;
 
-void ShowMessage(const Message& message)
+platform::Answer ShowMessage(const Message& message, platform::Buttons buttons)
 {
-    Application().MessageBox(message.text, std::string(message.caption));
+    return Application().MessageBox(message.text, std::string(message.caption), buttons);
 }
 
 std::string AddExepath(std::string_view name)
@@ -61,7 +61,7 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         while (::flock(outFd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
         // A device (out.htm linked to one) cannot be truncated; it is written all the same.
-        (void)::ftruncate(outFd.get(), 0);
+        [[maybe_unused]] const int truncated = ::ftruncate(outFd.get(), 0);
     }
 
     FdSource templateFile(templateFd.get());
@@ -99,7 +99,7 @@ int Generate(const ValueList& values, const std::string& templatePath)
     if (!expansion.written)
         return 0;
     if (!platform::Clipboard().SetTextBuf(expansion.clipboard)) {
-        ShowMessage({std::string(messages::kClipboardNotSet)});
+        ShowMessage(messages::kClipboardNotSet);
         return 0;
     }
     return 1;

@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "core/template/TemplateKeys.h"
+#include "platform/Desktop.h"
 
 #include <string>
 #include <string_view>
@@ -9,8 +10,10 @@
 // The program's routines of the window's side: they show their messages through the application
 // object and fill the clipboard. The core below them only returns its messages.
 
-// A message as the window gives it: a modal box with an OK button and no icon.
-void ShowMessage(const Message& message);
+// Every box the window shows but the exception box: a modal box under the message's caption,
+// with no icon and an OK button, or Yes and No for a question; returns the button pressed.
+platform::Answer ShowMessage(const Message& message,
+                             platform::Buttons buttons = platform::Buttons::Ok);
 
 // The full path of the file of that name in the directory of the running executable. The name
 // is appended as it is. Texts are Windows-1252.

@@ -61,12 +61,11 @@ AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& 
         kinds == AdFileKinds::RegularOnly ? OpenRegularFile(path) : OpenForReading(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
     if (read.status == AdFileBytes::Status::TooLarge)
-        return {AdFileLoad::TooLarge, Message{messages::tooLargeForAdFile(name)}};
+        return {AdFileLoad::TooLarge, messages::tooLargeForAdFile(name)};
     if (read.status != AdFileBytes::Status::Read)
-        return {AdFileLoad::Unreadable, Message{messages::unableToOpen(name)}};
+        return {AdFileLoad::Unreadable, messages::unableToOpen(name)};
     if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
-        return {AdFileLoad::Corrupted,
-                Message{std::string(messages::kAdFileCorrupted), messages::kOops}};
+        return {AdFileLoad::Corrupted, messages::kAdFileCorrupted};
     return {};
 }
 
@@ -75,5 +74,5 @@ std::optional<Message> SaveAdFile(const std::string& path, std::string_view name
 {
     if (WriteAdFileBytes(path, EncodeAdFile(fields)))
         return std::nullopt;
-    return Message{messages::unableToSave(name)};
+    return messages::unableToSave(name);
 }

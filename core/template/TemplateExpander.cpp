@@ -182,17 +182,14 @@ std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* t
                                           const std::function<void(const Message&)>& onNotice)
 {
     if (templateFile == nullptr)
-        return Message{messages::unableToFind(templatePath)};
+        return messages::unableToFind(templatePath);
     if (out == nullptr)
-        return Message{outPath ? messages::unableToCreate(*outPath)
-                               : std::string(messages::kUnableToCreateOut)};
-    const auto status = ExpandTemplate(values, *templateFile, *out, [&onNotice] {
-        onNotice({std::string(messages::kFieldNameTooLong), messages::kOops});
-    });
+        return outPath ? messages::unableToCreate(*outPath) : messages::kUnableToCreateOut;
+    const auto status = ExpandTemplate(values, *templateFile, *out,
+                                       [&onNotice] { onNotice(messages::kFieldNameTooLong); });
     if (status == ExpandStatus::ReadFailed)
-        return Message{messages::unableToRead(templatePath)};
+        return messages::unableToRead(templatePath);
     if (status == ExpandStatus::WriteFailed)
-        return Message{outPath ? messages::unableToWrite(*outPath)
-                               : std::string(messages::kUnableToWriteOut)};
+        return outPath ? messages::unableToWrite(*outPath) : messages::kUnableToWriteOut;
     return std::nullopt;
 }

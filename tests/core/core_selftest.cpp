@@ -1,0 +1,119 @@
+// The core on its own, built without Qt anywhere on the include path: the code page, the ad
+// file's bytes, the template engine, the clipboard text, the checker and the file system's side.
+// The Qt Test suite covers each in depth; this shows that none of it needs Qt to build or run.
+#include "core/ad/AdFile.h"
+#include "core/ad/ClipboardText.h"
+#include "core/ad/Windows1252.h"
+#include "core/check/TemplateCheck.h"
+#include "core/io/AdFileIo.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const char* what)
+{
+    (ok ? passed : failed) += 1;
+    if (!ok)
+        std::printf("FAIL: %s\n", what);
+}
+
+std::string expanded(const AdFields& fields, std::string_view templ)
+{
+    StringSource in(templ);
+    StringSink out;
+    const ExpandStatus status = ExpandTemplate(MakeValueList(fields), in, out, [] {});
+    return status == ExpandStatus::Ok ? out.bytes() : "(failed)";
+}
+
+void codePage()
+{
+    bool everyByte = true;
+    for (int b = 0; b < 256; ++b) {
+        const std::string byte(1, char(b));
+        std::string back;
+        everyByte = everyByte &&
+                    windows1252::encodeUtf8(windows1252::decodeToUtf8(byte, false), back) &&
+                    back == byte;
+    }
+    check(everyByte, "every byte decodes to UTF-8 and encodes back to itself");
+    std::string omega;
+    check(windows1252::encodeUtf8("\xCE\xA9 \xE2\x82\xAC", omega) && omega == "&#937; \x80",
+          "a character the code page lacks becomes its reference, the euro its byte");
+    check(windows1252::decodeToUtf8("&#937;", true) == "\xCE\xA9" &&
+              windows1252::decodeToUtf8("&#937;", false) == "&#937;",
+          "a reference reads back as its character only when asked");
+    std::string bad;
+    check(!windows1252::encodeUtf8("\xC0\x80", bad), "an overlong sequence is no UTF-8");
+}
+
+void adFile()
+{
+    AdFields fields;
+    fields[TextField::EdItemTitle] = "Brass lamp \xE9";
+    fields[TextField::EdDescription] = "one\r\ntwo";
+    fields[TextField::edTemplate] = "templates/classic.tem";
+    AdFields loaded;
+    check(ApplyAdFile(EncodeAdFile(fields), loaded) == AdFileLoad::Loaded && loaded == fields,
+          "an ad file reads back as the fields it was written from");
+    AdFields cleared = fields;
+    ClearForNewAd(cleared);
+    check(cleared[TextField::EdItemTitle].empty() &&
+              cleared[TextField::edTemplate] == fields[TextField::edTemplate],
+          "New Ad empties the texts and keeps the template");
+}
+
+void engine()
+{
+    AdFields fields;
+    fields[TextField::EdItemTitle] = "T";
+    fields[TextField::EdDescription] = "a\r\nb";
+    check(expanded(fields, "<html>{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}sub{ENDIF}{NOPE}"
+                           "|{ITEM.DESCRIPTION.TEXT}</html>") == "<html>T|a<br>\nb</html>",
+          "values, an empty condition, an unknown name, and the description's CR made <br>");
+    check(ClipboardText("<html>ad</html>") == "ad", "the clipboard gets the ad less its frame");
+    const auto findings = CheckAd("<html><script>x()</script></html>");
+    check(std::any_of(findings.begin(), findings.end(),
+                      [](const Finding& f) { return f.rule == "no-script"; }),
+          "the checker finds a script");
+}
+
+void fileSystem()
+{
+    char folder[] = "/tmp/bidloom-core-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        check(false, "a temporary folder");
+        return;
+    }
+    const std::string path = std::string(folder) + "/ad.bdl";
+    const std::string link = std::string(folder) + "/link.bdl";
+    check(WriteAdFileBytes(path, "G\xE9") && ReadAdFileBytes(path).bytes == "G\xE9",
+          "an ad file saved reads back byte for byte");
+    check(::symlink(path.c_str(), link.c_str()) == 0 && !WriteAdFileBytes(link, "G"),
+          "a symbolic link is never written through");
+    check(ReadAdFileBytes(path).bytes == "G\xE9", "the file behind the link is untouched");
+    ::unlink(link.c_str());
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+}
+
+} // namespace
+
+int main()
+{
+    codePage();
+    adFile();
+    engine();
+    fileSystem();
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+}
