@@ -145,11 +145,22 @@ int RunCheck(const QStringList& arguments)
     }
     // The template's own reading needs no values: it runs while the ad is made and read.
     auto templateCheck = std::async(std::launch::async, CheckTemplate, templBytes);
-    StringSource in(templBytes);
-    StringSink expansion;
-    ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
+    // The expansion is held whole for its check; room for twice the template is taken at once,
+    // which saves the copies and page faults of growing it.
+    std::string expansion;
+    expansion.reserve(2 * templBytes.size());
+    {
+        const ValueList values = MakeValueList(*fields);
+        OutputBuffer out([&expansion](std::string_view bytes) {
+            expansion.append(bytes);
+            return true;
+        });
+        TemplateScanner scanner(values, out, [] {});
+        scanner.feed(templBytes);
+        out.flush();
+    }
     const std::vector<Finding> adFindings =
-        CheckAd(expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
+        CheckAd(expansion, HostOfAddress((*fields)[TextField::EdAuctionLink]));
     bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
     const std::string& named = (*fields)[TextField::edTemplate];
     if (const auto finding = CheckNamedTemplate(named, namedTemplateFile(console::pathOf(named))))

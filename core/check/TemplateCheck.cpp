@@ -495,8 +495,8 @@ std::optional<long> pixels(std::string_view value, bool css)
 
 // The event handler content attributes Chromium knows (HTML § 8.1.8.2, "Event handlers on
 // elements, Document objects, and Window objects", and the engine's own: the on* properties of
-// its elements, documents and window, with the touch and SVG animation events). A name that
-// merely starts with "on" (one, online) is no handler.
+// its elements, documents and window, with the touch, SVG animation and marquee events). A name
+// that merely starts with "on" (one, online) is no handler.
 constexpr auto kEventHandlers = [] {
     auto names = std::to_array<std::string_view>({
         "onabort",
@@ -518,6 +518,7 @@ constexpr auto kEventHandlers = [] {
         "onbeforetoggle",
         "onbeforeunload",
         "onbeforexrselect",
+        "onbounce",
         "onblur",
         "oncancel",
         "oncanplay",
@@ -554,6 +555,7 @@ constexpr auto kEventHandlers = [] {
         "onerror",
         "onfocus",
         "onfocusin",
+        "onfinish",
         "onfocusout",
         "onformdata",
         "onfreeze",
@@ -629,6 +631,7 @@ constexpr auto kEventHandlers = [] {
         "onselect",
         "onselectionchange",
         "onselectstart",
+        "onstart",
         "onslotchange",
         "onstalled",
         "onstorage",

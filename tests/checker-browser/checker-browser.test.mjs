@@ -96,12 +96,14 @@ async function observe(page) {
             const own = element instanceof Element
                 ? element.getAttributeNames().filter((n) => n.startsWith('on')).map((n) => n.slice(2))
                 : [];
-            for (const type of new Set([...events, ...own])) {
+            // The window's handlers, which <body> carries, fire at the window.
+            const targets = element instanceof HTMLBodyElement ? [element, window] : [element];
+            for (const [target, type] of targets.flatMap((t) => [...new Set([...events, ...own])].map((e) => [t, e]))) {
                 try {
                     const event = type.includes('click') || type.startsWith('mouse')
                         ? new MouseEvent(type, { bubbles: true, cancelable: true })
                         : new Event(type, { bubbles: false, cancelable: true });
-                    element.dispatchEvent(event);
+                    target.dispatchEvent(event);
                 } catch {
                     // an event some element will not take
                 }
@@ -182,8 +184,40 @@ after(async () => {
     await browser?.close();
 });
 
+// Every event handler this Chromium knows, as the on* properties of its elements, documents
+// and window: one case each, so that a handler the checker does not know is a miss.
+async function handlerCases() {
+    const page = await context.newPage();
+    await page.goto(`${origin}blank.htm`);
+    const names = await page.evaluate(() => {
+        const found = new Set();
+        const objects = [window, document, document.createElement('video'),
+            document.createElement('body'), document.createElement('frameset'),
+            document.createElementNS('http://www.w3.org/2000/svg', 'set'),
+            document.createElementNS('http://www.w3.org/1998/Math/MathML', 'mi')];
+        for (const object of objects) {
+            for (let p = object; p; p = Object.getPrototypeOf(p)) {
+                for (const name of Object.getOwnPropertyNames(p)) {
+                    if (name.startsWith('on'))
+                        found.add(name);
+                }
+            }
+        }
+        return [...found].sort();
+    });
+    await page.close();
+    // Each where it is one: the window's on <body>, the media's on <video>, the animations' on
+    // <set>, the rest anywhere.
+    return names.map((name) => ({
+        name: `handler ${name}`,
+        markup: `<body ${name}="hit()"><video ${name}="hit()"></video><svg><set ${name}="hit()" ` +
+            `attributeName="x" to="1"/></svg><b ${name}="hit()">x</b></body>`,
+    }));
+}
+
 test('the checker finds everything the browser runs, loads or navigates to', { timeout: 170000 }, async () => {
-    const cases = corpus();
+    pages.set(`${origin}blank.htm`, Buffer.from('<html></html>'));
+    const cases = [...corpus(), ...(await handlerCases())];
     const misses = [];
     const falseAlarms = [];
     const report = [];
