@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -325,6 +326,24 @@ private:
 
     // HTML § 13.2.6, the tree construction dispatcher: whether a start tag is processed by the
     // HTML insertion modes rather than as foreign content.
+    // The name in lower case: where it stands when it has no capital, else copied.
+    static std::string_view lowerCase(std::string_view name, std::string& copy)
+    {
+        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            return name;
+        copy.assign(name);
+        for (char& c : copy)
+            c = lowered(c);
+        return copy;
+    }
+
+    // A lower-cased attribute name kept for the rest of the tag.
+    std::string_view keep(std::string_view name)
+    {
+        kept_.emplace_back(name);
+        return kept_.back();
+    }
+
     bool startTagIsHtml() const
     {
         const OpenElement* node = current();
@@ -401,9 +420,7 @@ private:
         std::size_t p = nameStart;
         while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>')
             ++p;
-        name_.assign(html_.data() + nameStart, p - nameStart);
-        for (char& c : name_)
-            c = lowered(c);
+        name_ = lowerCase(html_.substr(nameStart, p - nameStart), nameCopy_);
         named();
 
         Namespace ns = Namespace::Html;
@@ -433,6 +450,8 @@ private:
         handler_.tagStart(name_, endTag, lt, ns, inert());
 
         seenNames_ = 0;
+        if (!kept_.empty())
+            kept_.clear();
         if (!seenSet_.empty())
             seenSet_.clear();
         htmlEncoding_ = false;
@@ -542,13 +561,16 @@ private:
         if (seenNames_ < kLinearNames) {
             if (seen_.size() <= seenNames_)
                 seen_.emplace_back();
-            seen_[seenNames_++] = attributeName_;
+            // A name with capitals is held by attributeCopy_ only until the next attribute.
+            seen_[seenNames_++] = attributeName_.data() == attributeCopy_.data()
+                                      ? keep(attributeName_)
+                                      : attributeName_;
             return true;
         }
         if (seenSet_.size() >= kMaxTrackedNames)
             return true;
         ++seenNames_;
-        return seenSet_.insert(attributeName_).second;
+        return seenSet_.insert(std::string(attributeName_)).second;
     }
 
     // One attribute from its first character; returns where the next one may begin. Handed
@@ -565,9 +587,7 @@ private:
                 handler_.oddQuoting(p);
             ++p;
         }
-        attributeName_.assign(html_.data() + nameOffset, p - nameOffset);
-        for (char& c : attributeName_)
-            c = lowered(c);
+        attributeName_ = lowerCase(html_.substr(nameOffset, p - nameOffset), attributeCopy_);
         std::size_t q = skipBlanks(p);
         std::string_view value;
         std::size_t valueOffset = nameOffset;
@@ -637,15 +657,18 @@ private:
     HtmlTokenHandler& handler_;
     std::size_t end_;
     std::size_t textStart_ = 0;
-    std::string name_;
+    std::string_view name_; // in the input, or in nameCopy_ when it had capitals
+    std::string nameCopy_;
     std::uint64_t hash_ = 0;
     std::uint16_t roles_ = 0;
-    std::string attributeName_;
+    std::string_view attributeName_;
+    std::string attributeCopy_;
     std::vector<OpenElement> stack_;
     std::size_t templates_ = 0;
-    std::vector<std::string> seen_;
+    std::vector<std::string_view> seen_;
     std::size_t seenNames_ = 0;
     std::unordered_set<std::string> seenSet_;
+    std::deque<std::string> kept_;
     bool htmlEncoding_ = false;
 };
 
