@@ -433,21 +433,20 @@ void checkFrame(std::string_view templ, Findings& findings)
 // An attribute's address as a browser's URL parser reads it (URL Standard, "basic URL parser":
 // leading and trailing C0 controls and spaces dropped, ASCII tab and newline removed), after
 // the references the parser decodes.
-std::string addressOf(std::string_view value)
+std::string_view addressOf(std::string_view value, std::string& buffer)
 {
-    std::string decoded;
-    if (value.find_first_of("&", 0) != std::string_view::npos || value.find('\0') != value.npos) {
-        decoded = DecodeHtmlReferences(value);
-        value = decoded;
-    }
-    value = trimmed(value);
+    if (value.find_first_of(std::string_view("&\0\t\n\r", 5)) == std::string_view::npos)
+        return trimmed(value); // the usual address, as it stands
+    buffer = DecodeHtmlReferences(value);
+    const std::string_view decoded = trimmed(buffer);
     std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
+    out.reserve(decoded.size());
+    for (const char c : decoded) {
         if (c != '\t' && c != '\n' && c != '\r')
             out += c;
     }
-    return out;
+    buffer = std::move(out);
+    return buffer;
 }
 
 std::string_view schemeOf(std::string_view address)
@@ -1235,8 +1234,10 @@ private:
                    "a <link> to a style sheet is stripped by many sites: put the styles into "
                    "style=\"\" attributes");
         if (!fetchAhead.empty()) {
-            const std::string host =
-                tag_.linkHref ? HostOfAddress(addressOf(tag_.linkHref->value)) : std::string();
+            std::string buffer;
+            const std::string host = tag_.linkHref
+                                         ? HostOfAddress(addressOf(tag_.linkHref->value, buffer))
+                                         : std::string();
             if (!onSite(host))
                 report(tag_.offset, RuleIndex("preload-link"), [&] {
                     return "a <link rel=" + std::string(fetchAhead) + "> makes the browser " +
@@ -1262,13 +1263,14 @@ private:
             std::string(trimmed(DecodeHtmlReferences(tag_.attributeName->value)));
         if (target != "href" && target != "xlink:href")
             return;
+        std::string buffer;
         for (const Attribute& value : tag_.animated) {
             const std::string decoded = DecodeHtmlReferences(value.value);
             std::string_view rest = decoded;
             bool active = false;
             while (!active) {
                 const std::size_t semicolon = rest.find(';');
-                active = runsScript(addressOf(rest.substr(0, semicolon)));
+                active = runsScript(addressOf(rest.substr(0, semicolon), buffer));
                 if (semicolon == std::string_view::npos)
                     break;
                 rest.remove_prefix(semicolon + 1);
@@ -1359,7 +1361,8 @@ private:
     {
         const std::string_view value = attribute.value;
         const bool link = isLink();
-        const std::string target = addressOf(value);
+        std::string buffer;
+        const std::string_view target = addressOf(value, buffer);
         const std::string_view scheme = schemeOf(target);
         if (link && !tag_.hrefSeen) {
             tag_.hrefSeen = true;
@@ -1430,7 +1433,9 @@ private:
             const std::string_view length = declaration.substr(colon + 1);
             if (holdsPlaceholder(length))
                 continue;
-            for (const std::string_view sized : {"width", "min-width", "height", "min-height"}) {
+            static constexpr std::string_view sizes[] = {"width", "min-width", "height",
+                                                         "min-height"};
+            for (const std::string_view sized : sizes) {
                 if (equalsNoCase(property, sized))
                     fixedSize(sized, pixels(length, true), offset);
             }
