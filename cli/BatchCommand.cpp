@@ -109,10 +109,10 @@ class Batch
 {
 public:
     // inputs: the files no row may write over, and what each is.
-    Batch(QString csvPath, std::string templatePath, QString dirPath, const OutputFolder& folder,
+    Batch(QString csvPath, NamedTemplate templ, QString dirPath, const OutputFolder& folder,
           std::vector<std::pair<FileId, std::string_view>> inputs,
           std::optional<CompiledTemplate> compiled)
-        : csvPath_(std::move(csvPath)), templatePath_(std::move(templatePath)),
+        : csvPath_(std::move(csvPath)), templatePath_(std::move(templ)),
           dirPath_(std::move(dirPath)),
           dirPrefix_(dirPath_.endsWith(u'/') ? dirPath_ : dirPath_ + u'/'), folder_(folder),
           inputs_(std::move(inputs)), compiled_(std::move(compiled)),
@@ -392,7 +392,7 @@ private:
     }
 
     const QString csvPath_;
-    const std::string templatePath_;
+    const NamedTemplate templatePath_;
     const QString dirPath_;
     const QString dirPrefix_; // the folder's path, ending with "/"
     const OutputFolder& folder_;
@@ -425,9 +425,9 @@ private:
 };
 
 // The template read and scanned once, when it is a regular file small enough to hold.
-std::optional<CompiledTemplate> compileTemplate(const QString& path)
+std::optional<CompiledTemplate> compileTemplate(const std::string& path)
 {
-    const UniqueFd file = OpenRegularFile(QFile::encodeName(path).toStdString());
+    const UniqueFd file = OpenRegularFile(path);
     struct stat info
     {};
     if (!file.isOpen() || fstat(file.get(), &info) != 0 || info.st_size > kCompiledTemplateLimit)
@@ -487,20 +487,21 @@ int RunBatch(const QStringList& arguments)
     }
 
     // Every row would fail the same way.
-    const QString templatePath = parser.value(templateOption);
-    if (QFile templateFile(templatePath); !templateFile.open(QIODevice::ReadOnly)) {
-        console::error(messages::unableToFind(console::pathBytes(templatePath)));
+    NamedTemplate templ = TemplateNamed(parser.value(templateOption));
+    if (!OpenForReading(templ.path).isOpen()) {
+        console::error(messages::unableToFind(templ.name));
         return commandline::kFailure;
     }
 
     std::vector<std::pair<FileId, std::string_view>> inputs;
     for (const auto& [path, what] :
-         {std::pair{&templatePath, "the template"}, std::pair{&csvPath, "the CSV file"}}) {
-        if (const auto id = FileIdOf(QFile::encodeName(*path).constData()))
+         {std::pair{templ.path, "the template"},
+          std::pair{QFile::encodeName(csvPath).toStdString(), "the CSV file"}}) {
+        if (const auto id = FileIdOf(path.c_str()))
             inputs.emplace_back(*id, what);
     }
-    Batch batch(csvPath, console::pathBytes(templatePath), dirPath, folder, std::move(inputs),
-                compileTemplate(templatePath));
+    std::optional<CompiledTemplate> compiled = compileTemplate(templ.path);
+    Batch batch(csvPath, std::move(templ), dirPath, folder, std::move(inputs), std::move(compiled));
     CsvReader reader([&batch](const CsvRecord& record) {
         if (!batch.failed())
             batch.take(record);

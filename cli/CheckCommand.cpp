@@ -4,6 +4,8 @@
 #include "cli/Console.h"
 #include "core/Messages.h"
 #include "core/check/TemplateCheck.h"
+#include "core/io/FileStreams.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -32,14 +34,20 @@ bool print(std::string_view where, const std::vector<Finding>& findings)
 }
 
 // What the file system says of the template an ad file names, for CheckNamedTemplate.
-NamedTemplateFile namedTemplateFile(const QString& path)
+NamedTemplateFile namedTemplateFile(const std::string& named)
 {
-    NamedTemplateFile named;
+    NamedTemplateFile file;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(named));
     const QFileInfo info(path);
-    named.exists = info.exists();
-    named.regularFile = info.isFile();
-    if (!named.exists || !named.regularFile)
-        return named;
+    file.exists = info.exists();
+    file.regularFile = info.isFile();
+    if (!file.exists || !file.regularFile)
+        return file;
+    if (const UniqueFd fd = OpenRegularFile(named);
+        fd.isOpen() && WhyNoTemplate(fd.get()) == NoTemplate::PseudoFileSystem) {
+        file.kernelFile = true;
+        return file;
+    }
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
@@ -53,23 +61,23 @@ NamedTemplateFile namedTemplateFile(const QString& path)
     const QStringList parts = below.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (parts[i].startsWith(u'.')) {
-            named.hiddenPart = console::pathBytes(parts[i]);
-            named.hiddenPartIsFile = i + 1 == parts.size();
-            return named;
+            file.hiddenPart = console::pathBytes(parts[i]);
+            file.hiddenPartIsFile = i + 1 == parts.size();
+            return file;
         }
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        named.exists = false; // what cannot be read, Generate Ad reports
-        return named;
+    QFile opened(path);
+    if (!opened.open(QIODevice::ReadOnly)) {
+        file.exists = false; // what cannot be read, Generate Ad reports
+        return file;
     }
-    const QByteArray head = file.read(qint64(kNamedTemplateScan));
+    const QByteArray head = opened.read(qint64(kTextScan));
     QByteArray tail = head.right(7);
-    if (file.size() > head.size() && file.seek(file.size() - 7))
-        tail = file.read(7);
-    named.head = head.toStdString();
-    named.tail = tail.toStdString();
-    return named;
+    if (opened.size() > head.size() && opened.seek(opened.size() - 7))
+        tail = opened.read(7);
+    file.head = head.toStdString();
+    file.tail = tail.toStdString();
+    return file;
 }
 
 // check --help: what each mode reads, then the rule table.
@@ -120,10 +128,11 @@ int RunCheck(const QStringList& arguments)
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
-    const QString templatePath = parser.positionalArguments().front();
-    const std::string templateName = console::pathBytes(templatePath);
-    QFile templateFile(templatePath);
-    if (!templateFile.open(QIODevice::ReadOnly)) {
+    const NamedTemplate checked = TemplateNamed(parser.positionalArguments().front());
+    const std::string& templateName = checked.name;
+    const UniqueFd templateFd = OpenForReading(checked.path);
+    QFile templateFile;
+    if (!templateFd.isOpen() || !templateFile.open(templateFd.get(), QIODevice::ReadOnly)) {
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
     }
@@ -162,8 +171,8 @@ int RunCheck(const QStringList& arguments)
     const std::vector<Finding> adFindings =
         CheckAd(expansion, HostOfAddress((*fields)[TextField::EdAuctionLink]));
     bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
-    const std::string& named = (*fields)[TextField::edTemplate];
-    if (const auto finding = CheckNamedTemplate(named, namedTemplateFile(console::pathOf(named))))
+    const NamedTemplate named = TemplateOfAd(*fields);
+    if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named.path)))
         clean = print(console::pathBytes(adPath), {*finding}) && clean;
     clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
     return clean ? commandline::kSuccess : commandline::kFailure;

@@ -32,9 +32,4 @@ std::string pathBytes(const QString& path)
     return platform::ansi::encode(path);
 }
 
-QString pathOf(std::string_view bytes)
-{
-    return platform::ansi::decodeText(bytes);
-}
-
 } // namespace console

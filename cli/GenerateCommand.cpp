@@ -59,9 +59,9 @@ int RunGenerate(const QStringList& arguments)
     const auto fields = LoadAd(parser.positionalArguments().front());
     if (!fields)
         return commandline::kFailure;
-    const std::string templatePath = parser.isSet(templateOption)
-                                         ? console::pathBytes(parser.value(templateOption))
-                                         : (*fields)[TextField::edTemplate];
+    const NamedTemplate templ = parser.isSet(templateOption)
+                                    ? TemplateNamed(parser.value(templateOption))
+                                    : TemplateOfAd(*fields);
     const ValueList values = MakeValueList(*fields);
 
     // Opened before the template is known to be readable, as out.htm is; but only put in
@@ -85,8 +85,7 @@ int RunGenerate(const QStringList& arguments)
             const std::pair<std::optional<FileId>, std::string_view> inputs[] = {
                 {FileIdOf(QFile::encodeName(parser.positionalArguments().front()).constData()),
                  "the ad file"},
-                {FileIdOf(QFile::encodeName(console::pathOf(templatePath)).constData()),
-                 "the template"},
+                {FileIdOf(templ.path.c_str()), "the template"},
             };
             for (const auto& [input, what] : inputs) {
                 if (input == target.id) {
@@ -108,10 +107,10 @@ int RunGenerate(const QStringList& arguments)
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandInto(values, templatePath, out, outName);
+        ok = ExpandInto(values, templ, out, outName);
     } else {
         AdHead head;
-        ok = ExpandInto(values, templatePath, &head, outName) &&
+        ok = ExpandInto(values, templ, &head, outName) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out == &file && !file.commit(true)) {

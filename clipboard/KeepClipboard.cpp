@@ -10,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -38,6 +40,10 @@ xcb_window_t owner(xcb_connection_t* connection, xcb_atom_t selection)
 
 int main(int argc, char* argv[])
 {
+    // Whatever else the window held without close-on-exec (the pipe of a script that waits for
+    // the window's end, a file on a disk to be unmounted) this process, which outlives the
+    // window, lets go of at once.
+    ::closefrom(STDERR_FILENO + 1);
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
         std::fprintf(stderr, "bidloom-clipboard: cannot read the text\n");
@@ -45,6 +51,12 @@ int main(int argc, char* argv[])
     }
     const QString text = QString::fromUtf8(input.readAll());
     input.close();
+    // The text is read: the memory it came in goes with it.
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    }
 
     // Any other platform's clipboard would end with this process, or never let it end.
     qputenv("QT_QPA_PLATFORM", "xcb");

@@ -86,6 +86,13 @@ inline constexpr UnableTo unableToSave{"save"};
 inline constexpr UnableTo unableToCreate{"create"};
 inline constexpr UnableTo unableToWrite{"write"};
 
+// A template file that is a program or a picture.
+inline Message holdsNoText(std::string_view path)
+{
+    return {quoted(path) + " holds NUL or other bytes that no text holds: it is no template",
+            kError};
+}
+
 inline Message tooLargeForAdFile(std::string_view path)
 {
     return {quoted(path) + " is too large for an ad file", kError};

@@ -5,6 +5,7 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/FileNames.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
@@ -32,12 +33,11 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
 
 namespace {
 
-bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
+bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable, AdFileKinds kinds)
 {
     const AdFields before = form.ReadFields();
     AdFields fields = before;
-    const AdFileRead read =
-        ReadAdFile(FileSystemPath(path), path, fields, AdFileKinds::RegularOnly);
+    const AdFileRead read = ReadAdFile(path, platform::ShownPath(path), fields, kinds);
     const bool loaded =
         read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
     if (loaded)
@@ -49,14 +49,14 @@ bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
 
 } // namespace
 
-bool LoadAdFile(TPagesDlg& form, const std::string& path)
+bool LoadAdFile(TPagesDlg& form, const std::string& path, AdFileKinds kinds)
 {
-    return loadAdFile(form, path, false);
+    return loadAdFile(form, path, false, kinds);
 }
 
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 {
-    loadAdFile(form, path, true);
+    loadAdFile(form, path, true, AdFileKinds::RegularOnly);
 }
 
 void TPagesDlg::btnNewAdClick()
@@ -87,7 +87,7 @@ void TPagesDlg::btnSaveAdClick()
     SaveDialog1.Filter = kSaveFilter;
     if (!SaveDialog1.Execute())
         return;
-    if (const auto failure = SaveAdFile(FileSystemPath(SaveAdFilePath(SaveDialog1.FileName)),
-                                        SaveDialog1.FileName, ReadFields()))
+    if (const auto failure = SaveAdFile(SaveAdFilePath(SaveDialog1.FileName),
+                                        platform::ShownPath(SaveDialog1.FileName), ReadFields()))
         ShowMessage(*failure);
 }

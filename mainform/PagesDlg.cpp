@@ -68,7 +68,8 @@ void TPagesDlg::FormCreate()
     SetColor(ColorField::BckGndColor, kWhite);
     // Where the program may not write, its user's own default ad comes first; the one beside the
     // program is then a default that a package or an administrator ships.
-    if (!ProgramFolderWritable() && LoadAdFile(*this, UserFilePath(kDefaultAdFileName)))
+    if (!ProgramFolderWritable() &&
+        LoadAdFile(*this, UserFilePath(kDefaultAdFileName), AdFileKinds::RegularNotLink))
         return;
     LoadAdFile(*this, AddExepath(kDefaultAdFileName));
 }

@@ -110,8 +110,13 @@ void QtDesktop::keepClipboard()
     const QByteArray bytes = clipboardText_.toUtf8();
     if (text.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
         text.write(bytes) == bytes.size() && text.flush()) {
+        // It outlives the window, in a session of its own (as startDetached starts it): it holds
+        // none of the window's streams, so a pipe from the window ends with the window, nor its
+        // working folder, so the disk it was started from can be unmounted.
         keeper.setStandardInputFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd));
         keeper.setStandardOutputFile(QProcess::nullDevice());
+        keeper.setStandardErrorFile(QProcess::nullDevice());
+        keeper.setWorkingDirectory(QStringLiteral("/"));
         keeper.startDetached();
     }
     ::close(fd);

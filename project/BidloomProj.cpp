@@ -1,14 +1,11 @@
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
-#include "platform/Ansi.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "platform/QtDesktop.h"
 #include "project/StartArguments.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -22,7 +19,7 @@ int main(int argc, char* argv[])
     // terminal without a display and open no window.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << platform::ArgumentText(argv[i]);
     const StartArguments start = ParseStartArguments(arguments);
     if (start.action != StartArguments::Action::Run) {
         const bool usage = start.action == StartArguments::Action::Usage;
@@ -49,9 +46,7 @@ int main(int argc, char* argv[])
         // The file named on the command line, once the window is up and its own start-up load
         // is done, as Load Ad loads a file the user picked.
         if (start.file) {
-            const std::string path = platform::ansi::encode(
-                start.file->isEmpty() ? QString()
-                                      : QDir::cleanPath(QFileInfo(*start.file).absoluteFilePath()));
+            const std::string path = StartFilePath(*start.file);
             QTimer::singleShot(0, &PagesDlg, [&PagesDlg, path] {
                 try {
                     LoadAdFileOrReport(PagesDlg, path);

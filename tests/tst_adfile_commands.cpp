@@ -110,6 +110,8 @@ private Q_SLOTS:
     void loadAdCannotOpen();
     void loadNamedFile_data();
     void loadNamedFile();
+    void namesAsWritten_data();
+    void namesAsWritten();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -577,7 +579,7 @@ void TestAdFileCommands::loadNamedFile()
     form.WriteFields(before);
     if (!box.isEmpty())
         desktop_->queueAnswer(Answer::Ok);
-    LoadAdFileOrReport(form, platform::ansi::encode(file));
+    LoadAdFileOrReport(form, QFile::encodeName(file).toStdString());
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(box.isEmpty() ? 0 : 1));
     if (box == QStringLiteral("Unable to open"))
@@ -589,6 +591,74 @@ void TestAdFileCommands::loadNamedFile()
     else
         compareFields(form.ReadFields(), before);
     QVERIFY(desktop_->fileDialogs().empty());
+}
+
+void TestAdFileCommands::namesAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the file system's bytes, in the test's folder
+
+    QTest::newRow("a literal reference") << QByteArray("&#937;");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xce\xa9");
+}
+
+// A file name is the file system's bytes and goes there as it was picked or typed: a literal
+// "&#937;" is no "Ω", and a Latin-1 name, which Qt's dialog shows with U+FFFD, is the file the
+// user picked. Load Ad, the template chooser, Generate Ad, and an ad file saved and loaded again.
+void TestAdFileCommands::namesAsWritten()
+{
+    QFETCH(QByteArray, name);
+
+    const QByteArray folder = QFile::encodeName(dir_->path()) + '/';
+    const QString omega = dir_->filePath(QStringLiteral("\u03a9"));
+    // What Qt's file dialog gives for a file it lists.
+    const auto picked = [&folder](const QByteArray& file) {
+        return QFile::decodeName(folder + file);
+    };
+    writeFile(omega + QStringLiteral(".bdl"), QByteArray::fromStdString(EncodeAdFile(
+                                                  with(AdFields(), {{TF::EdItemTitle, "Omega"}}))));
+    writeFile(omega + QStringLiteral(".tem"), "<html>Omega's template</html>");
+    writeFileNamed(folder + name + ".bdl", QByteArray::fromStdString(EncodeAdFile(with(
+                                               AdFields(), {{TF::EdItemTitle, "as written"}}))));
+    writeFileNamed(folder + name + ".tem", "<html>{ITEM.TITLE.TEXT}'s template</html>");
+
+    TPagesDlg form;
+    desktop_->queueAnswer(Answer::No); // New Ad's question
+    desktop_->queueFileName(picked(name + ".bdl"));
+    form.btnLoadAdClick();
+    QCOMPARE(form.ReadFields()[TF::EdItemTitle], std::string("as written"));
+
+    desktop_->queueFileName(picked(name + ".tem"));
+    form.btnTemplateClick();
+    QCOMPARE(controlOf<platform::TEdit>(form, "edTemplate")->text(), picked(name + ".tem"));
+    desktop_->queueAnswer(Answer::Ok); // the notice
+    form.BtnGenAdClick();
+    QCOMPARE(desktop_->messageBoxes().back().caption, QStringLiteral("Notice"));
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("as written's template"));
+    desktop_->queueFileName(dir_->filePath(QStringLiteral("saved.bdl")));
+    form.btnSaveAdClick();
+
+    // Typed into the template box, a name is taken as it stands there.
+    controlOf<platform::TEdit>(form, "edTemplate")
+        ->setText(QFile::decodeName(name) + QStringLiteral(".tem"));
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    desktop_->queueAnswer(Answer::Ok);
+    form.BtnGenAdClick();
+    QVERIFY(QDir::setCurrent(current));
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("as written's template"));
+
+    // Loaded again, the ad saved names the same template. The ad file keeps its name as
+    // Windows-1252 text, which reads a literal "&#937;" as "Ω": where no such file is, the name
+    // is taken as the ad file keeps it.
+    QVERIFY(QFile::remove(omega + QStringLiteral(".tem")));
+    TPagesDlg again;
+    desktop_->queueAnswer(Answer::Yes);
+    desktop_->queueFileName(dir_->filePath(QStringLiteral("saved.bdl")));
+    again.btnLoadAdClick();
+    desktop_->queueAnswer(Answer::Ok);
+    again.BtnGenAdClick();
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("as written's template"));
 }
 
 QTEST_MAIN(TestAdFileCommands)

@@ -53,7 +53,10 @@ private Q_SLOTS:
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
-    std::string adPath() const { return platform::ansi::encode(path(QStringLiteral("ad.bdl"))); }
+    std::string adPath() const
+    {
+        return QFile::encodeName(path(QStringLiteral("ad.bdl"))).toStdString();
+    }
     // Save Ad and Load Ad still do their work after whatever the window went through.
     void windowStillWorks(TPagesDlg& form);
 

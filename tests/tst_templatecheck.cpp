@@ -871,6 +871,11 @@ void TestTemplateCheck::namedTemplate()
                  finding->message.c_str());
     }
     QVERIFY(!CheckNamedTemplate("t.tem", NamedTemplateFile{}));
+    NamedTemplateFile kernels;
+    kernels.exists = kernels.regularFile = kernels.kernelFile = true;
+    const auto kernelFinding = CheckNamedTemplate("/proc/self/environ", kernels);
+    QVERIFY(kernelFinding &&
+            kernelFinding->message.find("a file system of the kernel's") != std::string::npos);
 }
 
 // The README's table of rules is the rule table, row for row.

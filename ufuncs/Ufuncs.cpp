@@ -3,9 +3,11 @@
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
+#include "platform/FileNames.h"
 #include "ufuncs/UserFiles.h"
 
 #include <cerrno>
@@ -47,13 +49,17 @@ struct Expansion
 Expansion expandIntoOutHtm(const ValueList& values, const std::string& templatePath)
 {
     Expansion result;
-    // Unlike bidloom-cli's, the window's template is a regular file only.
-    const UniqueFd templateFd = OpenRegularFile(FileSystemPath(TemplateFilePath(templatePath)));
+    // Unlike bidloom-cli's, the window's template is a regular file only, and none that can be
+    // no template: it is refused as a missing one is.
+    UniqueFd templateFd = OpenRegularFile(ResolveTemplatePath(templatePath, AddExepath({})));
+    if (templateFd.isOpen() && WhyNoTemplate(templateFd.get()) != NoTemplate::None)
+        templateFd.reset();
     // out.htm is emptied before the template is known to be readable, so a failed call never
     // leaves an earlier ad behind that could be mistaken for this one.
-    const std::string outPath = WritableFilePath("out.htm");
+    const WritableFile outHtm = WritableFileOf("out.htm");
+    const std::string& outPath = outHtm.path;
     const UniqueFd outFd(
-        ::open(FileSystemPath(outPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+        ::open(outPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | outHtm.openFlags, outHtm.mode));
     if (outFd.isOpen()) {
         // Another instance of the program may be generating into the same out.htm. Emptied
         // under it, the file would end up with both ads interleaved; so it is emptied only
@@ -66,10 +72,10 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
 
     FdSource templateFile(templateFd.get());
     FdSink out(outFd.get());
-    const std::optional<Message> failure =
-        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath,
-                           outFd.isOpen() ? &out : nullptr, std::nullopt,
-                           [&result](const Message& notice) { result.messages.push_back(notice); });
+    const std::optional<Message> failure = ExpandTemplateFile(
+        values, templateFd.isOpen() ? &templateFile : nullptr, platform::ShownPath(templatePath),
+        outFd.isOpen() ? &out : nullptr, std::nullopt,
+        [&result](const Message& notice) { result.messages.push_back(notice); });
     if (failure) {
         result.messages.push_back(*failure);
         return result;
@@ -81,7 +87,7 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         got = ::pread(outFd.get(), readBack.data(), readBack.size(), 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        result.messages.push_back({messages::unableToRead(outPath)});
+        result.messages.push_back({messages::unableToRead(platform::ShownPath(outPath))});
         return result;
     }
     result.clipboard = ClipboardText({readBack.data(), std::size_t(got)});

@@ -16,9 +16,10 @@ platform::Answer ShowMessage(const Message& message,
                              platform::Buttons buttons = platform::Buttons::Ok);
 
 // The full path of the file of that name in the directory of the running executable. The name
-// is appended as it is. Texts are Windows-1252.
+// is appended as it is. Paths are the file system's bytes.
 std::string AddExepath(std::string_view name);
 
 // Expands the template into "out.htm" beside the executable and puts the ad, less its first 6
 // and last 7 bytes, on the clipboard. Returns 1, or 0 after showing why it could not.
+// templatePath is the file system's bytes.
 int Generate(const ValueList& values, const std::string& templatePath);

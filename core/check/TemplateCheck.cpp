@@ -1581,15 +1581,13 @@ std::optional<Finding> CheckNamedTemplate(std::string_view named, const NamedTem
         return std::nullopt; // Generate Ad only reports it missing
     if (!file.regularFile)
         why = "is not a regular file";
+    else if (file.kernelFile)
+        why = "lies on a file system of the kernel's, such as /proc or /sys";
     else if (file.hiddenPart && file.hiddenPartIsFile)
         why = "is a hidden file";
     else if (file.hiddenPart)
         why = "lies in the hidden folder \"" + *file.hiddenPart + '"';
-    else if (std::any_of(file.head.begin(), file.head.end(), [](char c) {
-                 const auto byte = static_cast<unsigned char>(c);
-                 return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') ||
-                        byte == 0x7F;
-             }))
+    else if (!HoldsText(file.head))
         why = "holds NUL or other bytes that no text holds";
     else if (!file.head.starts_with(kHtmlOpen) || file.tail != kHtmlClose)
         why = "does not begin with <html> and end with </html>, as a template does";
@@ -1625,4 +1623,13 @@ bool IsMarketplaceHost(std::string_view host)
 {
     return std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
                        [&](std::string_view domain) { return isUnder(host, domain); });
+}
+
+bool HoldsText(std::string_view templ)
+{
+    const std::string_view head = templ.substr(0, kTextScan);
+    return std::none_of(head.begin(), head.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
+    });
 }

@@ -82,8 +82,8 @@ inline constexpr auto kCheckRules = std::to_array<CheckRule>({
      "quotes or \"<\" in unquoted values and names, which browsers and filters split "
      "differently"},
     {"ad-template", false, RuleSource::AdFile,
-     "the template the ad file names is no template: hidden, not a regular file, binary, or "
-     "without the <html> frame"},
+     "the template the ad file names is no template: hidden, not a regular file, a file of the "
+     "kernel's, binary, or without the <html> frame"},
     {"check-failed", false, RuleSource::Any,
      "the check stopped (out of memory): what follows is unchecked"},
 });
@@ -144,15 +144,14 @@ struct NamedTemplateFile
 {
     bool exists = false;
     bool regularFile = false;
+    bool kernelFile = false; // on a file system of the kernel's, such as /proc
     // The first hidden part of its path below the program's and the working folder, if any,
     // and whether it is the file itself.
     std::optional<std::string> hiddenPart;
     bool hiddenPartIsFile = false;
-    std::string head; // its first kNamedTemplateScan bytes
+    std::string head; // its first kTextScan bytes
     std::string tail; // its last 7 bytes
 };
-// How much of a named template is looked at for bytes that no text holds.
-inline constexpr std::size_t kNamedTemplateScan = std::size_t{1} << 20;
 
 // An ad file names its template by any path, so one from someone else may name a key or a
 // password file that Generate Ad would put on the clipboard: an ad-template finding when the file
@@ -173,3 +172,10 @@ std::string HostOfAddress(std::string_view address);
 
 // Whether the host is one of the marketplace's own sites in some country.
 bool IsMarketplaceHost(std::string_view host);
+
+// How much of a template is looked at for bytes that no text holds.
+inline constexpr std::size_t kTextScan = std::size_t{1} << 20;
+
+// False when the first kTextScan bytes hold one that no text holds: NUL and the other control
+// bytes but tab, LF, FF and CR, and DEL. Such a file is a program or a picture, no template.
+bool HoldsText(std::string_view templ);

@@ -3,6 +3,7 @@
 #include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -57,16 +58,15 @@ bool WriteAdFileBytes(const std::string& path, std::string_view bytes)
 AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& fields,
                       AdFileKinds kinds)
 {
-    const UniqueFd fd =
-        kinds == AdFileKinds::RegularOnly ? OpenRegularFile(path) : OpenForReading(path);
+    const UniqueFd fd = kinds == AdFileKinds::Any              ? OpenForReading(path)
+                        : kinds == AdFileKinds::RegularNotLink ? OpenRegularFile(path, O_NOFOLLOW)
+                                                               : OpenRegularFile(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
-    if (read.status == AdFileBytes::Status::TooLarge)
-        return {AdFileLoad::TooLarge, messages::tooLargeForAdFile(name)};
-    if (read.status != AdFileBytes::Status::Read)
-        return {AdFileLoad::Unreadable, messages::unableToOpen(name)};
-    if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
-        return {AdFileLoad::Corrupted, messages::kAdFileCorrupted};
-    return {};
+    const AdFileLoad status = read.status == AdFileBytes::Status::TooLarge ? AdFileLoad::TooLarge
+                              : read.status != AdFileBytes::Status::Read
+                                  ? AdFileLoad::Unreadable
+                                  : ApplyAdFile(read.bytes, fields);
+    return {status, AdFileLoadMessage(status, name)};
 }
 
 std::optional<Message> SaveAdFile(const std::string& path, std::string_view name,
