@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times "bidloom-cli check TEMPLATE --ad AD" on templates whose ad is 1 and 16 MiB of the
-shapes that make a markup scanner slow or fall over, against reading the same file (dd with
-128 KiB blocks) and against "bidloom-cli generate" of the same ad (read, expand, write).
+shapes that make a markup scanner slow or fall over (end-tags: end tags that close nothing under
+deep nesting, which a parser that walks its stack of open elements for each takes square time
+for), against reading the same file (dd with 128 KiB blocks) and against "bidloom-cli generate"
+of the same ad (read, expand, write).
 
 Prints, for each shape and size, the median wall time of each, the check's ratios to both, and
 its peak memory and its rate; the last column is the check's time per MiB at 16 MiB over that at
@@ -35,6 +37,7 @@ def shapes():
         "comment": lambda n: b"<!--" + b"-" * n,
         "scripts": lambda n: b"<script>" * (n // 8 + 1),
         "raw-text": lambda n: b"<style>" + b"<p>" * (n // 3),
+        "end-tags": lambda n: b"<b>" * 5000 + b"</i>" * (n // 4),
         "addresses": lambda n: b"a@b.cc " * (n // 7 + 1),
     }
 

@@ -394,6 +394,14 @@ void TestTemplateCheck::tokens_data()
         << QByteArray("<div><svg><g></div><style><i></style>")
         << strings({"<div>", "<svg:svg>", "<svg:g>", "</div>", "<style>", "text of <style>: '<i>'",
                     "</style>"});
+    QTest::newRow("end tags find their element through nesting")
+        << QByteArray("<svg><a><a></a><style></style></a></svg><style><i></style>")
+        << strings({"<svg:svg>", "<svg:a>", "<svg:a>", "</svg:a>", "<svg:style>", "</svg:style>",
+                    "</svg:a>", "</svg:svg>", "<style>", "text of <style>: '<i>'", "</style>"});
+    QTest::newRow("an end tag stops at an integration point")
+        << QByteArray("<b><svg><desc><i></b><style><u></style>")
+        << strings({"<b>", "<svg:svg>", "<svg:desc>", "<i>", "</b>", "<style>",
+                    "text of <style>: '<u>'", "</style>"});
     QTest::newRow("template content is inert, to its end tag")
         << QByteArray("<template><img><template></template>x</template>y")
         << strings({"<template>", "#<img>", "#<template>", "#</template>", "#'x'", "</template>",
@@ -603,6 +611,12 @@ void TestTemplateCheck::badInput_data()
     QTest::newRow("16 MiB of unclosed comment") << "<!--" + QByteArray(size, '-');
     QTest::newRow("16 MiB of tags") << QByteArray("<b>").repeated(size / 3);
     QTest::newRow("16 MiB of raw text") << "<style>" + QByteArray("<p>").repeated(size / 3);
+    // Each end tag would walk the whole stack of open elements without closing anything.
+    QTest::newRow("16 MiB of end tags under deep nesting")
+        << QByteArray("<b>").repeated(5000) + QByteArray("</i>").repeated(size / 4);
+    QTest::newRow("16 MiB of end tags under deep foreign content")
+        << "<b><svg><desc>" + QByteArray("<g>").repeated(5000) +
+               QByteArray("</b></x>").repeated(size / 8);
 }
 
 void TestTemplateCheck::badInput()

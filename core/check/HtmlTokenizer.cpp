@@ -165,6 +165,10 @@ constexpr HtmlNameTable<std::uint16_t> kRoles({
     {"math", MathElement},
 });
 
+// Past this depth, elements are no longer remembered (a page that deep is no ad); their end
+// tags are then ignored, which can only leave foreign content open longer than a browser does.
+constexpr std::size_t kMaxTrackedDepth = 4096;
+
 // An element on the stack of open elements, as far as it decides where later tags go.
 struct OpenElement
 {
@@ -174,11 +178,78 @@ struct OpenElement
     std::uint64_t hash;
     Namespace ns;
     Kind kind;
+    // The entries below of the same name and namespace, HTML element and scope boundary
+    // (integration point or template), -1 for none: an end tag finds what it closes at once.
+    std::int32_t sameBelow = -1;
+    std::int32_t htmlBelow = -1;
+    std::int32_t boundaryBelow = -1;
+
+    bool isBoundary() const
+    {
+        return kind == HtmlIntegration || kind == MathText || kind == Template;
+    }
 };
 
-// Past this depth, elements are no longer remembered (a page that deep is no ad); their end
-// tags are then ignored, which can only leave foreign content open longer than a browser does.
-constexpr std::size_t kMaxTrackedDepth = 4096;
+// The topmost open element of each name and namespace, by index into the stack: open
+// addressing over a table four times the stack's limit, entries removed by backward shift.
+class TopOfName
+{
+public:
+    static std::uint64_t key(std::uint64_t hash, Namespace ns)
+    {
+        return hash ^ ((std::uint64_t(ns) + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+
+    std::int32_t find(std::uint64_t key) const
+    {
+        for (std::size_t slot = key & kMask;; slot = (slot + 1) & kMask) {
+            if (slots_[slot].index < 0)
+                return -1;
+            if (slots_[slot].key == key)
+                return slots_[slot].index;
+        }
+    }
+
+    void set(std::uint64_t key, std::int32_t index)
+    {
+        std::size_t slot = key & kMask;
+        while (slots_[slot].index >= 0 && slots_[slot].key != key)
+            slot = (slot + 1) & kMask;
+        slots_[slot] = {key, index};
+    }
+
+    void erase(std::uint64_t key)
+    {
+        std::size_t slot = key & kMask;
+        while (slots_[slot].key != key || slots_[slot].index < 0) {
+            if (slots_[slot].index < 0)
+                return;
+            slot = (slot + 1) & kMask;
+        }
+        // Backward shift: move up every later entry of the run that may sit in the hole.
+        for (std::size_t next = (slot + 1) & kMask; slots_[next].index >= 0;
+             next = (next + 1) & kMask) {
+            const std::size_t home = slots_[next].key & kMask;
+            if (((next - home) & kMask) >= ((next - slot) & kMask)) {
+                slots_[slot] = slots_[next];
+                slot = next;
+            }
+        }
+        slots_[slot].index = -1;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 4 * kMaxTrackedDepth;
+    static_assert((kSlots & (kSlots - 1)) == 0, "a power of two, for the mask");
+    static constexpr std::size_t kMask = kSlots - 1;
+    struct Slot
+    {
+        std::uint64_t key = 0;
+        std::int32_t index = -1;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+};
+
 // Past this many distinct attribute names in one tag, a repeated name is handed over again
 // instead of dropped: a finding may repeat, none is lost.
 constexpr std::size_t kLinearNames = 16;
@@ -365,8 +436,18 @@ private:
 
     void pop()
     {
-        if (stack_.back().kind == OpenElement::Template)
+        const OpenElement& node = stack_.back();
+        if (node.kind == OpenElement::Template)
             --templates_;
+        const std::uint64_t key = TopOfName::key(node.hash, node.ns);
+        if (node.sameBelow < 0)
+            topOfName_.erase(key);
+        else
+            topOfName_.set(key, node.sameBelow);
+        if (node.ns == Namespace::Html)
+            topHtml_ = node.htmlBelow;
+        if (node.isBoundary())
+            topBoundary_ = node.boundaryBelow;
         stack_.pop_back();
     }
 
@@ -381,16 +462,9 @@ private:
     // an integration point or a template.
     void htmlEndTag(std::uint64_t hash)
     {
-        for (std::size_t i = stack_.size(); i-- > 0;) {
-            const OpenElement& node = stack_[i];
-            if (node.hash == hash && node.ns == Namespace::Html) {
-                popTo(i);
-                return;
-            }
-            if (node.kind == OpenElement::HtmlIntegration || node.kind == OpenElement::MathText ||
-                node.kind == OpenElement::Template)
-                return;
-        }
+        const std::int32_t match = topOfName_.find(TopOfName::key(hash, Namespace::Html));
+        if (match >= 0 && topBoundary_ <= match)
+            popTo(std::size_t(match));
     }
 
     // HTML § 13.2.6.5, an end tag in foreign content; returns the namespace of what it closes.
@@ -401,17 +475,17 @@ private:
             htmlEndTag(hash);
             return Namespace::Html;
         }
-        for (std::size_t i = stack_.size(); i-- > 0;) {
-            if (stack_[i].hash == hash) {
-                const Namespace ns = stack_[i].ns;
-                popTo(i);
-                return ns;
-            }
-            if (i == 0 || stack_[i - 1].ns == Namespace::Html) {
-                htmlEndTag(hash);
-                return Namespace::Html;
-            }
+        // The walk from the current node down through foreign elements (step 3 to 6) ends at
+        // the topmost of this name above the topmost HTML element, or goes to HTML's rules.
+        const std::int32_t match =
+            std::max(topOfName_.find(TopOfName::key(hash, Namespace::Svg)),
+                     topOfName_.find(TopOfName::key(hash, Namespace::MathMl)));
+        if (match >= 0 && match > topHtml_) {
+            const Namespace ns = stack_[std::size_t(match)].ns;
+            popTo(std::size_t(match));
+            return ns;
         }
+        htmlEndTag(hash);
         return Namespace::Html;
     }
 
@@ -513,7 +587,20 @@ private:
             return;
         if (kind == OpenElement::Template)
             ++templates_;
-        stack_.push_back({hash_, ns, kind});
+        OpenElement node{hash_, ns, kind};
+        const auto index = std::int32_t(stack_.size());
+        const std::uint64_t key = TopOfName::key(hash_, ns);
+        node.sameBelow = topOfName_.find(key);
+        topOfName_.set(key, index);
+        if (ns == Namespace::Html) {
+            node.htmlBelow = topHtml_;
+            topHtml_ = index;
+        }
+        if (node.isBoundary()) {
+            node.boundaryBelow = topBoundary_;
+            topBoundary_ = index;
+        }
+        stack_.push_back(node);
     }
 
     std::size_t afterHtmlStartTag(Namespace ns, std::size_t end)
@@ -664,6 +751,9 @@ private:
     std::string_view attributeName_;
     std::string attributeCopy_;
     std::vector<OpenElement> stack_;
+    TopOfName topOfName_;
+    std::int32_t topHtml_ = -1;
+    std::int32_t topBoundary_ = -1;
     std::size_t templates_ = 0;
     std::vector<std::string_view> seen_;
     std::size_t seenNames_ = 0;
