@@ -191,7 +191,8 @@ struct OpenElement
 };
 
 // The topmost open element of each name and namespace, by index into the stack: open
-// addressing over a table four times the stack's limit, entries removed by backward shift.
+// addressing over a table at most a quarter full, grown as the stack grows (at most four times
+// its limit), entries removed by backward shift.
 class TopOfName
 {
 public:
@@ -202,7 +203,7 @@ public:
 
     std::int32_t find(std::uint64_t key) const
     {
-        for (std::size_t slot = key & kMask;; slot = (slot + 1) & kMask) {
+        for (std::size_t slot = key & mask();; slot = (slot + 1) & mask()) {
             if (slots_[slot].index < 0)
                 return -1;
             if (slots_[slot].key == key)
@@ -212,25 +213,31 @@ public:
 
     void set(std::uint64_t key, std::int32_t index)
     {
-        std::size_t slot = key & kMask;
+        std::size_t slot = key & mask();
         while (slots_[slot].index >= 0 && slots_[slot].key != key)
-            slot = (slot + 1) & kMask;
+            slot = (slot + 1) & mask();
+        if (slots_[slot].index < 0 && ++used_ * 4 > slots_.size()) {
+            grow();
+            set(key, index);
+            return;
+        }
         slots_[slot] = {key, index};
     }
 
     void erase(std::uint64_t key)
     {
-        std::size_t slot = key & kMask;
+        std::size_t slot = key & mask();
         while (slots_[slot].key != key || slots_[slot].index < 0) {
             if (slots_[slot].index < 0)
                 return;
-            slot = (slot + 1) & kMask;
+            slot = (slot + 1) & mask();
         }
+        --used_;
         // Backward shift: move up every later entry of the run that may sit in the hole.
-        for (std::size_t next = (slot + 1) & kMask; slots_[next].index >= 0;
-             next = (next + 1) & kMask) {
-            const std::size_t home = slots_[next].key & kMask;
-            if (((next - home) & kMask) >= ((next - slot) & kMask)) {
+        for (std::size_t next = (slot + 1) & mask(); slots_[next].index >= 0;
+             next = (next + 1) & mask()) {
+            const std::size_t home = slots_[next].key & mask();
+            if (((next - home) & mask()) >= ((next - slot) & mask())) {
                 slots_[slot] = slots_[next];
                 slot = next;
             }
@@ -239,15 +246,27 @@ public:
     }
 
 private:
-    static constexpr std::size_t kSlots = 4 * kMaxTrackedDepth;
-    static_assert((kSlots & (kSlots - 1)) == 0, "a power of two, for the mask");
-    static constexpr std::size_t kMask = kSlots - 1;
     struct Slot
     {
         std::uint64_t key = 0;
         std::int32_t index = -1;
     };
-    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.index >= 0)
+                set(slot.key, slot.index);
+        }
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    std::size_t used_ = 0;
 };
 
 // Past this many distinct attribute names in one tag, a repeated name is handed over again
