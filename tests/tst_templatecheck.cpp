@@ -402,6 +402,16 @@ void TestTemplateCheck::tokens_data()
         << QByteArray("<b><svg><desc><i></b><style><u></style>")
         << strings({"<b>", "<svg:svg>", "<svg:desc>", "<i>", "</b>", "<style>",
                     "text of <style>: '<u>'", "</style>"});
+    QTest::newRow("end tags found deep in the stack")
+        << QByteArray("<div>") + QByteArray("<b>").repeated(40) + "<svg>" +
+               QByteArray("<g>").repeated(40) +
+               "</b><style><i></style></svg></div><style><u></style>"
+        << QStringList() + QStringList(QStringLiteral("<div>")) +
+               QStringList(41, QStringLiteral("<b>")).mid(1) +
+               QStringList{QStringLiteral("<svg:svg>")} +
+               QStringList(40, QStringLiteral("<svg:g>")) +
+               strings({"</b>", "<style>", "text of <style>: '<i>'", "</style>", "</svg>", "</div>",
+                        "<style>", "text of <style>: '<u>'", "</style>"});
     QTest::newRow("template content is inert, to its end tag")
         << QByteArray("<template><img><template></template>x</template>y")
         << strings({"<template>", "#<img>", "#<template>", "#</template>", "#'x'", "</template>",

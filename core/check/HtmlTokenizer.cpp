@@ -168,6 +168,8 @@ constexpr HtmlNameTable<std::uint16_t> kRoles({
 // Past this depth, elements are no longer remembered (a page that deep is no ad); their end
 // tags are then ignored, which can only leave foreign content open longer than a browser does.
 constexpr std::size_t kMaxTrackedDepth = 4096;
+// From this depth on, what an end tag closes is looked up in an index instead of walked to.
+constexpr std::size_t kIndexedDepth = 32;
 
 // An element on the stack of open elements, as far as it decides where later tags go.
 struct OpenElement
@@ -458,16 +460,34 @@ private:
         const OpenElement& node = stack_.back();
         if (node.kind == OpenElement::Template)
             --templates_;
-        const std::uint64_t key = TopOfName::key(node.hash, node.ns);
-        if (node.sameBelow < 0)
-            topOfName_.erase(key);
-        else
-            topOfName_.set(key, node.sameBelow);
+        if (indexed_) {
+            const std::uint64_t key = TopOfName::key(node.hash, node.ns);
+            if (node.sameBelow < 0)
+                topOfName_.erase(key);
+            else
+                topOfName_.set(key, node.sameBelow);
+        }
         if (node.ns == Namespace::Html)
             topHtml_ = node.htmlBelow;
         if (node.isBoundary())
             topBoundary_ = node.boundaryBelow;
         stack_.pop_back();
+        if (indexed_ && stack_.size() < kIndexedDepth / 2) {
+            indexed_ = false;
+            topOfName_ = TopOfName();
+        }
+    }
+
+    // The topmost open element of this name and namespace, or -1.
+    std::int32_t topOfName(std::uint64_t hash, Namespace ns) const
+    {
+        if (indexed_)
+            return topOfName_.find(TopOfName::key(hash, ns));
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            if (stack_[i].hash == hash && stack_[i].ns == ns)
+                return std::int32_t(i);
+        }
+        return -1;
     }
 
     void popTo(std::size_t index)
@@ -481,7 +501,7 @@ private:
     // an integration point or a template.
     void htmlEndTag(std::uint64_t hash)
     {
-        const std::int32_t match = topOfName_.find(TopOfName::key(hash, Namespace::Html));
+        const std::int32_t match = topOfName(hash, Namespace::Html);
         if (match >= 0 && topBoundary_ <= match)
             popTo(std::size_t(match));
     }
@@ -497,8 +517,7 @@ private:
         // The walk from the current node down through foreign elements (step 3 to 6) ends at
         // the topmost of this name above the topmost HTML element, or goes to HTML's rules.
         const std::int32_t match =
-            std::max(topOfName_.find(TopOfName::key(hash, Namespace::Svg)),
-                     topOfName_.find(TopOfName::key(hash, Namespace::MathMl)));
+            std::max(topOfName(hash, Namespace::Svg), topOfName(hash, Namespace::MathMl));
         if (match >= 0 && match > topHtml_) {
             const Namespace ns = stack_[std::size_t(match)].ns;
             popTo(std::size_t(match));
@@ -608,9 +627,20 @@ private:
             ++templates_;
         OpenElement node{hash_, ns, kind};
         const auto index = std::int32_t(stack_.size());
-        const std::uint64_t key = TopOfName::key(hash_, ns);
-        node.sameBelow = topOfName_.find(key);
-        topOfName_.set(key, index);
+        if (!indexed_ && stack_.size() >= kIndexedDepth) {
+            // Deep enough that walking the stack for each end tag would cost more.
+            indexed_ = true;
+            for (std::size_t i = 0; i < stack_.size(); ++i) {
+                const std::uint64_t key = TopOfName::key(stack_[i].hash, stack_[i].ns);
+                stack_[i].sameBelow = topOfName_.find(key);
+                topOfName_.set(key, std::int32_t(i));
+            }
+        }
+        if (indexed_) {
+            const std::uint64_t key = TopOfName::key(hash_, ns);
+            node.sameBelow = topOfName_.find(key);
+            topOfName_.set(key, index);
+        }
         if (ns == Namespace::Html) {
             node.htmlBelow = topHtml_;
             topHtml_ = index;
@@ -770,7 +800,9 @@ private:
     std::string_view attributeName_;
     std::string attributeCopy_;
     std::vector<OpenElement> stack_;
+    // Kept only while the stack is deep: most pages never need it.
     TopOfName topOfName_;
+    bool indexed_ = false;
     std::int32_t topHtml_ = -1;
     std::int32_t topBoundary_ = -1;
     std::size_t templates_ = 0;
