@@ -276,6 +276,18 @@ private:
 constexpr std::size_t kLinearNames = 16;
 constexpr std::size_t kMaxTrackedNames = 65536;
 
+// What each byte is to an unquoted attribute value, looked up rather than compared.
+constexpr std::uint8_t kEndsValue = 1;
+constexpr std::uint8_t kOddInValue = 2;
+constexpr auto kUnquoted = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (const char c : {'\t', '\n', '\f', '\r', ' ', '>'})
+        kinds[static_cast<unsigned char>(c)] = kEndsValue;
+    for (const char c : {'"', '\'', '<', '=', '`'})
+        kinds[static_cast<unsigned char>(c)] = kOddInValue;
+    return kinds;
+}();
+
 class Tokenizer
 {
 public:
@@ -744,9 +756,12 @@ private:
                     oddAfter = next;
             } else if (q < end_ && html_[q] != '>') {
                 valueOffset = q;
-                while (q < end_ && !isBlank(html_[q]) && html_[q] != '>') {
-                    const char c = html_[q];
-                    if (emit && (c == '"' || c == '\'' || c == '<' || c == '=' || c == '`'))
+                // HTML § 13.2.5.38: a blank or ">" ends it; a quote, "<", "=" or "`" is odd.
+                while (q < end_) {
+                    const std::uint8_t kind = kUnquoted[static_cast<unsigned char>(html_[q])];
+                    if (kind == kEndsValue)
+                        break;
+                    if (kind == kOddInValue && emit)
                         handler_.oddQuoting(q);
                     ++q;
                 }
