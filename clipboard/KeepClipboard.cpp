@@ -1,7 +1,10 @@
 // bidloom-clipboard < text: keeps the text (UTF-8) on the X11 clipboard after the window that put
 // it there has ended, and ends as soon as another program takes the clipboard. An X11 clipboard
-// lives in the program that owns it; where a clipboard manager runs, it keeps the text instead,
-// and this program leaves it to it.
+// lives in the program that owns it. A clipboard manager, where one runs, is not left to keep it:
+// a program that owns the clipboard as it ends offers it to the manager and waits for the answer,
+// up to five seconds, which some managers never give (xfce4-clipman, which copies the text into
+// its history as soon as it appears). This program owns the clipboard until another takes it, so
+// neither it nor the window ever waits.
 
 #include <QClipboard>
 #include <QFile>
@@ -66,8 +69,6 @@ int main(int argc, char* argv[])
         return 1;
     xcb_connection_t* connection = x11->connection();
     const xcb_atom_t clipboardAtom = atom(connection, "CLIPBOARD");
-    if (owner(connection, atom(connection, "CLIPBOARD_MANAGER")) != XCB_NONE)
-        return 0;
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(text);

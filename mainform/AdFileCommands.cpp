@@ -9,6 +9,8 @@
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
+#include <optional>
+
 using platform::Application;
 
 namespace {
@@ -33,10 +35,13 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
 
 namespace {
 
-bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable, AdFileKinds kinds)
+// The file's fields over the base: the window's own for Load Ad, a fresh window's for a file
+// opened by name.
+bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable, AdFileKinds kinds,
+                const std::optional<AdFields>& base = std::nullopt)
 {
     const AdFields before = form.ReadFields();
-    AdFields fields = before;
+    AdFields fields = base.value_or(before);
     const AdFileRead read = ReadAdFile(path, platform::ShownPath(path), fields, kinds);
     const bool loaded =
         read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
@@ -59,6 +64,11 @@ void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
     loadAdFile(form, path, true, AdFileKinds::RegularOnly);
 }
 
+void OpenAdFile(TPagesDlg& form, const std::string& path)
+{
+    loadAdFile(form, path, true, AdFileKinds::RegularOnly, AdFields());
+}
+
 void TPagesDlg::btnNewAdClick()
 {
     if (ShowMessage(messages::kClearFieldsQuestion, platform::Buttons::YesNo) !=
@@ -76,6 +86,7 @@ void TPagesDlg::btnLoadAdClick()
     // Set every time: the template chooser shows the same dialog with its own.
     OpenDialog1.DefaultExt = kAdFileExt;
     OpenDialog1.Filter = kLoadFilter;
+    OpenDialog1.InitialDir = DialogStartFolder();
     if (!OpenDialog1.Execute())
         return;
     LoadAdFileOrReport(*this, OpenDialog1.FileName);
@@ -85,6 +96,7 @@ void TPagesDlg::btnSaveAdClick()
 {
     SaveDialog1.DefaultExt = kAdFileExt;
     SaveDialog1.Filter = kSaveFilter;
+    SaveDialog1.InitialDir = DialogStartFolder();
     if (!SaveDialog1.Execute())
         return;
     if (const auto failure = SaveAdFile(SaveAdFilePath(SaveDialog1.FileName),

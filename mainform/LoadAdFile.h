@@ -17,3 +17,9 @@ bool LoadAdFile(TPagesDlg& form, const std::string& path,
 // Loads the file as Load Ad does once the user has picked it: a file that cannot be opened or
 // read, or is too large, is reported too.
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path);
+
+// Opens a file named on the command line: the window then shows that file alone, over the
+// fields of a fresh window (texts, sizes, colours and template), not over the default ad loaded
+// at start. A file that cannot be opened is reported as Load Ad reports it, and the window
+// keeps what it shows.
+void OpenAdFile(TPagesDlg& form, const std::string& path);

@@ -78,6 +78,7 @@ void TPagesDlg::btnTemplateClick()
     // Set every time: Load Ad shows the same dialog with its own.
     OpenDialog1.DefaultExt = kTemplateExt;
     OpenDialog1.Filter = kTemplateFilter;
+    OpenDialog1.InitialDir = DialogStartFolder();
     if (OpenDialog1.Execute())
         templateBox(*this).setText(
             QFile::decodeName(QByteArray::fromStdString(OpenDialog1.FileName)));

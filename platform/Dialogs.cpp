@@ -12,7 +12,8 @@ bool TFileDialog::Execute()
 {
     const auto chosen =
         desktop().chooseFile({kind_, QFile::decodeName(QByteArray::fromStdString(FileName)),
-                              ansi::decodeText(DefaultExt), ansi::decodeText(Filter)});
+                              ansi::decodeText(DefaultExt), ansi::decodeText(Filter),
+                              QFile::decodeName(QByteArray::fromStdString(InitialDir))});
     if (!chosen || chosen->isEmpty())
         return false;
     QString path = *chosen;

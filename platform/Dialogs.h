@@ -14,6 +14,7 @@ public:
     std::string FileName;   // full path of the last file chosen, the file system's bytes
     std::string DefaultExt; // without the dot
     std::string Filter;     // "Description|pattern|..."
+    std::string InitialDir; // where it opens while FileName is empty; empty: the platform's choice
 
     // Shows the dialog; true when the user chose a file, whose full path is then in FileName.
     bool Execute();

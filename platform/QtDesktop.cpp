@@ -5,12 +5,14 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -117,9 +119,29 @@ void QtDesktop::keepClipboard()
         keeper.setStandardOutputFile(QProcess::nullDevice());
         keeper.setStandardErrorFile(QProcess::nullDevice());
         keeper.setWorkingDirectory(QStringLiteral("/"));
-        keeper.startDetached();
+        if (keeper.startDetached())
+            waitUntilClipboardTaken();
     }
     ::close(fd);
+}
+
+// On X11, a program that still owns the clipboard as it ends hands it to the clipboard manager
+// and waits for the manager's answer, up to five seconds, which some managers never give. Once
+// the keeper has taken the clipboard, this program owns nothing and ends at once; the keeper
+// hands the text on.
+void QtDesktop::waitUntilClipboardTaken()
+{
+    constexpr int kKeeperStartMs = 3000;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard())
+        return;
+    QEventLoop loop;
+    QObject::connect(clipboard, &QClipboard::changed, &loop, [&loop, clipboard] {
+        if (!clipboard->ownsClipboard())
+            loop.quit();
+    });
+    QTimer::singleShot(kKeeperStartMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void QtDesktop::openUrl(const QUrl& url)
@@ -150,6 +172,8 @@ std::optional<QString> QtDesktop::chooseFile(const FileDialogRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(qtNameFilters(request.filter));
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -28,6 +28,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    // The name a screen reader gives the program, and the class of its X11 window.
+    QApplication::setApplicationName(QStringLiteral("Bidloom"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
     // A Wayland compositor takes the window's name and icon from the desktop entry of this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(BIDLOOM_APP_ID));
@@ -44,12 +46,12 @@ int main(int argc, char* argv[])
                                 QGuiApplication::primaryScreen()->availableGeometry()));
         PagesDlg.show();
         // The file named on the command line, once the window is up and its own start-up load
-        // is done, as Load Ad loads a file the user picked.
+        // is done: the window then shows that file, not the default ad.
         if (start.file) {
             const std::string path = StartFilePath(*start.file);
             QTimer::singleShot(0, &PagesDlg, [&PagesDlg, path] {
                 try {
-                    LoadAdFileOrReport(PagesDlg, path);
+                    OpenAdFile(PagesDlg, path);
                 } catch (...) {
                     ShowCurrentException();
                 }

@@ -529,33 +529,40 @@ void TestAdFileCommands::loadAdCannotOpen()
 }
 
 // A file named on the command line loads as Load Ad loads a file the user picked, without the
-// question before: the window is fresh.
+// question before; the window then shows that file alone, not the default ad loaded at start.
 void TestAdFileCommands::loadNamedFile_data()
 {
     QTest::addColumn<QString>("name");       // in the test's folder, or an absolute path
     QTest::addColumn<QByteArray>("content"); // null: the name is made otherwise, or not at all
-    QTest::addColumn<bool>("loads");         // the file's title replaces the window's
+    QTest::addColumn<AdFields>("expected");  // the window's fields after; empty title: as before
     QTest::addColumn<QString>("box");        // the one message shown, if any
 
-    const QByteArray ad = QByteArray::fromStdString(
-        EncodeAdFile(with(distinctAd(), {{TF::EdItemTitle, "from the file \x80"}})));
+    const AdFields fileAd = distinctAd("file", 0x030201);
+    const QByteArray ad = QByteArray::fromStdString(EncodeAdFile(fileAd));
+    // An ad file sets every field but the font, which stays a fresh window's.
+    const AdFields fromAd = with(fileAd, {{TF::cbAdFont, "Arial"}});
+    // A legacy file sets a few texts; the rest are a fresh window's, the description too.
+    const AdFields fromLegacy = with(AdFields(), {{TF::EdItemTitle, "from the file \x80"},
+                                                  {TF::EdDescription, "only this"},
+                                                  {TF::EdImage1, "samples/old.jpg"}});
+    const QByteArray legacy = "dropped\r\nfrom the file \x80\r\n\r\nsamples/old.jpg\r\n\r\n\r\n"
+                              "\r\n\r\n\r\n\r\nonly this\r\n";
     const QString unableToOpen = QStringLiteral("Unable to open");
-    QTest::newRow("an ad file") << QStringLiteral("ad.bdl") << ad << true << QString();
+    QTest::newRow("an ad file") << QStringLiteral("ad.bdl") << ad << fromAd << QString();
     QTest::newRow("blanks, quotes, a leading dash")
-        << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << ad << true << QString();
+        << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << ad << fromAd << QString();
     QTest::newRow("a legacy file")
-        << QStringLiteral("old.lwk") << QByteArray("dropped\r\nfrom the file \x80\r\n") << true
-        << QString();
-    QTest::newRow("a legacy file of 50000 letters")
-        << QStringLiteral("long.lwk") << QByteArray(50000, 'x') << false
+        << QStringLiteral("old.lwk") << legacy << fromLegacy << QString();
+    QTest::newRow("a legacy file of 50000 letters: what a fresh window shows")
+        << QStringLiteral("long.lwk") << QByteArray(50000, 'x') << AdFields()
         << QStringLiteral("Save file is corrupted. Can't continue to load.");
-    QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray() << false
+    QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray() << AdFields()
                              << unableToOpen;
-    QTest::newRow("a folder") << QStringLiteral("folder.bdl") << QByteArray() << false
+    QTest::newRow("a folder") << QStringLiteral("folder.bdl") << QByteArray() << AdFields()
                               << unableToOpen;
     QTest::newRow("a named pipe nobody writes to")
-        << QStringLiteral("pipe.bdl") << QByteArray() << false << unableToOpen;
-    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << false
+        << QStringLiteral("pipe.bdl") << QByteArray() << AdFields() << unableToOpen;
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << AdFields()
                                << unableToOpen;
 }
 
@@ -563,7 +570,7 @@ void TestAdFileCommands::loadNamedFile()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    QFETCH(bool, loads);
+    QFETCH(AdFields, expected);
     QFETCH(QString, box);
 
     const QString file = QDir::isAbsolutePath(name) ? name : path(name);
@@ -574,22 +581,24 @@ void TestAdFileCommands::loadNamedFile()
     else if (name == QStringLiteral("pipe.bdl"))
         QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
 
+    // The default ad beside the program, loaded at start.
+    const AdFields defaultAd = distinctAd("default");
+    writeFile(path(QStringLiteral("Bidloom.bdl")),
+              QByteArray::fromStdString(EncodeAdFile(defaultAd)));
     TPagesDlg form;
-    const AdFields before = distinctAd();
-    form.WriteFields(before);
+    const AdFields before = form.ReadFields();
+    QCOMPARE(before[TF::EdItemTitle], defaultAd[TF::EdItemTitle]);
     if (!box.isEmpty())
         desktop_->queueAnswer(Answer::Ok);
-    LoadAdFileOrReport(form, QFile::encodeName(file).toStdString());
+    OpenAdFile(form, QFile::encodeName(file).toStdString());
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(box.isEmpty() ? 0 : 1));
     if (box == QStringLiteral("Unable to open"))
         expectBox(0, messages::unableToOpen(platform::ansi::encode(file)).text, messages::kError);
     else if (!box.isEmpty())
         expectBox(0, platform::ansi::encode(box), messages::kOops);
-    if (loads)
-        QCOMPARE(form.ReadFields()[TF::EdItemTitle], std::string("from the file \x80"));
-    else
-        compareFields(form.ReadFields(), before);
+    // A file that cannot be opened leaves the default ad as it was.
+    compareFields(form.ReadFields(), box == QStringLiteral("Unable to open") ? before : expected);
     QVERIFY(desktop_->fileDialogs().empty());
 }
 

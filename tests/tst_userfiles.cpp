@@ -145,6 +145,8 @@ private Q_SLOTS:
     void relativeTemplateFromProgramFolder();
     void noTemplateIsRefused_data();
     void noTemplateIsRefused();
+    void dialogsStartWhereTheUserWrites_data();
+    void dialogsStartWhereTheUserWrites();
 
 private:
     QString at(const QString& relative) const { return root_->filePath(relative); }
@@ -637,6 +639,69 @@ void TestUserFiles::sharedDefaultAd()
     QCOMPARE(form_->TextControlOf(TextField::EdItemTitle).Text(),
              std::string(loaded ? "planted" : "beside"));
     QVERIFY(desktop_->messageBoxes().empty());
+}
+
+void TestUserFiles::dialogsStartWhereTheUserWrites_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("documents");   // made in the home folder; empty: none
+    QTest::addColumn<QByteArray>("userDirs"); // the user's user-dirs.dirs; empty: none
+    QTest::addColumn<QString>("expected");    // relative to the home folder; null: no folder set
+
+    QTest::newRow("a writable program folder: as the platform chooses")
+        << true << QStringLiteral("Documents") << QByteArray() << QString();
+    QTest::newRow("read-only, no documents folder: home")
+        << false << QString() << QByteArray() << QStringLiteral("");
+    QTest::newRow("read-only: ~/Documents")
+        << false << QStringLiteral("Documents") << QByteArray() << QStringLiteral("/Documents");
+    QTest::newRow("read-only: the documents folder the user named")
+        << false << QStringLiteral("Papers") << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n")
+        << QStringLiteral("/Papers");
+    QTest::newRow("read-only: the named one missing, home")
+        << false << QStringLiteral("Documents")
+        << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n") << QStringLiteral("");
+}
+
+// Load Ad, Save Ad and Choose open where a file can be saved: not in an installed program's
+// folder, which takes none.
+void TestUserFiles::dialogsStartWhereTheUserWrites()
+{
+    QFETCH(bool, writable);
+    QFETCH(QString, documents);
+    QFETCH(QByteArray, userDirs);
+    QFETCH(QString, expected);
+
+    const QString home = at(QStringLiteral("home"));
+    if (!documents.isEmpty())
+        QVERIFY(QDir(home).mkpath(documents));
+    const ScopedEnv config("XDG_CONFIG_HOME", at(QStringLiteral("config")));
+    if (!userDirs.isEmpty()) {
+        QVERIFY(QDir().mkpath(at(QStringLiteral("config"))));
+        writeFile(at(QStringLiteral("config/user-dirs.dirs")), userDirs);
+    }
+    if (!writable)
+        makeProgramFolderReadOnly();
+    startWindow();
+    desktop_->queueAnswer(Answer::No); // Load Ad's question
+    desktop_->queueFileName(std::nullopt);
+    form_->btnLoadAdClick();
+    desktop_->queueFileName(std::nullopt);
+    form_->btnSaveAdClick();
+    desktop_->queueFileName(std::nullopt);
+    form_->btnTemplateClick();
+    QCOMPARE(desktop_->fileDialogs().size(), std::size_t(3));
+    for (const platform::FileDialogRequest& dialog : desktop_->fileDialogs())
+        QCOMPARE(dialog.folder, expected.isNull() ? QString() : home + expected);
+
+    // A file chosen is offered next time, in its own folder, as before.
+    const QString chosen = at(QStringLiteral("current/mine.bdl"));
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(chosen);
+    desktop_->queueAnswer(Answer::Ok); // it cannot be opened
+    form_->btnLoadAdClick();
+    desktop_->queueFileName(std::nullopt);
+    form_->btnTemplateClick();
+    QCOMPARE(desktop_->fileDialogs().back().fileName, chosen);
 }
 
 int main(int argc, char* argv[])

@@ -4,6 +4,11 @@
 #include "platform/Application.h"
 #include "ufuncs/Ufuncs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -159,4 +164,13 @@ std::string SaveAdFilePath(const std::string& chosen)
         ProgramFolderWritable())
         return chosen;
     return WritableFilePath(kDefaultAdFileName);
+}
+
+std::string DialogStartFolder()
+{
+    if (ProgramFolderWritable())
+        return {};
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFile::encodeName(QFileInfo(documents).isDir() ? documents : QDir::homePath())
+        .toStdString();
 }

@@ -39,5 +39,10 @@ std::string WritableFilePath(std::string_view name);
 // chosen one is the default ad file beside a program whose folder is not writable.
 std::string SaveAdFilePath(const std::string& chosen);
 
+// Where the file dialogs open before a file has been chosen: the platform's choice (empty) where
+// the program's folder is writable; else the user's documents folder, or the home folder where
+// there is none, since the program's own folder takes no file. The file system's bytes.
+std::string DialogStartFolder();
+
 // The default ad file's name.
 inline constexpr std::string_view kDefaultAdFileName = "Bidloom.bdl";
