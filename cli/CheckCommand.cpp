@@ -11,6 +11,7 @@
 #include "core/template/ValueList.h"
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -28,26 +29,24 @@ bool print(std::string_view where, const std::vector<Finding>& findings)
                        [](const Finding& finding) { return finding.warning; });
 }
 
-// How much of a template is looked at for bytes that no text holds.
-constexpr std::size_t kBinaryScan = 1 << 20;
-
-// Why the file an ad file names as its template is no template, or nothing. An ad file names
-// its template by any path, so one from someone else may name a key or a password file that
-// Generate Ad would put on the clipboard.
-std::string notATemplate(const std::string& path)
+// What the file system says of the template an ad file names, for CheckNamedTemplate.
+NamedTemplateFile namedTemplateFile(const std::string& named)
 {
-    const PathKind kind = KindOf(path);
-    if (kind == PathKind::Missing)
-        return {}; // Generate Ad only reports it missing
-    if (kind != PathKind::Regular)
-        return "is not a regular file";
-    if (const UniqueFd fd = OpenRegularFile(path);
-        fd.isOpen() && WhyNoTemplate(fd.get()) == NoTemplate::PseudoFileSystem)
-        return "lies on a file system of the kernel's, such as /proc or /sys";
+    NamedTemplateFile file;
+    const PathKind kind = KindOf(named);
+    file.exists = kind != PathKind::Missing;
+    file.regularFile = kind == PathKind::Regular;
+    if (!file.exists || !file.regularFile)
+        return file;
+    if (const UniqueFd fd = OpenRegularFile(named);
+        fd.isOpen() && WhyNoTemplate(fd.get()) == NoTemplate::PseudoFileSystem) {
+        file.kernelFile = true;
+        return file;
+    }
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
-    const std::string canonical = CanonicalPath(path);
+    const std::string canonical = CanonicalPath(named);
     std::string_view below = canonical;
     for (const std::string& folder : {ExecutableFolder(), CurrentFolder()}) {
         const std::string base = CanonicalPath(folder) + '/';
@@ -62,27 +61,56 @@ std::string notATemplate(const std::string& path)
         start = end + 1;
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i].starts_with('.'))
-            return i + 1 == parts.size()
-                       ? std::string("is a hidden file")
-                       : "lies in the hidden folder \"" + console::pathBytes(parts[i]) + '"';
+        if (parts[i].starts_with('.')) {
+            file.hiddenPart = console::pathBytes(parts[i]);
+            file.hiddenPartIsFile = i + 1 == parts.size();
+            return file;
+        }
     }
-    const UniqueFd file = OpenFileForReading(path);
-    if (!file.isOpen())
-        return {};
-    const std::string head = ReadUpTo(file.get(), kBinaryScan).value_or(std::string());
-    const bool binary = std::any_of(head.begin(), head.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
-    });
-    if (binary)
-        return "holds NUL or other bytes that no text holds";
-    std::string tail = head.substr(head.size() - std::min<std::size_t>(head.size(), 7));
-    if (const auto size = SizeOf(file.get()); size && *size > head.size())
-        tail = ReadAt(file.get(), *size - 7, 7).value_or(std::string());
-    if (!head.starts_with("<html>") || tail != "</html>")
-        return "does not begin with <html> and end with </html>, as a template does";
-    return {};
+    const UniqueFd opened = OpenFileForReading(named);
+    if (!opened.isOpen()) {
+        file.exists = false; // what cannot be read, Generate Ad reports
+        return file;
+    }
+    file.head = ReadUpTo(opened.get(), kTextScan).value_or(std::string());
+    file.tail = file.head.substr(file.head.size() - std::min<std::size_t>(file.head.size(), 7));
+    if (const auto size = SizeOf(opened.get()); size && *size > file.head.size())
+        file.tail = ReadAt(opened.get(), *size - 7, 7).value_or(std::string());
+    return file;
+}
+
+// check --help: what each mode reads, then the rule table.
+std::string description()
+{
+    std::string text =
+        "Reports what in the template silently goes wrong, one line each: "
+        "FILE:LINE:COLUMN: RULE: message. Nothing is printed for a clean template; the exit "
+        "status is 1 when anything but warnings was found.\n\n"
+        "check TEMPLATE reads the template's own language, and its markup as a browser reads "
+        "it, for everything that needs no values (an address or a size that holds a "
+        "placeholder waits for its value). With --ad, the template is also expanded for the "
+        "ad file and the ad checked by the markup rules, at TEMPLATE[AD_FILE]:LINE:COLUMN (a "
+        "finding of the template's markup that the ad repeats is shown there only), and the "
+        "template that the ad file itself names is checked, at AD_FILE:1:1.\n";
+    const std::pair<RuleSource, const char*> groups[] = {
+        {RuleSource::Template, "Rules of the template language:"},
+        {RuleSource::Markup, "Rules of the markup, in the template and in the ad:"},
+        {RuleSource::AdFile, "Rule of the template an ad file names (--ad):"},
+        {RuleSource::Any, "Of every check:"},
+    };
+    std::size_t width = 0;
+    for (const CheckRule& rule : kCheckRules)
+        width = std::max(width, rule.name.size());
+    for (const auto& [source, heading] : groups) {
+        text += '\n' + std::string(heading) + '\n';
+        for (const CheckRule& rule : kCheckRules) {
+            if (rule.source == source)
+                text += "  " + std::string(rule.name) +
+                        std::string(width + 2 - rule.name.size(), ' ') +
+                        (rule.warning ? "warning: " : "") + std::string(rule.summary) + '\n';
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -90,21 +118,7 @@ std::string notATemplate(const std::string& path)
 int RunCheck(const commandline::Arguments& arguments)
 {
     commandline::Parser parser;
-    parser.setApplicationDescription(
-        "Reports what in the template silently goes wrong, one line each: FILE:LINE:COLUMN: "
-        "RULE: message. Rules: unknown-placeholder, swallowed-block, unclosed-brace, "
-        "nested-condition, unmatched-endif, unclosed-condition, colour-condition, html-frame. "
-        "With --ad, the template is also expanded for the ad and the result checked against "
-        "what auction sites refuse in a description (no-script, no-event-handler, no-iframe, "
-        "no-form, no-object, no-embed, https-only, fixed-size, mobile-summary, email-address, "
-        "document-tag, unclosed-markup, max-length), against the clipboard's limit "
-        "(clipboard-limit), and for what some sites strip or refuse (off-site-link, "
-        "style-sheet, odd-quoting: warnings); those lines name the place in the expansion, as "
-        "TEMPLATE[AD_FILE]:LINE:COLUMN. The template the ad file itself names is reported "
-        "when it is no template (ad-template: a hidden file or folder, not a regular file, "
-        "a file of the kernel's such as /proc/self/environ, "
-        "binary bytes, no <html> frame). Nothing is printed for a clean template; the exit "
-        "status is 1 when anything but warnings was found.");
+    parser.setApplicationDescription(description());
     parser.addPositionalArgument("TEMPLATE", "The template.");
     constexpr commandline::Option adOption{"", "ad", "Check the ad it gives for this ad file too.",
                                            "AD_FILE"};
@@ -124,29 +138,39 @@ int RunCheck(const commandline::Arguments& arguments)
         console::error(messages::unableToRead(templateName));
         return commandline::kFailure;
     }
-    bool clean = print(templateName, CheckTemplate(*templ));
+    const std::string_view templBytes(*templ);
+    if (!parser.isSet(adOption))
+        return print(templateName, CheckTemplate(templBytes)) ? commandline::kSuccess
+                                                              : commandline::kFailure;
 
-    if (parser.isSet(adOption)) {
-        const std::string adPath = parser.value(adOption);
-        const auto fields = LoadAd(adPath);
-        if (!fields)
-            return commandline::kFailure;
-        const NamedTemplate named = TemplateOfAd(*fields);
-        if (const std::string why = notATemplate(named.path); !why.empty()) {
-            console::out(console::shown(console::pathBytes(adPath) +
-                                        ":1:1: ad-template: its template \"" + named.name + "\" " +
-                                        why +
-                                        ": look at the template path on \"Preferences\" before "
-                                        "generating from this ad file") +
-                         '\n');
-            clean = false;
-        }
-        StringSource in(*templ);
-        StringSink expansion;
-        ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
-        const auto adFindings =
-            CheckAd(expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
-        clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
+    const std::string adPath = parser.value(adOption);
+    const auto fields = LoadAd(adPath);
+    if (!fields) {
+        print(templateName, CheckTemplate(templBytes));
+        return commandline::kFailure;
     }
+    // The template's own reading needs no values: it runs while the ad is made and read.
+    auto templateCheck = std::async(std::launch::async, CheckTemplate, templBytes);
+    // The expansion is held whole for its check; room for twice the template is taken at once,
+    // which saves the copies and page faults of growing it.
+    std::string expansion;
+    expansion.reserve(2 * templBytes.size());
+    {
+        const ValueList values = MakeValueList(*fields);
+        OutputBuffer out([&expansion](std::string_view bytes) {
+            expansion.append(bytes);
+            return true;
+        });
+        TemplateScanner scanner(values, out, [] {});
+        scanner.feed(templBytes);
+        out.flush();
+    }
+    const std::vector<Finding> adFindings =
+        CheckAd(expansion, HostOfAddress((*fields)[TextField::EdAuctionLink]));
+    bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
+    const NamedTemplate named = TemplateOfAd(*fields);
+    if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named.path)))
+        clean = print(console::pathBytes(adPath), {*finding}) && clean;
+    clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
     return clean ? commandline::kSuccess : commandline::kFailure;
 }

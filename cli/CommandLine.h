@@ -57,7 +57,7 @@ private:
     };
     std::size_t indexOf(const Option& option) const;
 
-    std::string_view description_;
+    std::string description_;
     std::vector<Option> options_;
     std::vector<Positional> positionalDefinitions_;
     std::string program_;
