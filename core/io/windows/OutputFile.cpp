@@ -391,7 +391,8 @@ Outcome StagedFolder::putInPlace()
     const std::wstring from = WideIn(parent, staging_);
     OutputResult result = OutputResult::PlaceFailed;
     // Shown as a folder made by the user is, now that it is whole; a move that never replaces.
-    folder_ = std::make_unique<OutputFolder>(std::string());
+    // Its handle is closed first: Windows moves no folder that this process holds open.
+    folder_->fd_.reset();
     if (::SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL)) {
         if (::MoveFileExW(from.c_str(), WideIn(parent, name_).c_str(), MOVEFILE_WRITE_THROUGH)) {
             staging_.clear();
