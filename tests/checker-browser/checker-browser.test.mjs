@@ -9,9 +9,9 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { accessSync, constants, mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { chromium } from 'playwright-core';
+import { launchChromium } from '../browser/chromium.mjs';
 import { corpus } from './corpus.mjs';
 
 const programDir = path.resolve(process.env.BIDLOOM_PROGRAM_DIR ?? 'build/dev/program');
@@ -32,24 +32,6 @@ const kinds = {
     fetchesAhead: ['preload-link', 'style-sheet', 'no-script'],
 };
 const activeRules = new Set(Object.values(kinds).flat());
-
-// A user's browser may lie elsewhere than Debian's, so it is looked for on PATH unless named.
-function findChromium() {
-    if (process.env.CHROMIUM)
-        return process.env.CHROMIUM;
-    for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
-            const candidate = path.join(dir, name);
-            try {
-                accessSync(candidate, constants.X_OK);
-                return candidate;
-            } catch {
-                // not in this folder
-            }
-        }
-    }
-    throw new Error('no chromium on PATH; set CHROMIUM to the browser to use');
-}
 
 // The page as the program writes it: Windows-1252 bytes, here all of them ASCII or one byte.
 const bytesOf = (markup) => Buffer.from(`<html>${markup}</html>`, 'latin1');
@@ -164,7 +146,7 @@ const pages = new Map(); // url -> bytes
 
 before(async () => {
     mkdirSync(artefactDir, { recursive: true });
-    browser = await chromium.launch({ executablePath: findChromium(), args: ['--no-sandbox'] });
+    browser = await launchChromium();
     context = await browser.newContext({ javaScriptEnabled: true, serviceWorkers: 'block' });
     await context.addInitScript(() => {
         window.__hits = 0;
