@@ -133,6 +133,7 @@ private Q_SLOTS:
     void fatImageCaseCollision();
     void fileSizeLimit();
     void newFolderKilled();
+    void newFolderTakenMeanwhile();
     void standardOutputFails_data();
     void standardOutputFails();
     void largeAdFiles_data();
@@ -539,6 +540,34 @@ void TestFaultsCli::newFolderKilled()
     QCOMPARE(
         QDir(path(QStringLiteral("ads"))).entryList(QDir::Files),
         QStringList({QStringLiteral("1.htm"), QStringLiteral("2.htm"), QStringLiteral("3.htm")}));
+}
+
+void TestFaultsCli::newFolderTakenMeanwhile()
+{
+    // A folder made under the name while the run wrote its ads is someone else's: left alone,
+    // and the run fails without a trace of its own.
+    const QString pipe = path(QStringLiteral("rows.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(BIDLOOM_CLI),
+                  {QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+                   QStringLiteral("t.tem"), QStringLiteral("-o"), QStringLiteral("late")});
+    QVERIFY(process.waitForStarted());
+    QFile feed(pipe);
+    QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\n") > 0);
+    const QString hidden = QStringLiteral(".late.bidloom-%1").arg(process.processId());
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(path(hidden)).entryList(QDir::Files).size(), 1, 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("late"))));
+    writeFile(path(QStringLiteral("late/mine.htm")), "someone else's");
+    feed.close();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(), QByteArray("Unable to create \"late\"\n"));
+    QCOMPARE(contents(path(QStringLiteral("late"))),
+             (QMap<QString, QByteArray>{{QStringLiteral("mine.htm"), "someone else's"}}));
+    QVERIFY(!QFileInfo::exists(path(hidden)));
 }
 
 void TestFaultsCli::standardOutputFails_data()

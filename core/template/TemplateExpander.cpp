@@ -108,9 +108,9 @@ TemplateTokenizer::TemplateTokenizer() = default;
 const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::string_view name)
 {
     const std::size_t size = name.size();
-    CachedName& entry =
-        cache_[(size * 7 + std::uint8_t(name[0]) + std::size_t{std::uint8_t(name[size - 1])} * 3) %
-               cache_.size()];
+    CachedName& entry = cache_[(size * 7 + std::size_t(std::uint8_t(name[0])) +
+                                std::size_t(std::uint8_t(name[size - 1])) * 3) %
+                               cache_.size()];
     if (entry.size != size || !sameShortBytes(entry.bytes, name.data(), size)) {
         entry.size = std::uint8_t(size);
         std::memcpy(entry.bytes, name.data(), size);

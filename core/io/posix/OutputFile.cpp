@@ -389,9 +389,10 @@ StagedFolder::StagedFolder(const std::string& path)
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
-    auto [parentPath, name] = SplitPath(trimmed);
+    const std::pair<std::string, std::string> split = SplitPath(trimmed);
+    const std::string& parentPath = split.first;
     parentPath_ = parentPath == "." && !trimmed.starts_with("./") ? std::string() : parentPath;
-    name_ = std::move(name);
+    name_ = split.second;
     parent_ = UniqueFd(
         retried([&] { return ::open(parentPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (!parent_.isOpen() || !IsValidName(name_))
