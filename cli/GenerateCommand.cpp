@@ -68,9 +68,9 @@ int RunGenerate(const QStringList& arguments)
     std::optional<NamedOutput> file;
     ByteSink* out = &standardOutput;
     std::string outName = "standard output";
+    OutputInputs inputs; // which the output's policy holds on to until the output is placed
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
-        OutputInputs inputs;
         inputs.add(QFile::encodeName(parser.positionalArguments().front()).toStdString(),
                    "the ad file");
         inputs.add(QFile::encodeName(console::pathOf(templatePath)).toStdString(), "the template");
