@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Times "bidloom-cli check TEMPLATE --ad AD" on templates whose ad is 1 and 16 MiB of the
-shapes that make a markup scanner slow or fall over, against reading the same file (dd with
-128 KiB blocks) and against "bidloom-cli generate" of the same ad (read, expand, write).
+shapes that make a markup scanner slow or fall over (end-tags: end tags that close nothing under
+deep nesting, which a parser that walks its stack of open elements for each takes square time
+for), against reading the same file (dd with 128 KiB blocks) and against "bidloom-cli generate"
+of the same ad (read, expand, write).
 
 Prints, for each shape and size, the median wall time of each, the check's ratios to both, and
-its peak memory; the last column is the check's time per MiB at 16 MiB over that at 1 MiB, which
-stays near 1 when the check is linear. Usage: bench/check_vs_read.py BUILD_DIR [--runs 5]
-[--dir DIR]
+its peak memory and its rate; the last column is the check's time per MiB at 16 MiB over that at
+1 MiB, which stays near 1 when the check is linear. With --baseline OTHER_BUILD_DIR, the check of
+that build runs beside it, run for run, and its time and the ratio of the two are shown too.
+Usage: bench/check_vs_read.py BUILD_DIR [--runs 5] [--dir DIR] [--baseline OTHER_BUILD_DIR]
 """
 import argparse
 import os
@@ -34,6 +37,7 @@ def shapes():
         "comment": lambda n: b"<!--" + b"-" * n,
         "scripts": lambda n: b"<script>" * (n // 8 + 1),
         "raw-text": lambda n: b"<style>" + b"<p>" * (n // 3),
+        "end-tags": lambda n: b"<b>" * 5000 + b"</i>" * (n // 4),
         "addresses": lambda n: b"a@b.cc " * (n // 7 + 1),
     }
 
@@ -58,14 +62,18 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--dir", default=None, help="where the templates are written")
+    parser.add_argument("--baseline", default=None, help="another build, timed beside this one")
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
     measure = os.path.join(build, "bench", "measure")
     cli = os.path.join(build, "program", "bidloom-cli")
     ad_file = os.path.join(build, "program", "samples", "kettle.bdl")
+    base_cli = (os.path.join(os.path.abspath(args.baseline), "program", "bidloom-cli")
+                if args.baseline else None)
 
     print(f"{'shape':<12}{'MiB':>5}{'dd s':>8}{'generate s':>11}{'check s':>9}{'/dd':>7}"
-          f"{'/generate':>10}{'check KiB':>10}{'per MiB 16/1':>13}")
+          f"{'/generate':>10}{'check KiB':>10}{'MB/s':>7}{'per MiB 16/1':>13}"
+          + (f"{'before s':>10}{'before KiB':>11}{'before/after':>13}" if base_cli else ""))
     with tempfile.TemporaryDirectory(dir=args.dir) as tmp:
         templ = os.path.join(tmp, "t.tem")
         for name, make in shapes().items():
@@ -76,10 +84,16 @@ def main():
                 dd, _ = timed(measure, ["dd", f"if={templ}", "bs=128K", "status=none"], args.runs)
                 gen, _ = timed(measure, [cli, "generate", ad_file, "-t", templ], args.runs)
                 check, peak = timed(measure, [cli, "check", templ, "--ad", ad_file], args.runs)
+                before = ""
+                if base_cli:
+                    old, old_peak = timed(measure, [base_cli, "check", templ, "--ad", ad_file],
+                                          args.runs)
+                    before = f"{old:>10.3f}{old_peak:>11}{old / check:>13.1f}"
                 per_mib[mib] = check / mib
                 linear = f"{per_mib[16] / per_mib[1]:>13.2f}" if mib == 16 else f"{'':>13}"
+                rate = mib * MIB / check / 1e6
                 print(f"{name:<12}{mib:>5}{dd:>8.3f}{gen:>11.3f}{check:>9.3f}{check / dd:>7.0f}"
-                      f"{check / gen:>10.1f}{peak:>10}{linear}", flush=True)
+                      f"{check / gen:>10.1f}{peak:>10}{rate:>7.0f}{linear}{before}", flush=True)
 
 
 if __name__ == "__main__":

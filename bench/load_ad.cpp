@@ -96,7 +96,7 @@ int main(int argc, char* argv[])
 
     QElapsedTimer clock;
     clock.start();
-    LoadAdFile(form, platform::ansi::encode(out.fileName()));
+    LoadAdFile(form, QFile::encodeName(out.fileName()).toStdString());
     form.repaint();
     QCoreApplication::processEvents();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;

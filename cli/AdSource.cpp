@@ -5,15 +5,16 @@
 #include "core/io/AdFileIo.h"
 #include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
-
-#include <QFile>
+#include "platform/Ansi.h"
+#include "platform/FileNames.h"
 
 std::optional<AdFields> LoadAd(const QString& path)
 {
     AdFields fields;
-    const AdFileRead read = ReadAdFile(QFile::encodeName(path).toStdString(),
-                                       console::pathBytes(path), fields, AdFileKinds::Any);
+    const AdFileRead read = ReadAdFile(platform::FileSystemName(path), console::pathBytes(path),
+                                       fields, AdFileKinds::Any);
     if (read.message) {
         console::error(read.message->text);
         return std::nullopt;
@@ -21,14 +22,28 @@ std::optional<AdFields> LoadAd(const QString& path)
     return fields;
 }
 
-bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
+NamedTemplate TemplateNamed(const QString& argument)
+{
+    return {ResolveTemplatePath(platform::FileSystemName(argument), ExecutableFolder()),
+            console::pathBytes(argument)};
+}
+
+NamedTemplate TemplateOfAd(const AdFields& fields)
+{
+    const std::string& field = fields[TextField::edTemplate];
+    const std::string folder = ExecutableFolder();
+    return {ResolveTemplatePath(platform::TemplatePathOf(platform::ansi::decodeText(field), folder),
+                                folder),
+            field};
+}
+
+bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
                 std::string_view outName)
 {
-    const UniqueFd templateFd =
-        OpenForReading(QFile::encodeName(console::pathOf(templatePath)).toStdString());
+    const UniqueFd templateFd = OpenForReading(templ.path);
     FdSource templateFile(templateFd.get());
     const auto failure =
-        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath, out,
+        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templ.name, out,
                            outName, [](const Message& notice) { console::error(notice.text); });
     if (failure)
         console::error(failure->text);
@@ -42,16 +57,16 @@ std::string OutcomeMessage(const Outcome& outcome, std::string_view outName)
     case OutputResult::WrittenAlready:
         break;
     case OutputResult::CannotCreate:
-        return messages::unableToCreate(outName);
+        return messages::unableToCreate(outName).text;
     case OutputResult::Link:
-        return messages::isSymbolicLink(outName);
+        return messages::isSymbolicLink(outName).text;
     case OutputResult::NotRegular:
-        return messages::isNoRegularFile(outName);
+        return messages::isNoRegularFile(outName).text;
     case OutputResult::IsInput:
-        return messages::isAnInput(outName, outcome.input);
+        return messages::isAnInput(outName, outcome.input).text;
     case OutputResult::Unwritten:
     case OutputResult::PlaceFailed:
-        return messages::unableToWrite(outName);
+        return messages::unableToWrite(outName).text;
     }
     return {};
 }

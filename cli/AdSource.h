@@ -17,11 +17,25 @@ struct Outcome;
 // (either format). A file that cannot be read or is damaged is reported on standard error.
 std::optional<AdFields> LoadAd(const QString& path);
 
+// A template as the commands open it: the file, found as Generate Ad finds it (a relative path
+// that names nothing from the current folder is taken from the program's folder), and the path
+// as the user gave it, which the messages show.
+struct NamedTemplate
+{
+    std::string path; // the file system's bytes
+    std::string name; // Windows-1252
+};
+
+// The template named on the command line.
+NamedTemplate TemplateNamed(const QString& argument);
+// The template the ad file names, as the window's template box names it once the ad is loaded.
+NamedTemplate TemplateOfAd(const AdFields& fields);
+
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it
 // could not be); outName names it in the messages. False when the template or out could not be
 // used.
-bool ExpandInto(const ValueList& values, const std::string& templatePath, ByteSink* out,
+bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
                 std::string_view outName);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.

@@ -1,3 +1,4 @@
+#include "cli/AdSource.h"
 #include "cli/BatchRun.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
@@ -23,9 +24,9 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr std::size_t kCsvChunkSize = std::size_t{256} * 1024;
 
 // A file to read, whatever it is but a folder (a pipe too, as a script may name one).
-UniqueFd openInput(const QString& path)
+UniqueFd openInput(const std::string& path)
 {
-    UniqueFd file = OpenForReading(QFile::encodeName(path).toStdString());
+    UniqueFd file = OpenForReading(path);
     struct stat info = {};
     if (file.isOpen() && (::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)))
         file.reset();
@@ -77,7 +78,7 @@ int RunBatch(const QStringList& arguments)
         return commandline::usageError(QStringLiteral("batch needs -t TEMPLATE and -o DIR"));
 
     const QString csvPath = parser.positionalArguments().front();
-    const UniqueFd csv = openInput(csvPath);
+    const UniqueFd csv = openInput(QFile::encodeName(csvPath).toStdString());
     if (!csv.isOpen()) {
         console::error(messages::unableToFind(console::pathBytes(csvPath)));
         return commandline::kFailure;
@@ -111,20 +112,20 @@ int RunBatch(const QStringList& arguments)
     };
 
     // Every row would fail the same way.
-    const QString templatePath = parser.value(templateOption);
-    const UniqueFd templateFile = openInput(templatePath);
+    const NamedTemplate templ = TemplateNamed(parser.value(templateOption));
+    const UniqueFd templateFile = openInput(templ.path);
     if (!templateFile.isOpen()) {
-        console::error(messages::unableToFind(console::pathBytes(templatePath)));
+        console::error(messages::unableToFind(templ.name));
         return failEarly();
     }
     auto compiled = compileTemplate(templateFile);
     if (!compiled) {
-        console::error(messages::unableToRead(console::pathBytes(templatePath)));
+        console::error(messages::unableToRead(templ.name));
         return failEarly();
     }
 
     OutputInputs inputs;
-    inputs.add(QFile::encodeName(templatePath).toStdString(), "the template");
+    inputs.add(templ.path, "the template");
     inputs.add(QFile::encodeName(csvPath).toStdString(), "the CSV file");
     BatchRun batch(csvPath, dirPath, folder, std::move(inputs), std::move(*compiled));
     CsvReader reader([&batch](const CsvRecord& record) {

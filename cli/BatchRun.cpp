@@ -79,9 +79,10 @@ void BatchRun::writeAd()
     if (!pending_->began())
         return;
     out_.reset();
-    compiled_.expand(values_, out_, [this] { notices_.emplace_back(messages::kFieldNameTooLong); });
+    compiled_.expand(values_, out_,
+                     [this] { notices_.emplace_back(messages::kFieldNameTooLong.text); });
     if (!out_.flush())
-        notices_.push_back(messages::unableToWrite(pathOf()));
+        notices_.push_back(messages::unableToWrite(pathOf()).text);
 }
 
 void BatchRun::placeAd(std::size_t line)

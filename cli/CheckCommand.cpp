@@ -4,6 +4,8 @@
 #include "cli/Console.h"
 #include "core/Messages.h"
 #include "core/check/TemplateCheck.h"
+#include "core/io/FileStreams.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -30,19 +33,21 @@ bool print(std::string_view where, const std::vector<Finding>& findings)
                        [](const Finding& finding) { return finding.warning; });
 }
 
-// How much of a template is looked at for bytes that no text holds.
-constexpr qint64 kBinaryScan = 1 << 20;
-
-// Why the file an ad file names as its template is no template, or nothing. An ad file names
-// its template by any path, so one from someone else may name a key or a password file that
-// Generate Ad would put on the clipboard.
-std::string notATemplate(const QString& path)
+// What the file system says of the template an ad file names, for CheckNamedTemplate.
+NamedTemplateFile namedTemplateFile(const std::string& named)
 {
+    NamedTemplateFile file;
+    const QString path = QFile::decodeName(QByteArray::fromStdString(named));
     const QFileInfo info(path);
-    if (!info.exists())
-        return {}; // Generate Ad only reports it missing
-    if (!info.isFile())
-        return "is not a regular file";
+    file.exists = info.exists();
+    file.regularFile = info.isFile();
+    if (!file.exists || !file.regularFile)
+        return file;
+    if (const UniqueFd fd = OpenRegularFile(named);
+        fd.isOpen() && WhyNoTemplate(fd.get()) == NoTemplate::PseudoFileSystem) {
+        file.kernelFile = true;
+        return file;
+    }
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
@@ -55,27 +60,58 @@ std::string notATemplate(const QString& path)
     }
     const QStringList parts = below.split(u'/', Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (parts[i].startsWith(u'.'))
-            return i + 1 == parts.size()
-                       ? std::string("is a hidden file")
-                       : "lies in the hidden folder \"" + console::pathBytes(parts[i]) + '"';
+        if (parts[i].startsWith(u'.')) {
+            file.hiddenPart = console::pathBytes(parts[i]);
+            file.hiddenPartIsFile = i + 1 == parts.size();
+            return file;
+        }
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(kBinaryScan);
-    const bool binary = std::any_of(head.begin(), head.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
-    });
-    if (binary)
-        return "holds NUL or other bytes that no text holds";
+    QFile opened(path);
+    if (!opened.open(QIODevice::ReadOnly)) {
+        file.exists = false; // what cannot be read, Generate Ad reports
+        return file;
+    }
+    const QByteArray head = opened.read(qint64(kTextScan));
     QByteArray tail = head.right(7);
-    if (file.size() > head.size() && file.seek(file.size() - 7))
-        tail = file.read(7);
-    if (!head.startsWith("<html>") || tail != "</html>")
-        return "does not begin with <html> and end with </html>, as a template does";
-    return {};
+    if (opened.size() > head.size() && opened.seek(opened.size() - 7))
+        tail = opened.read(7);
+    file.head = head.toStdString();
+    file.tail = tail.toStdString();
+    return file;
+}
+
+// check --help: what each mode reads, then the rule table.
+QString description()
+{
+    std::string text =
+        "Reports what in the template silently goes wrong, one line each: "
+        "FILE:LINE:COLUMN: RULE: message. Nothing is printed for a clean template; the exit "
+        "status is 1 when anything but warnings was found.\n\n"
+        "check TEMPLATE reads the template's own language, and its markup as a browser reads "
+        "it, for everything that needs no values (an address or a size that holds a "
+        "placeholder waits for its value). With --ad, the template is also expanded for the "
+        "ad file and the ad checked by the markup rules, at TEMPLATE[AD_FILE]:LINE:COLUMN (a "
+        "finding of the template's markup that the ad repeats is shown there only), and the "
+        "template that the ad file itself names is checked, at AD_FILE:1:1.\n";
+    const std::pair<RuleSource, const char*> groups[] = {
+        {RuleSource::Template, "Rules of the template language:"},
+        {RuleSource::Markup, "Rules of the markup, in the template and in the ad:"},
+        {RuleSource::AdFile, "Rule of the template an ad file names (--ad):"},
+        {RuleSource::Any, "Of every check:"},
+    };
+    std::size_t width = 0;
+    for (const CheckRule& rule : kCheckRules)
+        width = std::max(width, rule.name.size());
+    for (const auto& [source, heading] : groups) {
+        text += '\n' + std::string(heading) + '\n';
+        for (const CheckRule& rule : kCheckRules) {
+            if (rule.source == source)
+                text += "  " + std::string(rule.name) +
+                        std::string(width + 2 - rule.name.size(), ' ') +
+                        (rule.warning ? "warning: " : "") + std::string(rule.summary) + '\n';
+        }
+    }
+    return QString::fromUtf8(text);
 }
 
 } // namespace
@@ -83,20 +119,7 @@ std::string notATemplate(const QString& path)
 int RunCheck(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Reports what in the template silently goes wrong, one line each: FILE:LINE:COLUMN: "
-        "RULE: message. Rules: unknown-placeholder, swallowed-block, unclosed-brace, "
-        "nested-condition, unmatched-endif, unclosed-condition, colour-condition, html-frame. "
-        "With --ad, the template is also expanded for the ad and the result checked against "
-        "what auction sites refuse in a description (no-script, no-event-handler, no-iframe, "
-        "no-form, no-object, no-embed, https-only, fixed-size, mobile-summary, email-address, "
-        "document-tag, unclosed-markup, max-length), against the clipboard's limit "
-        "(clipboard-limit), and for what some sites strip or refuse (off-site-link, "
-        "style-sheet, odd-quoting: warnings); those lines name the place in the expansion, as "
-        "TEMPLATE[AD_FILE]:LINE:COLUMN. The template the ad file itself names is reported "
-        "when it is no template (ad-template: a hidden file or folder, not a regular file, "
-        "binary bytes, no <html> frame). Nothing is printed for a clean template; the exit "
-        "status is 1 when anything but warnings was found."));
+    parser.setApplicationDescription(description());
     parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("The template."));
     const QCommandLineOption adOption(QStringLiteral("ad"),
                                       QStringLiteral("Check the ad it gives for this ad file too."),
@@ -105,10 +128,11 @@ int RunCheck(const QStringList& arguments)
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
-    const QString templatePath = parser.positionalArguments().front();
-    const std::string templateName = console::pathBytes(templatePath);
-    QFile templateFile(templatePath);
-    if (!templateFile.open(QIODevice::ReadOnly)) {
+    const NamedTemplate checked = TemplateNamed(parser.positionalArguments().front());
+    const std::string& templateName = checked.name;
+    const UniqueFd templateFd = OpenForReading(checked.path);
+    QFile templateFile;
+    if (!templateFd.isOpen() || !templateFile.open(templateFd.get(), QIODevice::ReadOnly)) {
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
     }
@@ -117,30 +141,39 @@ int RunCheck(const QStringList& arguments)
         console::error(messages::unableToRead(templateName));
         return commandline::kFailure;
     }
-    bool clean =
-        print(templateName,
-              CheckTemplate(std::string_view(templ.constData(), std::size_t(templ.size()))));
+    const std::string_view templBytes(templ.constData(), std::size_t(templ.size()));
+    if (!parser.isSet(adOption))
+        return print(templateName, CheckTemplate(templBytes)) ? commandline::kSuccess
+                                                              : commandline::kFailure;
 
-    if (parser.isSet(adOption)) {
-        const QString adPath = parser.value(adOption);
-        const auto fields = LoadAd(adPath);
-        if (!fields)
-            return commandline::kFailure;
-        const std::string& named = (*fields)[TextField::edTemplate];
-        if (const std::string why = notATemplate(console::pathOf(named)); !why.empty()) {
-            console::out(console::shown(console::pathBytes(adPath) +
-                                        ":1:1: ad-template: its template \"" + named + "\" " + why +
-                                        ": look at the template path on \"Preferences\" before "
-                                        "generating from this ad file") +
-                         '\n');
-            clean = false;
-        }
-        StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
-        StringSink expansion;
-        ExpandTemplate(MakeValueList(*fields), in, expansion, [] {});
-        const auto adFindings =
-            CheckAd(expansion.bytes(), HostOfAddress((*fields)[TextField::EdAuctionLink]));
-        clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
+    const QString adPath = parser.value(adOption);
+    const auto fields = LoadAd(adPath);
+    if (!fields) {
+        print(templateName, CheckTemplate(templBytes));
+        return commandline::kFailure;
     }
+    // The template's own reading needs no values: it runs while the ad is made and read.
+    auto templateCheck = std::async(std::launch::async, CheckTemplate, templBytes);
+    // The expansion is held whole for its check; room for twice the template is taken at once,
+    // which saves the copies and page faults of growing it.
+    std::string expansion;
+    expansion.reserve(2 * templBytes.size());
+    {
+        const ValueList values = MakeValueList(*fields);
+        OutputBuffer out([&expansion](std::string_view bytes) {
+            expansion.append(bytes);
+            return true;
+        });
+        TemplateScanner scanner(values, out, [] {});
+        scanner.feed(templBytes);
+        out.flush();
+    }
+    const std::vector<Finding> adFindings =
+        CheckAd(expansion, HostOfAddress((*fields)[TextField::EdAuctionLink]));
+    bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
+    const NamedTemplate named = TemplateOfAd(*fields);
+    if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named.path)))
+        clean = print(console::pathBytes(adPath), {*finding}) && clean;
+    clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
     return clean ? commandline::kSuccess : commandline::kFailure;
 }

@@ -12,6 +12,11 @@ void error(std::string_view text)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void error(const Message& message)
+{
+    error(message.text);
+}
+
 void out(std::string_view text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -25,11 +30,6 @@ std::string shown(std::string_view text)
 std::string pathBytes(const QString& path)
 {
     return platform::ansi::encode(path);
-}
-
-QString pathOf(std::string_view bytes)
-{
-    return platform::ansi::decodeText(bytes);
 }
 
 } // namespace console

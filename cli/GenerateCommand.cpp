@@ -57,9 +57,9 @@ int RunGenerate(const QStringList& arguments)
     const auto fields = LoadAd(parser.positionalArguments().front());
     if (!fields)
         return commandline::kFailure;
-    const std::string templatePath = parser.isSet(templateOption)
-                                         ? console::pathBytes(parser.value(templateOption))
-                                         : (*fields)[TextField::edTemplate];
+    const NamedTemplate templ = parser.isSet(templateOption)
+                                    ? TemplateNamed(parser.value(templateOption))
+                                    : TemplateOfAd(*fields);
     const ValueList values = MakeValueList(*fields);
 
     // Opened before the template is known to be readable, as out.htm is; but only put in
@@ -73,7 +73,7 @@ int RunGenerate(const QStringList& arguments)
         outName = console::pathBytes(parser.value(outputOption));
         inputs.add(QFile::encodeName(parser.positionalArguments().front()).toStdString(),
                    "the ad file");
-        inputs.add(QFile::encodeName(console::pathOf(templatePath)).toStdString(), "the template");
+        inputs.add(templ.path, "the template");
         file.emplace(QFile::encodeName(parser.value(outputOption)).toStdString(),
                      OutputPolicy{DeviceRule::WriteDirectly, Durability::OnDisk, &inputs});
         // A file that cannot be created is told after the template, as for out.htm.
@@ -87,10 +87,10 @@ int RunGenerate(const QStringList& arguments)
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandInto(values, templatePath, out, outName);
+        ok = ExpandInto(values, templ, out, outName);
     } else {
         AdHead head;
-        ok = ExpandInto(values, templatePath, &head, outName) &&
+        ok = ExpandInto(values, templ, &head, outName) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out != &standardOutput) {

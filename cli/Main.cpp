@@ -2,6 +2,7 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "core/Messages.h"
+#include "platform/FileNames.h"
 
 #include <QCoreApplication>
 
@@ -52,7 +53,11 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("bidloom-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(BIDLOOM_VERSION));
 
-    QStringList arguments = QCoreApplication::arguments();
+    // Each argument as its bytes read, so that a file name reaches the file system as it was
+    // written, whatever its bytes (Qt's own arguments() turn a Latin-1 name's into U+FFFD).
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << platform::ArgumentText(argv[i]);
     if (arguments.size() > 1) {
         for (const Command& command : kCommands) {
             if (arguments.at(1) == command.name) {

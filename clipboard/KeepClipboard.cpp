@@ -1,7 +1,10 @@
 // bidloom-clipboard < text: keeps the text (UTF-8) on the X11 clipboard after the window that put
 // it there has ended, and ends as soon as another program takes the clipboard. An X11 clipboard
-// lives in the program that owns it; where a clipboard manager runs, it keeps the text instead,
-// and this program leaves it to it.
+// lives in the program that owns it. A clipboard manager, where one runs, is not left to keep it:
+// a program that owns the clipboard as it ends offers it to the manager and waits for the answer,
+// up to five seconds, which some managers never give (xfce4-clipman, which copies the text into
+// its history as soon as it appears). This program owns the clipboard until another takes it, so
+// neither it nor the window ever waits.
 
 #include <QClipboard>
 #include <QFile>
@@ -10,7 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -38,6 +43,10 @@ xcb_window_t owner(xcb_connection_t* connection, xcb_atom_t selection)
 
 int main(int argc, char* argv[])
 {
+    // Whatever else the window held without close-on-exec (the pipe of a script that waits for
+    // the window's end, a file on a disk to be unmounted) this process, which outlives the
+    // window, lets go of at once.
+    ::closefrom(STDERR_FILENO + 1);
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
         std::fprintf(stderr, "bidloom-clipboard: cannot read the text\n");
@@ -45,6 +54,12 @@ int main(int argc, char* argv[])
     }
     const QString text = QString::fromUtf8(input.readAll());
     input.close();
+    // The text is read: the memory it came in goes with it.
+    const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    }
 
     // Any other platform's clipboard would end with this process, or never let it end.
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -54,8 +69,6 @@ int main(int argc, char* argv[])
         return 1;
     xcb_connection_t* connection = x11->connection();
     const xcb_atom_t clipboardAtom = atom(connection, "CLIPBOARD");
-    if (owner(connection, atom(connection, "CLIPBOARD_MANAGER")) != XCB_NONE)
-        return 0;
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(text);

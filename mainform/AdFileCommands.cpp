@@ -5,8 +5,11 @@
 #include "platform/Ansi.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
+#include "platform/FileNames.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
+
+#include <optional>
 
 using platform::Application;
 
@@ -32,12 +35,14 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
 
 namespace {
 
-bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
+// The file's fields over the base: the window's own for Load Ad, a fresh window's for a file
+// opened by name.
+bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable, AdFileKinds kinds,
+                const std::optional<AdFields>& base = std::nullopt)
 {
     const AdFields before = form.ReadFields();
-    AdFields fields = before;
-    const AdFileRead read =
-        ReadAdFile(FileSystemPath(path), path, fields, AdFileKinds::RegularOnly);
+    AdFields fields = base.value_or(before);
+    const AdFileRead read = ReadAdFile(path, platform::ShownPath(path), fields, kinds);
     const bool loaded =
         read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
     if (loaded)
@@ -49,22 +54,25 @@ bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable)
 
 } // namespace
 
-bool LoadAdFile(TPagesDlg& form, const std::string& path)
+bool LoadAdFile(TPagesDlg& form, const std::string& path, AdFileKinds kinds)
 {
-    return loadAdFile(form, path, false);
+    return loadAdFile(form, path, false, kinds);
 }
 
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 {
-    loadAdFile(form, path, true);
+    loadAdFile(form, path, true, AdFileKinds::RegularOnly);
+}
+
+void OpenAdFile(TPagesDlg& form, const std::string& path)
+{
+    loadAdFile(form, path, true, AdFileKinds::RegularOnly, AdFields());
 }
 
 void TPagesDlg::btnNewAdClick()
 {
-    const platform::Answer answer =
-        Application().MessageBox(std::string(messages::kClearFieldsQuestion),
-                                 std::string(messages::kWarning), platform::Buttons::YesNo);
-    if (answer != platform::Answer::Yes)
+    if (ShowMessage(messages::kClearFieldsQuestion, platform::Buttons::YesNo) !=
+        platform::Answer::Yes)
         return;
     const AdFields before = ReadFields();
     AdFields fields = before;
@@ -78,6 +86,7 @@ void TPagesDlg::btnLoadAdClick()
     // Set every time: the template chooser shows the same dialog with its own.
     OpenDialog1.DefaultExt = kAdFileExt;
     OpenDialog1.Filter = kLoadFilter;
+    OpenDialog1.InitialDir = DialogStartFolder();
     if (!OpenDialog1.Execute())
         return;
     LoadAdFileOrReport(*this, OpenDialog1.FileName);
@@ -87,9 +96,10 @@ void TPagesDlg::btnSaveAdClick()
 {
     SaveDialog1.DefaultExt = kAdFileExt;
     SaveDialog1.Filter = kSaveFilter;
+    SaveDialog1.InitialDir = DialogStartFolder();
     if (!SaveDialog1.Execute())
         return;
-    if (const auto failure = SaveAdFile(FileSystemPath(SaveAdFilePath(SaveDialog1.FileName)),
-                                        SaveDialog1.FileName, ReadFields()))
+    if (const auto failure = SaveAdFile(SaveAdFilePath(SaveDialog1.FileName),
+                                        platform::ShownPath(SaveDialog1.FileName), ReadFields()))
         ShowMessage(*failure);
 }

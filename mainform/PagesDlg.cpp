@@ -7,10 +7,37 @@
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
+#include <QAccessibleWidget>
 #include <QEvent>
+
+namespace {
+
+// To a screen reader the window is a frame named by its caption; Qt calls a plain widget a
+// filler, even when it is a window of its own.
+class FormAccessible final : public QAccessibleWidget
+{
+public:
+    explicit FormAccessible(TPagesDlg* form) : QAccessibleWidget(form, QAccessible::Window) {}
+};
+
+QAccessibleInterface* formAccessible(const QString& className, QObject* object)
+{
+    if (className == u"TPagesDlg") {
+        if (auto* form = qobject_cast<TPagesDlg*>(object))
+            return new FormAccessible(form);
+    }
+    return nullptr;
+}
+
+} // namespace
 
 TPagesDlg::TPagesDlg(QWidget* parent) : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(formAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     setObjectName(QStringLiteral("PagesDlg"));
     buildWindow();
 
@@ -68,7 +95,8 @@ void TPagesDlg::FormCreate()
     SetColor(ColorField::BckGndColor, kWhite);
     // Where the program may not write, its user's own default ad comes first; the one beside the
     // program is then a default that a package or an administrator ships.
-    if (!ProgramFolderWritable() && LoadAdFile(*this, UserFilePath(kDefaultAdFileName)))
+    if (!ProgramFolderWritable() &&
+        LoadAdFile(*this, UserFilePath(kDefaultAdFileName), AdFileKinds::RegularNotLink))
         return;
     LoadAdFile(*this, AddExepath(kDefaultAdFileName));
 }

@@ -6,12 +6,18 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <variant>
+#include <vector>
 
 // The window's design: every control of the pages and of the command row, with its place, its
 // texts and what it is bound to. Places and sizes are those of the design at 96 dots per inch,
@@ -20,7 +26,9 @@
 
 namespace {
 
+// The four pages of the tab control, then the command row below it.
 enum class Page { Item, Preferences, Options, License, CommandRow };
+constexpr std::size_t kPageCount = std::size_t(Page::CommandRow);
 
 enum class Kind {
     Label,       // a fixed caption; takes no focus
@@ -39,55 +47,58 @@ struct ControlDesign
     Kind kind;
     Page page;
     QRect place;
-    // What the control holds or runs: its text field, its colour field, its click handler.
-    std::variant<std::monostate, TextField, ColorField, Handler> binding = {};
+    // What the control holds: its text field or its colour field.
+    std::variant<std::monostate, TextField, ColorField> field = {};
+    // What a click on it runs.
+    Handler handler = nullptr;
     std::string_view name = {}; // a field's control goes by the field's name
     std::string_view caption = {};
     std::string_view hint = {};
     // What a screen reader calls it: the caption of the label beside it; a button goes by its
     // caption.
     std::string_view accessibleName = {};
+    std::string_view picture = {}; // the resource a picture shows
 };
 
 // One maker for each kind of row, so that a row says what it is.
 constexpr ControlDesign label(Page page, QRect place, std::string_view name,
                               std::string_view caption)
 {
-    return {Kind::Label, page, place, {}, name, caption};
+    return {Kind::Label, page, place, {}, nullptr, name, caption};
 }
 
 constexpr ControlDesign field(Page page, QRect place, TextField field, std::string_view hint,
                               std::string_view accessibleName)
 {
-    return {Kind::Field, page, place, field, {}, {}, hint, accessibleName};
+    return {Kind::Field, page, place, field, nullptr, {}, {}, hint, accessibleName};
 }
 
-constexpr ControlDesign colorButton(Page page, QRect place, ColorField field, std::string_view name,
-                                    std::string_view accessibleName, std::string_view hint = {})
+// The design gives each colour button a handler of its own, which picks the colour of its field.
+constexpr ControlDesign colorButton(Page page, QRect place, ColorField field, Handler handler,
+                                    std::string_view name, std::string_view accessibleName,
+                                    std::string_view hint = {})
 {
-    return {Kind::ColorButton, page, place, field, name, {}, hint, accessibleName};
+    return {Kind::ColorButton, page, place, field, handler, name, {}, hint, accessibleName};
 }
 
 constexpr ControlDesign button(Page page, QRect place, Handler handler, std::string_view name,
                                std::string_view caption, std::string_view hint)
 {
-    return {Kind::Button, page, place, handler, name, caption, hint};
+    return {Kind::Button, page, place, {}, handler, name, caption, hint};
 }
 
 // Both pictures open the vendor's page.
 constexpr ControlDesign picture(QRect place, std::string_view name, std::string_view resource)
 {
-    ControlDesign design{Kind::Picture, Page::License, place, &TPagesDlg::Image1Click, name};
-    design.caption = resource;
-    design.hint = kVendorWebAddress;
-    design.accessibleName = "Visit us on the web";
-    return design;
+    return {Kind::Picture,           Page::License, place, {},
+            &TPagesDlg::Image1Click, name,          {},    kVendorWebAddress,
+            "Visit us on the web",   resource};
 }
 
 constexpr ControlDesign link(QRect place, std::string_view name, std::string_view caption,
                              std::string_view hint, Handler handler)
 {
-    return {Kind::Link, Page::License, place, handler, name, caption, hint, caption};
+    return {Kind::Link, Page::License, place, {}, handler, name, caption, hint, caption};
 }
 
 using TF = TextField;
@@ -113,11 +124,12 @@ constexpr ControlDesign kDesign[] = {
     field(kItem, {462, 27, 40, 24}, TF::cbTitleSize, "Select Font size", "Title size"),
     field(kItem, {462, 61, 40, 24}, TF::cbSubTitleSize, "Select Font size", "Sub-Title size"),
     field(kItem, {462, 97, 40, 24}, TF::cbDescriptionSize, "Select Font size", "Description size"),
-    colorButton(kItem, {419, 28, 23, 22}, CF::TitleColor, "btnTitleColor", "Title colour"),
-    colorButton(kItem, {419, 62, 23, 22}, CF::SubTitleColor, "btnSubTitleColor",
-                "Sub-Title colour"),
-    colorButton(kItem, {419, 97, 23, 22}, CF::DescriptionColor, "btnDescriptionColor",
-                "Description colour"),
+    colorButton(kItem, {419, 28, 23, 22}, CF::TitleColor, &TP::btnTitleColorClick, "btnTitleColor",
+                "Title Color"),
+    colorButton(kItem, {419, 62, 23, 22}, CF::SubTitleColor, &TP::btnSubTitleColorClick,
+                "btnSubTitleColor", "Sub-Title Color"),
+    colorButton(kItem, {419, 97, 23, 22}, CF::DescriptionColor, &TP::btnDescriptionColorClick,
+                "btnDescriptionColor", "Description Color"),
 
     label(kPreferences, {70, 84, 59, 16}, "Label4", "Affiliate ID"),
     label(kPreferences, {73, 114, 65, 16}, "Label5", "Your Email"),
@@ -144,14 +156,14 @@ constexpr ControlDesign kDesign[] = {
     field(kPreferences, {149, 200, 248, 24}, TF::edTemplate, "Ad template to use", "Ad Template"),
     button(kPreferences, {404, 200, 66, 25}, &TP::btnTemplateClick, "btnTemplate", "Choose",
            "Select ad template to use"),
-    colorButton(kPreferences, {401, 81, 23, 22}, CF::NameColor, "btnNameColor",
-                "Affiliate ID colour"),
-    colorButton(kPreferences, {401, 111, 23, 22}, CF::EmailColor, "btnEmailColor",
-                "Your Email colour"),
-    colorButton(kPreferences, {401, 141, 23, 22}, CF::HomePageColor, "btnHomePageColor",
-                "Your home page colour"),
-    colorButton(kPreferences, {401, 171, 23, 22}, CF::AuctionIDColor, "btnYourAuctionColor",
-                "Your Auction ID colour"),
+    colorButton(kPreferences, {401, 81, 23, 22}, CF::NameColor, &TP::btnNameColorClick,
+                "btnNameColor", "Affiliate ID Color"),
+    colorButton(kPreferences, {401, 111, 23, 22}, CF::EmailColor, &TP::btnEmailColorClick,
+                "btnEmailColor", "Your Email Color"),
+    colorButton(kPreferences, {401, 141, 23, 22}, CF::HomePageColor, &TP::btnHomePageColorClick,
+                "btnHomePageColor", "Your home page Color"),
+    colorButton(kPreferences, {401, 171, 23, 22}, CF::AuctionIDColor, &TP::btnYourAuctionColorClick,
+                "btnYourAuctionColor", "Your Auction ID Color"),
 
     label(kOptions, {117, 62, 46, 16}, "Label9", "Ad Font"),
     label(kOptions, {35, 99, 128, 16}, "Label12", "Ad Background Color"),
@@ -161,8 +173,8 @@ constexpr ControlDesign kDesign[] = {
     label(kOptions, {50, 240, 114, 16}, "Label16", "Background Image"),
     field(kOptions, {173, 60, 145, 21}, TF::cbAdFont, "Select font for your ad", "Ad Font"),
     // Of the colour buttons only this one has a hint, and a label of its own.
-    colorButton(kOptions, {173, 96, 23, 22}, CF::BckGndColor, "btnBckGndColor",
-                "Ad Background Color", "Select background color of ad"),
+    colorButton(kOptions, {173, 96, 23, 22}, CF::BckGndColor, &TP::btnBckGndColorClick,
+                "btnBckGndColor", "Ad Background Color", "Select background color of ad"),
     field(kOptions, {173, 131, 271, 24}, TF::EdImage1,
           "Paste or enter the URL address of the 1st .JPG/.GIF image", "Image1"),
     field(kOptions, {173, 167, 271, 24}, TF::EdImage2,
@@ -176,7 +188,7 @@ constexpr ControlDesign kDesign[] = {
     // notice.
     picture({452, 18, 72, 81}, "Image1", ":/pictures/logo.png"),
     picture({-2, 0, 305, 107}, "Image2", ":/pictures/banner.png"),
-    {Kind::Notice, Page::License, {59, 104, 400, 185}, {}, "Memo1", {}, {}, "License"},
+    {Kind::Notice, Page::License, {59, 104, 400, 185}, {}, nullptr, "Memo1", {}, {}, "License"},
     link({482, 176, 29, 17}, "StaticText2", "Email", kVendorMailHint, &TP::StaticText2Click),
 
     button(kCommandRow, {8, 3, 69, 25}, &TP::btnNewAdClick, "btnNewAd", "New Ad",
@@ -193,17 +205,95 @@ constexpr ControlDesign kDesign[] = {
     button(kCommandRow, {470, 3, 69, 25}, &TP::btnHelpClick, "btnHelp", "&Help", "Press for HELP"),
 };
 
-// The design's "MS Sans Serif". Where it is missing, a sans face of similar width comes first,
-// so that the captions still fit their boxes; failing those, the system's sans face.
-QFont designFont(int pixels)
+// The design's "MS Sans Serif", and where it is missing the sans faces of similar width, in
+// this order; failing those, the system's sans face.
+const QStringList& designFaces()
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                      QStringLiteral("Nimbus Sans"), QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
+    static const QStringList faces = {
+        QStringLiteral("MS Sans Serif"),   QStringLiteral("Microsoft Sans Serif"),
+        QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+        QStringLiteral("Nimbus Sans"),     QStringLiteral("Arial")};
+    return faces;
+}
+
+// The design's character heights: the labels' and fields', and the window's own, of the push
+// buttons, the font choice, the licence page and the link.
+constexpr int kDesignPixels = 13;
+constexpr int kWindowPixels = 11;
+// Below this, a caption is cut rather than made smaller still.
+constexpr int kSmallestPixels = 8;
+
+struct WindowFonts
+{
+    QFont design;
+    QFont window;
+};
+
+WindowFonts windowFonts(const QStringList& faces, int designPixels)
+{
+    WindowFonts fonts;
+    for (QFont* font : {&fonts.design, &fonts.window}) {
+        font->setFamilies(faces);
+        font->setStyleHint(QFont::SansSerif);
+    }
+    fonts.design.setPixelSize(designPixels);
+    fonts.window.setPixelSize(
+        qMax(1, qRound(designPixels * double(kWindowPixels) / kDesignPixels)));
+    return fonts;
+}
+
+QFont linkFont(const WindowFonts& fonts)
+{
+    QFont font = fonts.window;
+    font.setUnderline(true);
     return font;
+}
+
+// A caption of the window, the room its control gives it, and whether it is drawn in the
+// design's font or the window's.
+struct Caption
+{
+    QString text;
+    QRect room;
+    bool inDesignFont;
+    bool underlined = false;
+};
+
+// Whether the caption shows whole: all of its advance across and its ink from top to bottom
+// (the line's leading may overhang a box of the design's 16 pixels).
+bool fits(const Caption& caption, const WindowFonts& fonts)
+{
+    const QFont font = caption.inDesignFont ? fonts.design
+                       : caption.underlined ? linkFont(fonts)
+                                            : fonts.window;
+    const QFontMetrics metrics(font);
+    QString shown = caption.text;
+    shown.remove(u'&');
+    return metrics.horizontalAdvance(shown) <= caption.room.width() &&
+           metrics.tightBoundingRect(shown).height() <= caption.room.height();
+}
+
+bool allFit(const std::vector<Caption>& captions, const WindowFonts& fonts)
+{
+    return std::all_of(captions.begin(), captions.end(),
+                       [&fonts](const Caption& caption) { return fits(caption, fonts); });
+}
+
+// The fonts in which every caption fits its box of the design: the first face of the list that
+// is installed and narrow enough at the design's heights; else the face the list comes to, as
+// large as every caption still fits.
+WindowFonts fittingFonts(const std::vector<Caption>& captions)
+{
+    for (const QString& face : designFaces()) {
+        WindowFonts fonts = windowFonts({face}, kDesignPixels);
+        if (QFontInfo(fonts.design).family().compare(face, Qt::CaseInsensitive) == 0 &&
+            allFit(captions, fonts))
+            return fonts;
+    }
+    int pixels = kDesignPixels;
+    while (pixels > kSmallestPixels && !allFit(captions, windowFonts(designFaces(), pixels)))
+        --pixels;
+    return windowFonts(designFaces(), pixels);
 }
 
 QString latin1(std::string_view text)
@@ -270,17 +360,13 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
         auto* label = new QLabel(page);
         label->setText(latin1(design.caption));
         label->setTextFormat(Qt::PlainText);
-        label->setFont(designFont(13));
         control = label;
         break;
     }
     case Kind::Field: {
-        const TextFieldInfo& field = kTextFields[std::size_t(std::get<TextField>(design.binding))];
-        control = makeField(std::get<TextField>(design.binding), page);
+        const TextFieldInfo& field = kTextFields[std::size_t(std::get<TextField>(design.field))];
+        control = makeField(std::get<TextField>(design.field), page);
         control->setObjectName(latin1(field.name));
-        // The font choice alone keeps the window's font.
-        if (field.kind != TextKind::FontChoice)
-            control->setFont(designFont(13));
         break;
     }
     case Kind::ColorButton: {
@@ -299,7 +385,7 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
     }
     case Kind::Picture: {
         auto* picture = new platform::TClickLabel(page);
-        picture->setPixmap(QPixmap(latin1(design.caption)));
+        picture->setPixmap(QPixmap(latin1(design.picture)));
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         control = picture;
         break;
@@ -307,9 +393,6 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
     case Kind::Link: {
         auto* link = new platform::TClickLabel(page);
         link->setText(latin1(design.caption));
-        QFont font = designFont(11);
-        font.setUnderline(true);
-        link->setFont(font);
         link->setStyleSheet(QStringLiteral("color: navy"));
         control = link;
         break;
@@ -333,12 +416,68 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
     return control;
 }
 
+// Whether the control is drawn in the design's font: the labels and the fields, but the font
+// choice, which keeps the window's.
+bool inDesignFont(const ControlDesign& design)
+{
+    if (design.kind == Kind::Label)
+        return true;
+    const auto* field = std::get_if<TextField>(&design.field);
+    return field != nullptr && kTextFields[std::size_t(*field)].kind != TextKind::FontChoice;
+}
+
+// The captions of the controls made, each with the room its box leaves it.
+std::vector<Caption> captionsOf(const std::vector<std::pair<const ControlDesign*, QWidget*>>& made)
+{
+    std::vector<Caption> captions;
+    for (const auto& [design, control] : made) {
+        if (const auto* label = qobject_cast<QLabel*>(control); label && !label->text().isEmpty()) {
+            captions.push_back({label->text(), label->contentsRect(), inDesignFont(*design),
+                                design->kind == Kind::Link});
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            captions.push_back(
+                {button->text(),
+                 button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+                 false});
+        } else if (auto* choice = qobject_cast<QComboBox*>(control)) {
+            // Each item in the edit part, within the margins a line edit keeps.
+            QStyleOptionComboBox option;
+            option.initFrom(choice);
+            option.editable = true;
+            option.frame = true;
+            const QRect room = choice->style()
+                                   ->subControlRect(QStyle::CC_ComboBox, &option,
+                                                    QStyle::SC_ComboBoxEditField, choice)
+                                   .adjusted(2, 0, -2, 0);
+            for (int i = 0; i < choice->count(); ++i)
+                captions.push_back({choice->itemText(i), room, inDesignFont(*design)});
+        }
+    }
+    return captions;
+}
+
+// The fonts go on once every control has its box: where the faces at hand are wider than the
+// design's, the captions must still fit, and every place and size stays the design's.
+void applyFonts(QWidget* window, const std::vector<std::pair<const ControlDesign*, QWidget*>>& made)
+{
+    const WindowFonts fonts = fittingFonts(captionsOf(made));
+    window->setFont(fonts.window);
+    for (const auto& [design, control] : made) {
+        if (inDesignFont(*design))
+            control->setFont(fonts.design);
+        else if (design->kind == Kind::Link)
+            control->setFont(linkFont(fonts));
+    }
+}
+
 } // namespace
 
 void TPagesDlg::buildWindow()
 {
     setWindowTitle(QStringLiteral("Bidloom"));
-    setFont(designFont(11));
     resize(559, 366);
 
     auto* frame = new QVBoxLayout(this);
@@ -357,28 +496,42 @@ void TPagesDlg::buildWindow()
     pages->setObjectName(QStringLiteral("PageControl1"));
     border->addWidget(pages);
 
-    QWidget* parents[] = {nullptr, nullptr, nullptr, nullptr, panel2};
-    const char* const sheets[][2] = {{"TabSheet1", "Item"},
-                                     {"TabSheet2", "Preferences"},
-                                     {"TabSheet3", "Options"},
-                                     {"TabSheet4", "License"}};
-    for (std::size_t i = 0; i < std::size(sheets); ++i) {
-        parents[i] = new QWidget;
-        parents[i]->setObjectName(QString::fromLatin1(sheets[i][0]));
-        pages->addTab(parents[i], QString::fromLatin1(sheets[i][1]));
+    struct Sheet
+    {
+        Page page;
+        const char* name;
+        const char* caption;
+    };
+    constexpr Sheet kSheets[] = {{Page::Item, "TabSheet1", "Item"},
+                                 {Page::Preferences, "TabSheet2", "Preferences"},
+                                 {Page::Options, "TabSheet3", "Options"},
+                                 {Page::License, "TabSheet4", "License"}};
+    static_assert(std::size(kSheets) == kPageCount, "a sheet for every page");
+    std::array<QWidget*, kPageCount + 1> parents{};
+    for (const Sheet& sheet : kSheets) {
+        QWidget*& parent = parents[std::size_t(sheet.page)];
+        parent = new QWidget;
+        parent->setObjectName(QString::fromLatin1(sheet.name));
+        pages->addTab(parent, QString::fromLatin1(sheet.caption));
     }
+    // The command row comes after the pages, last.
+    parents.back() = panel2;
 
     std::vector<QWidget*> tabOrder;
+    std::vector<std::pair<const ControlDesign*, QWidget*>> made;
     for (const ControlDesign& design : kDesign) {
         QWidget* control = makeControl(design, parents[std::size_t(design.page)]);
-        if (const auto* field = std::get_if<TextField>(&design.binding)) {
-            textControls_[std::size_t(*field)] = dynamic_cast<platform::TextControl*>(control);
-        } else if (const auto* color = std::get_if<ColorField>(&design.binding)) {
-            auto* button = static_cast<platform::TColorButton*>(control);
-            colorButtons_[std::size_t(*color)] = button;
-            connectClick(button, [this, field = *color] { pickColor(field); });
-        } else if (const auto* handler = std::get_if<Handler>(&design.binding)) {
-            const auto run = [this, handler = *handler] { (this->*handler)(); };
+        made.emplace_back(&design, control);
+        if (const auto* field = std::get_if<TextField>(&design.field)) {
+            auto* text = dynamic_cast<platform::TextControl*>(control);
+            if (text == nullptr)
+                qFatal("The design's control for a text field holds no text");
+            textControls_[std::size_t(*field)] = text;
+        } else if (const auto* color = std::get_if<ColorField>(&design.field)) {
+            colorButtons_[std::size_t(*color)] = static_cast<platform::TColorButton*>(control);
+        }
+        if (design.handler != nullptr) {
+            const auto run = [this, handler = design.handler] { (this->*handler)(); };
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 connectClick(button, run);
             else
@@ -389,6 +542,7 @@ void TPagesDlg::buildWindow()
         if (control->focusPolicy() & Qt::TabFocus)
             tabOrder.push_back(control);
     }
+    applyFonts(this, made);
     pages->setCurrentIndex(int(Page::License));
 
     // Each page's controls as the design lists them, then the command row; the page tabs come

@@ -3,16 +3,28 @@
 #include "mainform/SetList.h"
 #include "mainform/Vendor.h"
 #include "platform/Controls.h"
+#include "platform/FileNames.h"
 #include "platform/Shell.h"
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
+#include <QFile>
+#include <QLineEdit>
+
 using platform::ShellOpen;
+using platform::ShellOpenFile;
 
 namespace {
 
 constexpr std::string_view kTemplateExt = "tem";
 constexpr std::string_view kTemplateFilter = "Bidloom Templates (*.tem)|*.tem";
+
+// The template box's own text: a name is taken as it stands there, never through the ads' code
+// page, which would read a typed "&#937;" as "Ω".
+QLineEdit& templateBox(TPagesDlg& form)
+{
+    return *form.findChild<QLineEdit*>(QStringLiteral("edTemplate"));
+}
 
 } // namespace
 
@@ -23,15 +35,15 @@ void TPagesDlg::FormActivate()
 
 bool TPagesDlg::FormHelp()
 {
-    ShellOpen(AddExepath("help.htm"));
+    ShellOpenFile(AddExepath("help.htm"));
     return true;
 }
 
 void TPagesDlg::BtnGenAdClick()
 {
     ValueList list = SetList(*this);
-    if (Generate(list, TextControlOf(TextField::edTemplate).Text()) != 0)
-        ShowMessage({std::string(messages::kPasteNotice), messages::kNotice});
+    if (Generate(list, platform::TemplatePathOf(templateBox(*this).text(), AddExepath({}))) != 0)
+        ShowMessage(messages::kPasteNotice);
     ClearList(list);
 }
 
@@ -39,7 +51,7 @@ void TPagesDlg::BtnViewClick()
 {
     BtnGenAdClick();
     // Also after a failed expansion: the browser shows what is left in the file.
-    ShellOpen(WritableFilePath("out.htm"));
+    ShellOpenFile(WritableFilePath("out.htm"));
 }
 
 void TPagesDlg::btnCloseClick()
@@ -49,7 +61,7 @@ void TPagesDlg::btnCloseClick()
 
 void TPagesDlg::btnHelpClick()
 {
-    ShellOpen(AddExepath("help.htm"));
+    ShellOpenFile(AddExepath("help.htm"));
 }
 
 // The one dialog keeps the custom colours for every button; Cancel leaves Color, and so the
@@ -66,8 +78,10 @@ void TPagesDlg::btnTemplateClick()
     // Set every time: Load Ad shows the same dialog with its own.
     OpenDialog1.DefaultExt = kTemplateExt;
     OpenDialog1.Filter = kTemplateFilter;
+    OpenDialog1.InitialDir = DialogStartFolder();
     if (OpenDialog1.Execute())
-        TextControlOf(TextField::edTemplate).SetText(OpenDialog1.FileName);
+        templateBox(*this).setText(
+            QFile::decodeName(QByteArray::fromStdString(OpenDialog1.FileName)));
 }
 
 void TPagesDlg::Image1Click()

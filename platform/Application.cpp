@@ -1,12 +1,13 @@
 #include "platform/Application.h"
 
 #include "platform/Ansi.h"
+#include "platform/FileNames.h"
 
 namespace platform {
 
 std::string TApplication::ExeName() const
 {
-    return ansi::encode(desktop().executablePath());
+    return FileSystemName(desktop().executablePath());
 }
 
 Answer TApplication::MessageBox(const std::string& text, const std::string& caption,

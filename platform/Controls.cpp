@@ -2,6 +2,7 @@
 
 #include "platform/Ansi.h"
 
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,6 +68,15 @@ public:
             QAccessibleWidget::doAction(action);
     }
 };
+
+// Black around a light colour, white around a dark one: either way the colour shows, a white one
+// on a light page too.
+QColor outlineFor(const QColor& color)
+{
+    constexpr int kLightFrom = 128;
+    const int luma = (299 * color.red() + 587 * color.green() + 114 * color.blue()) / 1000;
+    return luma >= kLightFrom ? QColor(Qt::black) : QColor(Qt::white);
+}
 
 QAccessibleInterface* controlAccessible(const QString& className, QObject* object)
 {
@@ -178,6 +188,19 @@ void TComboBox::SetText(std::string_view text)
     setEditText(ansi::decodeText(text));
 }
 
+void TComboBox::showPopup()
+{
+    // Qt opens the list on the item last picked, whatever has been typed or set since; the
+    // text is left as it is.
+    QComboBox::showPopup();
+    const int item = findText(currentText(), Qt::MatchExactly);
+    const QModelIndex named =
+        item < 0 ? QModelIndex() : model()->index(item, modelColumn(), rootModelIndex());
+    view()->selectionModel()->setCurrentIndex(named, QItemSelectionModel::ClearAndSelect);
+    if (named.isValid())
+        view()->scrollTo(named);
+}
+
 TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent)
 {
     installAccessibility();
@@ -204,10 +227,10 @@ void TColorButton::paintEvent(QPaintEvent* event)
 {
     QToolButton::paintEvent(event);
     QPainter painter(this);
-    painter.setPen(shown_);
+    painter.setPen(outlineFor(shown_));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     // The style draws the picture a pixel in from the left and scaled to leave two columns free
-    // on the right; the frame takes the outer one.
+    // on the right: the outline takes the outer one, the colour the inner.
     painter.fillRect(QRect(width() - 2, 1, 1, height() - 2), shown_);
 }
 

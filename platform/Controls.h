@@ -49,6 +49,8 @@ public:
     explicit TComboBox(QWidget* parent = nullptr);
     std::string Text() const override;
     void SetText(std::string_view text) override;
+    // The list opens on the item that the text names, or on none.
+    void showPopup() override;
 };
 
 // A caption or picture that runs OnClick when the left mouse button is released over it.
@@ -62,8 +64,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A picture button that shows a colour beside its picture: a frame along its edge, two pixels
-// wide on the right where the picture leaves room. The picture itself is drawn as ever.
+// A picture button that shows a colour beside its picture: a line on the right where the picture
+// leaves room, inside an outline along the button's edge that contrasts with the colour. The
+// picture itself is drawn as ever.
 class TColorButton : public QToolButton
 {
 public:

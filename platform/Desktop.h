@@ -33,6 +33,7 @@ struct FileDialogRequest
     QString fileName;   // offered in the name box; the last name chosen, or empty
     QString defaultExt; // added to a name typed without an extension
     QString filter;     // "Description|pattern|Description|pattern..."
+    QString folder;     // where it opens while no name is offered; empty: the platform's choice
 };
 
 using CustomColorList = std::array<Color, 16>;

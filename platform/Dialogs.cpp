@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Ansi.h"
+#include "platform/FileNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,14 +11,15 @@ namespace platform {
 bool TFileDialog::Execute()
 {
     const auto chosen =
-        desktop().chooseFile({kind_, ansi::decodeText(FileName), ansi::decodeText(DefaultExt),
-                              ansi::decodeText(Filter)});
+        desktop().chooseFile({kind_, QFile::decodeName(QByteArray::fromStdString(FileName)),
+                              ansi::decodeText(DefaultExt), ansi::decodeText(Filter),
+                              QFile::decodeName(QByteArray::fromStdString(InitialDir))});
     if (!chosen || chosen->isEmpty())
         return false;
     QString path = *chosen;
     if (!DefaultExt.empty() && QFileInfo(path).suffix().isEmpty() && !path.endsWith(u'.'))
         path += u'.' + ansi::decodeText(DefaultExt);
-    FileName = ansi::encode(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    FileName = FileSystemName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
     return true;
 }
 

@@ -5,15 +5,16 @@
 #include <string>
 
 // The common dialogs as the window holds them: one object each, which keeps its settings and
-// the last choice between uses. Texts are Windows-1252.
+// the last choice between uses. Texts are Windows-1252, file names the file system's bytes.
 namespace platform {
 
 class TFileDialog
 {
 public:
-    std::string FileName;   // full path of the last file chosen
+    std::string FileName;   // full path of the last file chosen, the file system's bytes
     std::string DefaultExt; // without the dot
     std::string Filter;     // "Description|pattern|..."
+    std::string InitialDir; // where it opens while FileName is empty; empty: the platform's choice
 
     // Shows the dialog; true when the user chose a file, whose full path is then in FileName.
     bool Execute();

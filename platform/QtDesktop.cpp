@@ -5,12 +5,14 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -110,11 +112,36 @@ void QtDesktop::keepClipboard()
     const QByteArray bytes = clipboardText_.toUtf8();
     if (text.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
         text.write(bytes) == bytes.size() && text.flush()) {
+        // It outlives the window, in a session of its own (as startDetached starts it): it holds
+        // none of the window's streams, so a pipe from the window ends with the window, nor its
+        // working folder, so the disk it was started from can be unmounted.
         keeper.setStandardInputFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd));
         keeper.setStandardOutputFile(QProcess::nullDevice());
-        keeper.startDetached();
+        keeper.setStandardErrorFile(QProcess::nullDevice());
+        keeper.setWorkingDirectory(QStringLiteral("/"));
+        if (keeper.startDetached())
+            waitUntilClipboardTaken();
     }
     ::close(fd);
+}
+
+// On X11, a program that still owns the clipboard as it ends hands it to the clipboard manager
+// and waits for the manager's answer, up to five seconds, which some managers never give. Once
+// the keeper has taken the clipboard, this program owns nothing and ends at once; the keeper
+// hands the text on.
+void QtDesktop::waitUntilClipboardTaken()
+{
+    constexpr int kKeeperStartMs = 3000;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard())
+        return;
+    QEventLoop loop;
+    QObject::connect(clipboard, &QClipboard::changed, &loop, [&loop, clipboard] {
+        if (!clipboard->ownsClipboard())
+            loop.quit();
+    });
+    QTimer::singleShot(kKeeperStartMs, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 void QtDesktop::openUrl(const QUrl& url)
@@ -145,6 +172,8 @@ std::optional<QString> QtDesktop::chooseFile(const FileDialogRequest& request)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters(qtNameFilters(request.filter));
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

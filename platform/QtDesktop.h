@@ -24,6 +24,8 @@ public:
     void keepClipboard();
 
 private:
+    void waitUntilClipboardTaken();
+
     QString clipboardText_; // the last text put on the clipboard
 };
 

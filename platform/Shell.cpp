@@ -3,6 +3,7 @@
 #include "platform/Ansi.h"
 #include "platform/Desktop.h"
 
+#include <QFile>
 #include <QUrl>
 
 namespace platform {
@@ -17,6 +18,13 @@ void ShellOpen(std::string_view target)
         }
     }
     desktop().openUrl(QUrl::fromLocalFile(text));
+}
+
+void ShellOpenFile(const std::string& path)
+{
+    if (path.empty()) // no file to show: a data folder that is not to be used, say
+        return;
+    desktop().openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
 }
 
 } // namespace platform

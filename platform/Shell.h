@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -8,5 +9,9 @@ namespace platform {
 // The target is handed over as one URL, never through a command line, and nothing is waited for
 // or reported.
 void ShellOpen(std::string_view target);
+
+// Opens the file at that path (the file system's bytes) with the desktop's default handler;
+// nothing for an empty path.
+void ShellOpenFile(const std::string& path);
 
 } // namespace platform

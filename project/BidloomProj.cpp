@@ -1,14 +1,11 @@
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
-#include "platform/Ansi.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "platform/QtDesktop.h"
 #include "project/StartArguments.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -22,7 +19,7 @@ int main(int argc, char* argv[])
     // terminal without a display and open no window.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << platform::ArgumentText(argv[i]);
     const StartArguments start = ParseStartArguments(arguments);
     if (start.action != StartArguments::Action::Run) {
         const bool usage = start.action == StartArguments::Action::Usage;
@@ -31,6 +28,8 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    // The name a screen reader gives the program, and the class of its X11 window.
+    QApplication::setApplicationName(QStringLiteral("Bidloom"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
     // A Wayland compositor takes the window's name and icon from the desktop entry of this id.
     QGuiApplication::setDesktopFileName(QStringLiteral(BIDLOOM_APP_ID));
@@ -47,14 +46,12 @@ int main(int argc, char* argv[])
                                 QGuiApplication::primaryScreen()->availableGeometry()));
         PagesDlg.show();
         // The file named on the command line, once the window is up and its own start-up load
-        // is done, as Load Ad loads a file the user picked.
+        // is done: the window then shows that file, not the default ad.
         if (start.file) {
-            const std::string path = platform::ansi::encode(
-                start.file->isEmpty() ? QString()
-                                      : QDir::cleanPath(QFileInfo(*start.file).absoluteFilePath()));
+            const std::string path = StartFilePath(*start.file);
             QTimer::singleShot(0, &PagesDlg, [&PagesDlg, path] {
                 try {
-                    LoadAdFileOrReport(PagesDlg, path);
+                    OpenAdFile(PagesDlg, path);
                 } catch (...) {
                     ShowCurrentException();
                 }

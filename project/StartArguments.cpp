@@ -1,6 +1,11 @@
 #include "project/StartArguments.h"
 
+#include "platform/FileNames.h"
+
 #include <QCommandLineParser>
+#include <QDir>
+
+#include <filesystem>
 
 namespace {
 
@@ -54,4 +59,16 @@ StartArguments ParseStartArguments(const QStringList& arguments)
     if (files.isEmpty())
         return {};
     return {StartArguments::Action::Run, files.front(), {}};
+}
+
+std::string StartFilePath(const QString& file)
+{
+    if (file.isEmpty())
+        return {};
+    // Qt's own absolute paths go through its lossy names; the current folder's bytes do not.
+    const QString path =
+        file.startsWith(u'/')
+            ? file
+            : platform::ArgumentText(std::filesystem::current_path().native()) + u'/' + file;
+    return platform::FileSystemName(QDir::cleanPath(path));
 }

@@ -75,8 +75,7 @@ int main(int argc, char* argv[])
 
     AdFields fields;
     fields[TextField::EdItemTitle] = argv[3];
-    const int result =
-        Generate(MakeValueList(fields), platform::ansi::encode(QString::fromLocal8Bit(argv[2])));
+    const int result = Generate(MakeValueList(fields), argv[2]);
     for (const auto& box : desktop.messageBoxes())
         std::printf("%s: %s\n", qPrintable(box.caption), qPrintable(box.text));
     return result == 1 && desktop.messageBoxes().empty() ? 0 : 1;

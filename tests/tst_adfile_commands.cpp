@@ -110,6 +110,8 @@ private Q_SLOTS:
     void loadAdCannotOpen();
     void loadNamedFile_data();
     void loadNamedFile();
+    void namesAsWritten_data();
+    void namesAsWritten();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -117,7 +119,7 @@ private:
                    Buttons buttons = Buttons::Ok);
     void expectQuestion()
     {
-        expectBox(0, messages::kClearFieldsQuestion, messages::kWarning, Buttons::YesNo);
+        expectBox(0, messages::kClearFieldsQuestion.text, messages::kWarning, Buttons::YesNo);
     }
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -189,7 +191,7 @@ void TestAdFileCommands::startUp()
     compareFields(form.ReadFields(), expected);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted));
     if (corrupted)
-        expectBox(0, messages::kAdFileCorrupted, messages::kOops);
+        expectBox(0, messages::kAdFileCorrupted.text, messages::kOops);
 }
 
 void TestAdFileCommands::newAd_data()
@@ -375,7 +377,7 @@ void TestAdFileCommands::saveAdFails()
     }
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
-    expectBox(0, messages::unableToSave(platform::ansi::encode(chosen)), messages::kError);
+    expectBox(0, messages::unableToSave(platform::ansi::encode(chosen)).text, messages::kError);
     QCOMPARE(readFile(oldFile), old);
     QCOMPARE(QDir(dir_->path()).entryList(kAllEntries), entries);
     QVERIFY(isCharDevice("/dev/full"));
@@ -467,7 +469,7 @@ void TestAdFileCommands::loadAd()
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(corrupted ? 2 : 1));
     expectQuestion();
     if (corrupted)
-        expectBox(1, messages::kAdFileCorrupted, messages::kOops);
+        expectBox(1, messages::kAdFileCorrupted.text, messages::kOops);
     QCOMPARE(desktop_->fileDialogs().size(), std::size_t(1));
     const auto& dialog = desktop_->fileDialogs().front();
     QCOMPARE(dialog.kind, FileDialogKind::Open);
@@ -522,38 +524,45 @@ void TestAdFileCommands::loadAdCannotOpen()
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
     expectQuestion();
-    expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)), messages::kError);
+    expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)).text, messages::kError);
     compareFields(form.ReadFields(), ad);
 }
 
 // A file named on the command line loads as Load Ad loads a file the user picked, without the
-// question before: the window is fresh.
+// question before; the window then shows that file alone, not the default ad loaded at start.
 void TestAdFileCommands::loadNamedFile_data()
 {
     QTest::addColumn<QString>("name");       // in the test's folder, or an absolute path
     QTest::addColumn<QByteArray>("content"); // null: the name is made otherwise, or not at all
-    QTest::addColumn<bool>("loads");         // the file's title replaces the window's
+    QTest::addColumn<AdFields>("expected");  // the window's fields after; empty title: as before
     QTest::addColumn<QString>("box");        // the one message shown, if any
 
-    const QByteArray ad = QByteArray::fromStdString(
-        EncodeAdFile(with(distinctAd(), {{TF::EdItemTitle, "from the file \x80"}})));
+    const AdFields fileAd = distinctAd("file", 0x030201);
+    const QByteArray ad = QByteArray::fromStdString(EncodeAdFile(fileAd));
+    // An ad file sets every field but the font, which stays a fresh window's.
+    const AdFields fromAd = with(fileAd, {{TF::cbAdFont, "Arial"}});
+    // A legacy file sets a few texts; the rest are a fresh window's, the description too.
+    const AdFields fromLegacy = with(AdFields(), {{TF::EdItemTitle, "from the file \x80"},
+                                                  {TF::EdDescription, "only this"},
+                                                  {TF::EdImage1, "samples/old.jpg"}});
+    const QByteArray legacy = "dropped\r\nfrom the file \x80\r\n\r\nsamples/old.jpg\r\n\r\n\r\n"
+                              "\r\n\r\n\r\n\r\nonly this\r\n";
     const QString unableToOpen = QStringLiteral("Unable to open");
-    QTest::newRow("an ad file") << QStringLiteral("ad.bdl") << ad << true << QString();
+    QTest::newRow("an ad file") << QStringLiteral("ad.bdl") << ad << fromAd << QString();
     QTest::newRow("blanks, quotes, a leading dash")
-        << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << ad << true << QString();
+        << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << ad << fromAd << QString();
     QTest::newRow("a legacy file")
-        << QStringLiteral("old.lwk") << QByteArray("dropped\r\nfrom the file \x80\r\n") << true
-        << QString();
-    QTest::newRow("a legacy file of 50000 letters")
-        << QStringLiteral("long.lwk") << QByteArray(50000, 'x') << false
+        << QStringLiteral("old.lwk") << legacy << fromLegacy << QString();
+    QTest::newRow("a legacy file of 50000 letters: what a fresh window shows")
+        << QStringLiteral("long.lwk") << QByteArray(50000, 'x') << AdFields()
         << QStringLiteral("Save file is corrupted. Can't continue to load.");
-    QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray() << false
+    QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray() << AdFields()
                              << unableToOpen;
-    QTest::newRow("a folder") << QStringLiteral("folder.bdl") << QByteArray() << false
+    QTest::newRow("a folder") << QStringLiteral("folder.bdl") << QByteArray() << AdFields()
                               << unableToOpen;
     QTest::newRow("a named pipe nobody writes to")
-        << QStringLiteral("pipe.bdl") << QByteArray() << false << unableToOpen;
-    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << false
+        << QStringLiteral("pipe.bdl") << QByteArray() << AdFields() << unableToOpen;
+    QTest::newRow("/dev/zero") << QStringLiteral("/dev/zero") << QByteArray() << AdFields()
                                << unableToOpen;
 }
 
@@ -561,7 +570,7 @@ void TestAdFileCommands::loadNamedFile()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    QFETCH(bool, loads);
+    QFETCH(AdFields, expected);
     QFETCH(QString, box);
 
     const QString file = QDir::isAbsolutePath(name) ? name : path(name);
@@ -572,23 +581,93 @@ void TestAdFileCommands::loadNamedFile()
     else if (name == QStringLiteral("pipe.bdl"))
         QCOMPARE(mkfifo(QFile::encodeName(file).constData(), 0600), 0);
 
+    // The default ad beside the program, loaded at start.
+    const AdFields defaultAd = distinctAd("default");
+    writeFile(path(QStringLiteral("Bidloom.bdl")),
+              QByteArray::fromStdString(EncodeAdFile(defaultAd)));
     TPagesDlg form;
-    const AdFields before = distinctAd();
-    form.WriteFields(before);
+    const AdFields before = form.ReadFields();
+    QCOMPARE(before[TF::EdItemTitle], defaultAd[TF::EdItemTitle]);
     if (!box.isEmpty())
         desktop_->queueAnswer(Answer::Ok);
-    LoadAdFileOrReport(form, platform::ansi::encode(file));
+    OpenAdFile(form, QFile::encodeName(file).toStdString());
 
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(box.isEmpty() ? 0 : 1));
     if (box == QStringLiteral("Unable to open"))
-        expectBox(0, messages::unableToOpen(platform::ansi::encode(file)), messages::kError);
+        expectBox(0, messages::unableToOpen(platform::ansi::encode(file)).text, messages::kError);
     else if (!box.isEmpty())
         expectBox(0, platform::ansi::encode(box), messages::kOops);
-    if (loads)
-        QCOMPARE(form.ReadFields()[TF::EdItemTitle], std::string("from the file \x80"));
-    else
-        compareFields(form.ReadFields(), before);
+    // A file that cannot be opened leaves the default ad as it was.
+    compareFields(form.ReadFields(), box == QStringLiteral("Unable to open") ? before : expected);
     QVERIFY(desktop_->fileDialogs().empty());
+}
+
+void TestAdFileCommands::namesAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("name"); // the file system's bytes, in the test's folder
+
+    QTest::newRow("a literal reference") << QByteArray("&#937;");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xce\xa9");
+}
+
+// A file name is the file system's bytes and goes there as it was picked or typed: a literal
+// "&#937;" is no "Ω", and a Latin-1 name, which Qt's dialog shows with U+FFFD, is the file the
+// user picked. Load Ad, the template chooser, Generate Ad, and an ad file saved and loaded again.
+void TestAdFileCommands::namesAsWritten()
+{
+    QFETCH(QByteArray, name);
+
+    const QByteArray folder = QFile::encodeName(dir_->path()) + '/';
+    const QString omega = dir_->filePath(QStringLiteral("\u03a9"));
+    // What Qt's file dialog gives for a file it lists.
+    const auto picked = [&folder](const QByteArray& file) {
+        return QFile::decodeName(folder + file);
+    };
+    writeFile(omega + QStringLiteral(".bdl"), QByteArray::fromStdString(EncodeAdFile(
+                                                  with(AdFields(), {{TF::EdItemTitle, "Omega"}}))));
+    writeFile(omega + QStringLiteral(".tem"), "<html>Omega's template</html>");
+    writeFileNamed(folder + name + ".bdl", QByteArray::fromStdString(EncodeAdFile(with(
+                                               AdFields(), {{TF::EdItemTitle, "as written"}}))));
+    writeFileNamed(folder + name + ".tem", "<html>{ITEM.TITLE.TEXT}'s template</html>");
+
+    TPagesDlg form;
+    desktop_->queueAnswer(Answer::No); // New Ad's question
+    desktop_->queueFileName(picked(name + ".bdl"));
+    form.btnLoadAdClick();
+    QCOMPARE(form.ReadFields()[TF::EdItemTitle], std::string("as written"));
+
+    desktop_->queueFileName(picked(name + ".tem"));
+    form.btnTemplateClick();
+    QCOMPARE(controlOf<platform::TEdit>(form, "edTemplate")->text(), picked(name + ".tem"));
+    desktop_->queueAnswer(Answer::Ok); // the notice
+    form.BtnGenAdClick();
+    QCOMPARE(desktop_->messageBoxes().back().caption, QStringLiteral("Notice"));
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("as written's template"));
+    desktop_->queueFileName(dir_->filePath(QStringLiteral("saved.bdl")));
+    form.btnSaveAdClick();
+
+    // Typed into the template box, a name is taken as it stands there.
+    controlOf<platform::TEdit>(form, "edTemplate")
+        ->setText(QFile::decodeName(name) + QStringLiteral(".tem"));
+    const QString current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    desktop_->queueAnswer(Answer::Ok);
+    form.BtnGenAdClick();
+    QVERIFY(QDir::setCurrent(current));
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("as written's template"));
+
+    // Loaded again, the ad saved names the same template. The ad file keeps its name as
+    // Windows-1252 text, which reads a literal "&#937;" as "Ω": where no such file is, the name
+    // is taken as the ad file keeps it.
+    QVERIFY(QFile::remove(omega + QStringLiteral(".tem")));
+    TPagesDlg again;
+    desktop_->queueAnswer(Answer::Yes);
+    desktop_->queueFileName(dir_->filePath(QStringLiteral("saved.bdl")));
+    again.btnLoadAdClick();
+    desktop_->queueAnswer(Answer::Ok);
+    again.BtnGenAdClick();
+    QCOMPARE(desktop_->clipboard(), QStringLiteral("as written's template"));
 }
 
 QTEST_MAIN(TestAdFileCommands)

@@ -1,5 +1,6 @@
 #include "core/ad/AdFile.h"
 #include "core/ad/ClipboardText.h"
+#include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "tests/support/ScriptedDesktop.h"
@@ -103,6 +104,10 @@ private Q_SLOTS:
     void check();
     void checkTheAdFilesTemplate_data();
     void checkTheAdFilesTemplate();
+    void templateFromTheProgramFolder_data();
+    void templateFromTheProgramFolder();
+    void namesAsWritten_data();
+    void namesAsWritten();
     void batch();
     void batchManyRows();
     void batchTemplateReadOnce_data();
@@ -118,9 +123,13 @@ private:
     // Runs the program in the fixtures' folder, or in the one given; "%TMP%" in an argument is
     // this test's folder. input, if any, goes to its standard input through a pipe.
     Run cli(QStringList arguments, const QString& folder = {}, const QByteArray* input = nullptr);
+    // The same with arguments of any bytes, in this test's folder: a QString argument would be
+    // UTF-8, so they go through a shell script.
+    Run cliBytes(const QList<QByteArray>& arguments);
     QString tmp(const QString& name) const { return dir_->filePath(name); }
 
     QString fixtures_;
+    QString program_; // the bidloom-cli that cli() runs
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
@@ -136,6 +145,7 @@ void TestCli::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    program_ = QStringLiteral(BIDLOOM_CLI);
 }
 
 void TestCli::cleanup()
@@ -149,11 +159,25 @@ Run TestCli::cli(QStringList arguments, const QString& folder, const QByteArray*
         argument.replace(QStringLiteral("%TMP%"), dir_->path());
     QProcess process;
     process.setWorkingDirectory(folder.isEmpty() ? fixtures_ : folder);
-    process.start(QStringLiteral(BIDLOOM_CLI), arguments);
+    process.start(program_, arguments);
     if (input != nullptr) {
         process.write(*input);
         process.closeWriteChannel();
     }
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+Run TestCli::cliBytes(const QList<QByteArray>& arguments)
+{
+    QByteArray script = "exec '" + QFile::encodeName(program_) + '\'';
+    for (const QByteArray& argument : arguments)
+        script += " '" + QByteArray(argument).replace('\'', "'\\''") + '\'';
+    writeFile(tmp(QStringLiteral("run.sh")), script + '\n');
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral("/bin/sh"), {tmp(QStringLiteral("run.sh"))});
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
@@ -239,15 +263,25 @@ void TestCli::generateMatchesTheWindow()
     std::string templatePath = fields[TextField::edTemplate];
     if (!templ.isEmpty()) {
         writeFile(tmp(QStringLiteral("t.tem")), templ);
-        templatePath = platform::ansi::encode(tmp(QStringLiteral("t.tem")));
+        templatePath = QFile::encodeName(tmp(QStringLiteral("t.tem"))).toStdString();
         arguments += {QStringLiteral("-t"), tmp(QStringLiteral("t.tem"))};
     }
 
-    // The window's Generate Ad, its out.htm in this test's folder.
+    // The window's Generate Ad, its out.htm in this test's folder. It takes no template with a
+    // NUL in it, which bidloom-cli expands as the language says.
     ScriptedDesktop desktop;
     desktop.setExecutablePath(tmp(QStringLiteral("bidloom")));
-    QCOMPARE(Generate(MakeValueList(fields), templatePath), 1);
-    const QByteArray window = readFile(tmp(QStringLiteral("out.htm")));
+    QByteArray window;
+    if (templ.contains('\0')) {
+        StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
+        StringSink expansion;
+        ExpandTemplate(MakeValueList(fields), in, expansion, [] {});
+        window = QByteArray::fromStdString(expansion.bytes());
+        QVERIFY(desktop.setClipboardText(platform::ansi::decode(ClipboardText(expansion.bytes()))));
+    } else {
+        QCOMPARE(Generate(MakeValueList(fields), templatePath), 1);
+        window = readFile(tmp(QStringLiteral("out.htm")));
+    }
     QVERIFY(!window.isEmpty());
 
     const Run ad =
@@ -292,6 +326,11 @@ void TestCli::generateFailures_data()
         << QStringList{generate, lamp, t, QStringLiteral("%TMP%/t.tem")}
         << ("<html>{" + QByteArray(50001, 'x') + "}{" + QByteArray(60000, 'y')) << 0
         << QByteArray("Generate:Exceeded field buf size\nGenerate:Exceeded field buf size\n");
+    // Reading this process's memory from address 0 opens fine and then fails. (The window takes
+    // no file of the kernel's for a template.)
+    QTest::newRow("a template that opens and cannot be read")
+        << QStringList{generate, lamp, t, QStringLiteral("/proc/self/mem")} << QByteArray() << 1
+        << QByteArray("Unable to read \"/proc/self/mem\"\n");
     QTest::newRow("Windows-1252 path shown as typed")
         << QStringList{generate, lamp, t, QStringLiteral("caf\u00e9 \u03a9.tem")} << QByteArray()
         << 1 << QByteArray("Unable to find \"caf\xc3\xa9 \xce\xa9.tem\"\n");
@@ -488,6 +527,142 @@ void TestCli::checkTheAdFilesTemplate()
              run.out.constData());
     QVERIFY2(run.out.contains(why), run.out.constData());
     QVERIFY2(run.out.contains("look at the template path on \"Preferences\""), run.out.constData());
+}
+
+void TestCli::templateFromTheProgramFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // in %TMP%/work/here; %AD% names the ad file
+    QTest::addColumn<QString>("named");         // the ad file's template; "%UP%": up to the root
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // empty: an ad-template finding, "%AD%:1:1: ..."
+    QTest::addColumn<QByteArray>("why"); // of the finding
+
+    const QString relative = QStringLiteral("templates/t.tem");
+    const QByteArray ad = "<html>beside: Lamp</html>";
+    const QStringList generate{QStringLiteral("generate"), QStringLiteral("%AD%")};
+    QTest::newRow("generate: the ad file's template")
+        << generate << relative << 0 << ad << QByteArray();
+    QTest::newRow("generate -t") << generate + QStringList{QStringLiteral("-t"), relative}
+                                 << QString() << 0 << ad << QByteArray();
+    QTest::newRow("generate: the current folder's first")
+        << generate << QStringLiteral("here.tem") << 0 << QByteArray("<html>here: Lamp</html>")
+        << QByteArray();
+    QTest::newRow("batch -t") << QStringList{QStringLiteral("batch"), QStringLiteral("%TMP%/a.csv"),
+                                             QStringLiteral("-t"),    relative,
+                                             QStringLiteral("-o"),    QStringLiteral("%TMP%/ads")}
+                              << QString() << 0 << QByteArray() << QByteArray();
+    QTest::newRow("check") << QStringList{QStringLiteral("check"), relative} << QString() << 0
+                           << QByteArray() << QByteArray();
+    const QStringList check{QStringLiteral("check"), QStringLiteral("here.tem"),
+                            QStringLiteral("--ad"), QStringLiteral("%AD%")};
+    QTest::newRow("check --ad: the environment, from the program's folder")
+        << check << QStringLiteral("%UP%proc/self/environ") << 1 << QByteArray()
+        << QByteArray("lies on a file system of the kernel's");
+    QTest::newRow("check --ad: a text of the kernel's")
+        << check << QStringLiteral("/proc/self/status") << 1 << QByteArray()
+        << QByteArray("lies on a file system of the kernel's");
+    QTest::newRow("check --ad: a template beside the program")
+        << check << relative << 0 << QByteArray() << QByteArray();
+}
+
+// An ad file names its template relative to where it was made: every command finds it as the
+// window does, from the current folder or else from the program's, bidloom-cli's own folder.
+void TestCli::templateFromTheProgramFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, why);
+
+    // bidloom-cli in a folder of its own, one level below this test's folder, started two levels
+    // below it: a path up to the root from the program's folder is not one from the current
+    // folder.
+    const QString program = tmp(QStringLiteral("program"));
+    QVERIFY(QDir().mkpath(program + QStringLiteral("/templates")));
+    QVERIFY(QFile::copy(QStringLiteral(BIDLOOM_CLI), program + QStringLiteral("/bidloom-cli")));
+    program_ = program + QStringLiteral("/bidloom-cli");
+    writeFile(program + QStringLiteral("/templates/t.tem"),
+              "<html>beside: {ITEM.TITLE.TEXT}</html>");
+    const QString here = tmp(QStringLiteral("work/here"));
+    QVERIFY(QDir().mkpath(here));
+    writeFile(here + QStringLiteral("/here.tem"), "<html>here: {ITEM.TITLE.TEXT}</html>");
+    writeFile(tmp(QStringLiteral("a.csv")), "ITEM.TITLE.TEXT\r\nLamp\r\n");
+    named.replace(QStringLiteral("%UP%"), QStringLiteral("../").repeated(program.count(u'/')));
+    QVERIFY(!QFileInfo::exists(here + u'/' + named) || !named.startsWith(u'.'));
+    AdFields fields;
+    fields[TextField::EdItemTitle] = "Lamp";
+    fields[TextField::edTemplate] = platform::ansi::encode(named);
+    const QString adFile = tmp(QStringLiteral("shared.bdl"));
+    writeFile(adFile, QByteArray::fromStdString(EncodeAdFile(fields)));
+    arguments.replaceInStrings(QStringLiteral("%AD%"), adFile);
+
+    const Run run = cli(arguments, here);
+    QCOMPARE(run.exitCode, exitCode);
+    if (arguments.front() == u"batch") {
+        QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))),
+                 QByteArray("<html>beside: Lamp</html>"));
+        return;
+    }
+    QCOMPARE(run.err, QByteArray());
+    if (why.isEmpty()) {
+        QCOMPARE(run.out, out);
+        return;
+    }
+    QVERIFY2(run.out.startsWith(adFile.toUtf8() + ":1:1: ad-template: "), run.out.constData());
+    QVERIFY2(run.out.contains(why), run.out.constData());
+}
+
+void TestCli::namesAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("name"); // of the ad file or the template, without its extension
+    QTest::addColumn<QByteArray>("command");
+
+    for (const char* command : {"show", "generate", "generate -t", "batch -t"}) {
+        QTest::addRow("%s, a literal reference", command)
+            << QByteArray("&#937;") << QByteArray(command);
+        QTest::addRow("%s, Latin-1", command) << QByteArray("caf\xe9") << QByteArray(command);
+        QTest::addRow("%s, UTF-8", command) << QByteArray("caf\xc3\xa9") << QByteArray(command);
+    }
+}
+
+// A file named on the command line is the file of those bytes: a literal "&#937;" is no "Ω"
+// (whose file is there too), and a Latin-1 name is no name with U+FFFD in it.
+void TestCli::namesAsWritten()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, command);
+
+    const QByteArray folder = QFile::encodeName(dir_->path()) + '/';
+    const auto adFile = [](const char* title, const QByteArray& templ) {
+        AdFields fields;
+        fields[TextField::EdItemTitle] = title;
+        fields[TextField::edTemplate] = templ.toStdString();
+        return QByteArray::fromStdString(EncodeAdFile(fields));
+    };
+    writeFileNamed(folder + "\xce\xa9.bdl", adFile("Omega", "\xce\xa9.tem"));
+    writeFileNamed(folder + "\xce\xa9.tem", "<html>the wrong template</html>");
+    writeFileNamed(folder + name + ".bdl", adFile("as written", "plain.tem"));
+    writeFileNamed(folder + name + ".tem", "<html>{ITEM.TITLE.TEXT}'s template</html>");
+    writeFile(tmp(QStringLiteral("plain.tem")), "<html>{ITEM.TITLE.TEXT}, plain</html>");
+    writeFile(tmp(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\r\nrow\r\n");
+
+    Run run;
+    if (command == "show") {
+        run = cliBytes({"show", name + ".bdl"});
+        QVERIFY2(run.out.startsWith("ITEM.TITLE.TEXT=as written\n"), run.out.constData());
+    } else if (command == "generate") {
+        run = cliBytes({"generate", name + ".bdl"});
+        QCOMPARE(run.out, QByteArray("<html>as written, plain</html>"));
+    } else if (command == "generate -t") {
+        run = cliBytes({"generate", "\xce\xa9.bdl", "-t", name + ".tem"});
+        QCOMPARE(run.out, QByteArray("<html>Omega's template</html>"));
+    } else {
+        run = cliBytes({"batch", "rows.csv", "-t", name + ".tem", "-o", "ads"});
+        QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))),
+                 QByteArray("<html>row's template</html>"));
+    }
+    QCOMPARE(run.exitCode, 0);
 }
 
 void TestCli::batch()

@@ -53,7 +53,10 @@ private Q_SLOTS:
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
-    std::string adPath() const { return platform::ansi::encode(path(QStringLiteral("ad.bdl"))); }
+    std::string adPath() const
+    {
+        return QFile::encodeName(path(QStringLiteral("ad.bdl"))).toStdString();
+    }
     // Save Ad and Load Ad still do their work after whatever the window went through.
     void windowStillWorks(TPagesDlg& form);
 
@@ -240,8 +243,9 @@ void TestFaultsAdFile::loadTooLarge()
 
     QCOMPARE(form.ReadFields(), before);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
-    QCOMPARE(desktop_->messageBoxes()[1].text,
-             platform::ansi::decodeText(messages::tooLargeForAdFile(platform::ansi::encode(file))));
+    QCOMPARE(
+        desktop_->messageBoxes()[1].text,
+        platform::ansi::decodeText(messages::tooLargeForAdFile(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
     windowStillWorks(form);
 }
@@ -273,7 +277,7 @@ void TestFaultsAdFile::loadNamedPipe()
     QCOMPARE(form.ReadFields(), before);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
     QCOMPARE(desktop_->messageBoxes()[1].text,
-             platform::ansi::decodeText(messages::unableToOpen(platform::ansi::encode(pipe))));
+             platform::ansi::decodeText(messages::unableToOpen(platform::ansi::encode(pipe)).text));
     QCOMPARE(desktop_->messageBoxes()[1].caption, QStringLiteral("Error!"));
     windowStillWorks(form);
 }

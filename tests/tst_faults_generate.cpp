@@ -107,7 +107,7 @@ std::string TestFaultsGenerate::templateAt(const QByteArray& bytes)
 {
     const QString file = path(QStringLiteral("t.tem"));
     writeFile(file, bytes);
-    return platform::ansi::encode(file);
+    return QFile::encodeName(file).toStdString();
 }
 
 void TestFaultsGenerate::outHtmCannotBeCreated_data()
@@ -153,6 +153,8 @@ void TestFaultsGenerate::oddTemplates_data()
     QByteArray noise(3 * qsizetype(kTemplateChunkSize) + 17, Qt::Uninitialized);
     QRandomGenerator random(20261218);
     random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    // All but NUL, which no template holds.
+    noise.replace('\0', '\x01');
     QTest::newRow("binary noise over several chunks") << noise << 0;
     // Opened in the first chunk, never closed: the rest of the file is one field name.
     QByteArray unclosed = "<html>kept{" + QByteArray(5 * qsizetype(kTemplateChunkSize), 'x');
@@ -268,10 +270,10 @@ void TestFaultsGenerate::templateNotARegularFile()
     QCOMPARE(readFile(path(QStringLiteral("out.htm"))), QByteArray());
 
     // In this process too: a box, and the window goes on.
-    QCOMPARE(Generate(titled("Lamp"), platform::ansi::encode(file)), 0);
+    QCOMPARE(Generate(titled("Lamp"), QFile::encodeName(file).toStdString()), 0);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     QCOMPARE(desktop_->messageBoxes()[0].text,
-             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file))));
+             platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
     QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
 }

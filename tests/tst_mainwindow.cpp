@@ -7,6 +7,7 @@
 #include "tests/support/TestFiles.h"
 #include "tests/support/WindowControls.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
@@ -126,6 +127,9 @@ private Q_SLOTS:
     void noTwoControlsOverlap();
     void captionsFit();
     void colourButtonsShowTheirColours();
+    void colourSwatchOutlined_data();
+    void colourSwatchOutlined();
+    void sizeListFollowsText();
     void accessibleNames();
     void resizingMovesNoControl();
     void tabOrder_data();
@@ -534,6 +538,11 @@ void TestMainWindow::noTwoControlsOverlap()
 
 void TestMainWindow::captionsFit()
 {
+    // Run also where fontconfig offers a single face: then every caption is drawn in it.
+    if (const QString face = qEnvironmentVariable("BIDLOOM_TEST_ONLY_FACE"); !face.isEmpty()) {
+        for (const char* name : {"Label1", "btnHelp", "StaticText2"})
+            QCOMPARE(QFontInfo(control(name)->font()).family(), face);
+    }
     int measured = 0;
     for (const char* panel : kPanels) {
         showPanel(panel);
@@ -636,6 +645,64 @@ void TestMainWindow::colourButtonsShowTheirColours()
     QCOMPARE(form_->ColorOf(ColorField::TitleColor), Color(0x800000FF));
 }
 
+void TestMainWindow::colourSwatchOutlined_data()
+{
+    QTest::addColumn<QColor>("colour");
+    QTest::newRow("white, the background's default") << QColor(Qt::white);
+    QTest::newRow("black, the texts' default") << QColor(Qt::black);
+    QTest::newRow("the page's own grey") << QApplication::palette().color(QPalette::Window);
+    QTest::newRow("middle grey") << QColor(0x80, 0x80, 0x80);
+    QTest::newRow("yellow") << QColor(Qt::yellow);
+    QTest::newRow("navy") << QColor(Qt::darkBlue);
+}
+
+// The colour's line lies inside an outline that stands apart from it, whatever the colour: a
+// white one is seen on the light page too.
+void TestMainWindow::colourSwatchOutlined()
+{
+    QFETCH(QColor, colour);
+    const auto luma = [](const QColor& c) {
+        return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+    };
+    showPanel("TabSheet3");
+    form_->SetColor(ColorField::BckGndColor,
+                    Color::fromRgb(colour.red(), colour.green(), colour.blue()));
+    const QImage image = control("btnBckGndColor")->grab().toImage();
+    const int middle = image.height() / 2;
+    QCOMPARE(image.pixelColor(image.width() - 2, middle), colour);
+    for (const QPoint at :
+         {QPoint(0, middle), QPoint(image.width() - 1, middle), QPoint(image.width() / 2, 0),
+          QPoint(image.width() / 2, image.height() - 1)}) {
+        const QColor outline = image.pixelColor(at);
+        QVERIFY2(qAbs(luma(outline) - luma(colour)) >= 120,
+                 qPrintable(QString(outline.name() + QStringLiteral(" around ") + colour.name())));
+    }
+}
+
+void TestMainWindow::sizeListFollowsText()
+{
+    showPanel("TabSheet1");
+    auto* size = control<platform::TComboBox>("cbTitleSize");
+    const auto highlighted = [size] {
+        size->showPopup();
+        const QString item = size->view()->currentIndex().data().toString();
+        const bool selected = size->view()->selectionModel()->hasSelection();
+        size->hidePopup();
+        return selected || !item.isEmpty() ? item : QStringLiteral("(none)");
+    };
+    // The first start's "5", one set as an ad file's is, one typed, one that is no item.
+    QCOMPARE(highlighted(), QStringLiteral("5"));
+    size->SetText("2");
+    QCOMPARE(highlighted(), QStringLiteral("2"));
+    size->lineEdit()->selectAll();
+    QTest::keyClicks(size->lineEdit(), QStringLiteral("7"));
+    QCOMPARE(highlighted(), QStringLiteral("7"));
+    size->SetText("9");
+    QCOMPARE(highlighted(), QStringLiteral("(none)"));
+    // Opening the list changes no text.
+    QCOMPARE(size->Text(), std::string("9"));
+}
+
 void TestMainWindow::accessibleNames()
 {
     // Every control that takes the focus, on every page, has a name of its own.
@@ -666,8 +733,8 @@ void TestMainWindow::accessibleNames()
         {"EdDescription", "Description", QAccessible::EditableText},
         {"cbTitleSize", "Title size", QAccessible::ComboBox},
         {"EDName", "Affiliate ID", QAccessible::EditableText},
-        {"btnTitleColor", "Title colour", QAccessible::Button},
-        {"btnYourAuctionColor", "Your Auction ID colour", QAccessible::Button},
+        {"btnTitleColor", "Title Color", QAccessible::Button},
+        {"btnYourAuctionColor", "Your Auction ID Color", QAccessible::Button},
         {"btnBckGndColor", "Ad Background Color", QAccessible::Button},
         {"Image1", "Visit us on the web", QAccessible::Link},
         {"Image2", "Visit us on the web", QAccessible::Link},
@@ -679,15 +746,24 @@ void TestMainWindow::accessibleNames()
         QCOMPARE(accessible->text(QAccessible::Name), QString::fromLatin1(spoken));
         QCOMPARE(accessible->role(), role);
     }
-    // Every colour button is named, and the hints are the descriptions.
-    for (const auto& [name, field] : kColourButtons)
-        QVERIFY(!QAccessible::queryAccessibleInterface(control(name))
-                     ->text(QAccessible::Name)
-                     .isEmpty());
+    // Every colour button is named, with the captions' spelling, and the hints are the
+    // descriptions.
+    for (const auto& [name, field] : kColourButtons) {
+        const QString spoken =
+            QAccessible::queryAccessibleInterface(control(name))->text(QAccessible::Name);
+        QVERIFY2(spoken.endsWith(u" Color"), qPrintable(spoken));
+    }
+    for (const QString& name : names)
+        QVERIFY2(!name.contains(u"colour", Qt::CaseInsensitive), qPrintable(name));
     for (const Seen& seen : kSeen)
         QCOMPARE(QAccessible::queryAccessibleInterface(control(seen.name))
                      ->text(QAccessible::Description),
                  QString::fromLatin1(seen.hint));
+
+    // The window is announced as a window, by its caption.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form_.get());
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Bidloom"));
 
     // Pressing a link through the screen reader clicks it.
     QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(control("Image2"));

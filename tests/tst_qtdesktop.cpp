@@ -28,6 +28,8 @@ private Q_SLOTS:
     void dialogsLeaveNoFolder();
     void typedFullPath_data();
     void typedFullPath();
+    void startFolder_data();
+    void startFolder();
 
 private:
     QString configHome_;
@@ -139,10 +141,54 @@ void TestQtDesktop::typedFullPath()
     });
 
     platform::QtDesktop desktop;
-    const auto chosen = desktop.chooseFile({kind, folder.filePath(offered), QString(), filter});
+    const auto chosen =
+        desktop.chooseFile({kind, folder.filePath(offered), QString(), filter, QString()});
     QVERIFY(typedIn);
     QVERIFY2(chosen.has_value(), "Enter did not take the typed path");
     QCOMPARE(*chosen, path);
+}
+
+void TestQtDesktop::startFolder_data()
+{
+    QTest::addColumn<bool>("nameOffered");
+    QTest::newRow("no name yet: the folder asked for") << false;
+    QTest::newRow("the last name chosen: its own folder") << true;
+}
+
+// The dialog opens in the folder asked for until a name has been chosen, and a bare name typed
+// there is a file of that folder.
+void TestQtDesktop::startFolder()
+{
+    QFETCH(bool, nameOffered);
+    const QTemporaryDir start;
+    const QTemporaryDir other;
+    const QString expected = nameOffered ? other.path() : start.path();
+    QString shown;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        shown = dialog->directory().absolutePath();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit == nullptr) {
+            dialog->reject();
+            return;
+        }
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("mine.bdl"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    platform::QtDesktop desktop;
+    const auto chosen =
+        desktop.chooseFile({platform::FileDialogKind::Save,
+                            nameOffered ? other.filePath(QStringLiteral("last.bdl")) : QString(),
+                            QString(), QStringLiteral("Bidloom (*.bdl)|*.bdl"), start.path()});
+    QCOMPARE(shown, expected);
+    QVERIFY(chosen.has_value());
+    QCOMPARE(*chosen, expected + QStringLiteral("/mine.bdl"));
 }
 
 int main(int argc, char* argv[])

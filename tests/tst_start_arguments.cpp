@@ -1,5 +1,8 @@
+#include "platform/FileNames.h"
 #include "project/StartArguments.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -16,6 +19,8 @@ private Q_SLOTS:
     void parse();
     void program_data();
     void program();
+    void fileAsWritten_data();
+    void fileAsWritten();
 };
 
 void TestStartArguments::parse_data()
@@ -116,6 +121,35 @@ void TestStartArguments::program()
     QCOMPARE(program.exitCode(), exitCode);
     QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
     QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.contains(err), qPrintable(stdErr));
+}
+
+void TestStartArguments::fileAsWritten_data()
+{
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<QByteArray>("path"); // after the current folder's, when relative
+
+    QTest::newRow("a literal reference") << QByteArray("&#937;.bdl") << QByteArray("/&#937;.bdl");
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.bdl") << QByteArray("/caf\xe9.bdl");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xce\xa9.bdl")
+                           << QByteArray("/caf\xc3\xa9 \xce\xa9.bdl");
+    QTest::newRow("no UTF-8 at all, absolute") << QByteArray("/x/\xff\xfe\xc0\x80\xed\xa0\x80.bdl")
+                                               << QByteArray("/x/\xff\xfe\xc0\x80\xed\xa0\x80.bdl");
+    QTest::newRow("cleaned") << QByteArray("./a//b/../caf\xe9.bdl") << QByteArray("/a/caf\xe9.bdl");
+}
+
+// bidloom FILE loads the file of those bytes, as Load Ad loads the file picked.
+void TestStartArguments::fileAsWritten()
+{
+    QFETCH(QByteArray, argument);
+    QFETCH(QByteArray, path);
+
+    const StartArguments start =
+        ParseStartArguments({platform::ArgumentText("bidloom"), platform::ArgumentText("--"),
+                             platform::ArgumentText(argument.toStdString())});
+    QVERIFY(start.file);
+    const QByteArray expected =
+        path.startsWith(argument.left(1)) ? path : QFile::encodeName(QDir::currentPath()) + path;
+    QCOMPARE(QByteArray::fromStdString(StartFilePath(*start.file)), expected);
 }
 
 QTEST_GUILESS_MAIN(TestStartArguments)

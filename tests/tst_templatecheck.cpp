@@ -37,36 +37,48 @@ QByteArray framed(const QByteArray& body)
     return "<html>" + body + "</html>";
 }
 
-// The tokens as a list: "<name attr=value>" for a tag ("(unclosed)" when the input ends in it),
-// 'text', "comment ..." and "odd" where the quoting is odd; "~" marks the alternate reading.
+// The tokens as a list: "<name attr=value>" for a tag ("(unclosed)" when the input ends in
+// it), "svg:" or "math:" before the name of a foreign element, 'text', "text of <name>: '...'"
+// for what a raw text element holds, "comment ..." and "odd" where the quoting is odd; "#"
+// marks what lies inert in a <template>.
 class TokenRecorder : public HtmlTokenHandler
 {
 public:
     explicit TokenRecorder(std::string_view html) : html_(html) {}
 
-    void tagStart(std::string_view name, bool endTag, std::size_t, bool alternate) override
+    void tagStart(std::string_view name, bool endTag, std::size_t, Namespace ns,
+                  bool inert) override
     {
-        add(alternate, QLatin1StringView(endTag ? "</" : "<") + bytes(name));
+        const QString prefix = ns == Namespace::Svg      ? QStringLiteral("svg:")
+                               : ns == Namespace::MathMl ? QStringLiteral("math:")
+                                                         : QString();
+        add(inert, QLatin1StringView(endTag ? "</" : "<") + prefix + bytes(name));
     }
-    void attribute(std::string_view name, std::string_view value, std::size_t, std::size_t,
-                   bool) override
+    void attribute(std::string_view name, std::string_view value, std::size_t, std::size_t) override
     {
         tokens_.back() += u' ' + bytes(name) + u'=' + bytes(value);
     }
-    void tagEnd(std::size_t, bool closed, bool) override
+    void tagEnd(std::size_t, bool closed) override
     {
         tokens_.back() += closed ? QStringLiteral(">") : QStringLiteral(" (unclosed)");
     }
-    void text(std::size_t offset, std::size_t length, bool alternate) override
+    void text(std::size_t offset, std::size_t length, bool inert) override
     {
-        add(alternate, u'\'' + bytes(html_.substr(offset, length)) + u'\'');
+        add(inert, u'\'' + bytes(html_.substr(offset, length)) + u'\'');
     }
-    void comment(std::size_t offset, std::size_t end, bool closed, bool alternate) override
+    void elementText(std::string_view element, std::size_t offset, std::size_t length, bool closed,
+                     bool inert) override
     {
-        add(alternate, QStringLiteral("comment ") + bytes(html_.substr(offset, end - offset)) +
-                           (closed ? QString() : QStringLiteral(" (unclosed)")));
+        add(inert, QStringLiteral("text of <") + bytes(element) + QStringLiteral(">: '") +
+                       bytes(html_.substr(offset, length)) + u'\'' +
+                       (closed ? QString() : QStringLiteral(" (unclosed)")));
     }
-    void oddQuoting(std::size_t, bool alternate) override { add(alternate, QStringLiteral("odd")); }
+    void comment(std::size_t offset, std::size_t end, bool closed) override
+    {
+        add(false, QStringLiteral("comment ") + bytes(html_.substr(offset, end - offset)) +
+                       (closed ? QString() : QStringLiteral(" (unclosed)")));
+    }
+    void oddQuoting(std::size_t) override { add(false, QStringLiteral("odd")); }
 
     QStringList tokens() const { return tokens_; }
 
@@ -75,9 +87,9 @@ private:
     {
         return QString::fromLatin1(text.data(), qsizetype(text.size()));
     }
-    void add(bool alternate, const QString& token)
+    void add(bool inert, const QString& token)
     {
-        tokens_ += (alternate ? QStringLiteral("~") : QString()) + token;
+        tokens_ += (inert ? QStringLiteral("#") : QString()) + token;
     }
 
     std::string_view html_;
@@ -125,6 +137,15 @@ private Q_SLOTS:
     void manyFindingsOfOneRule();
     void badInput_data();
     void badInput();
+    void browserReadings_data();
+    void browserReadings();
+    void messagesNameWhatTheyFound_data();
+    void messagesNameWhatTheyFound();
+    void marketplaceSitesAreOnSite_data();
+    void marketplaceSitesAreOnSite();
+    void namedTemplate_data();
+    void namedTemplate();
+    void everyRuleIsInTheReadme();
 };
 
 void TestTemplateCheck::templateFindings_data()
@@ -149,9 +170,30 @@ void TestTemplateCheck::templateFindings_data()
                                      << QStringList{QStringLiteral("3:4 unknown-placeholder"),
                                                     QStringLiteral("4:3 unknown-placeholder")};
     QTest::newRow("style sheet") << framed("<style>body {color: red; margin: 0}</style>")
-                                 << QStringList{QStringLiteral("1:19 swallowed-block")};
+                                 << strings({"1:7 style-sheet", "1:19 swallowed-block"});
     QTest::newRow("script") << framed("<script>\nif (a) { go(); }\n</script>")
-                            << QStringList{QStringLiteral("2:8 swallowed-block")};
+                            << strings({"1:7 no-script", "2:8 swallowed-block"});
+    QTest::newRow("active content in the template's own markup")
+        << framed("<script>go()</script><img src=\"{IMAGE1.TEXT}\" onerror=go()><iframe>")
+        << strings({"1:7 no-script", "1:53 no-event-handler", "1:66 no-iframe",
+                    "1:66 unclosed-markup"});
+    QTest::newRow("addresses and sizes wait for their values")
+        << framed("<img src=\"{IMAGE1.TEXT}\" width=\"{ITEM.TITLE.SIZE}0\"><a "
+                  "href=\"http://{HOMEPAGE.TEXT}\">x</a><p style=\"width:{ITEM.TITLE.SIZE}000px\">")
+        << QStringList();
+    QTest::newRow("markup that needs no values is judged")
+        << framed("<img src=\"http://x.example/a.jpg\" width=900>")
+        << strings({"1:12 https-only", "1:41 fixed-size"});
+    QTest::newRow("a name longer than the engine keeps")
+        << framed("{" + QByteArray(int(kFieldNameLimit) + 1, 'x') + "}")
+        << strings({"1:7 field-name-too-long", "1:7 unknown-placeholder"});
+    QTest::newRow("a name cut at the limit still ends at its NUL")
+        << framed("{ITEM.TITLE.TEXT" + QByteArray(1, '\0') + QByteArray(int(kFieldNameLimit), 'x') +
+                  "}")
+        << strings({"1:7 field-name-too-long"});
+    QTest::newRow("an unclosed name longer than the limit")
+        << QByteArray("<html>{") + QByteArray(int(kFieldNameLimit) + 1, 'x')
+        << strings({"1:7 field-name-too-long", "1:7 unclosed-brace", "1:50002 html-frame"});
     QTest::newRow("unclosed brace") << QByteArray("<html>{ITEM.TITLE.TEXT</html>")
                                     << QStringList{QStringLiteral("1:7 unclosed-brace")};
     QTest::newRow("nested conditions")
@@ -171,7 +213,7 @@ void TestTemplateCheck::templateFindings_data()
                               << QStringList{QStringLiteral("1:1 html-frame"),
                                              QStringLiteral("1:18 ") + frameEnd};
     QTest::newRow("line break after the closing tag")
-        << QByteArray("<html>x</html>\r\n") << QStringList{QStringLiteral("1:10 html-frame")};
+        << QByteArray("<html>x</html>\r\n") << strings({"1:8 document-tag", "1:10 html-frame"});
     QTest::newRow("empty template")
         << QByteArray()
         << QStringList{QStringLiteral("1:1 html-frame"), QStringLiteral("1:1 html-frame")};
@@ -300,7 +342,7 @@ void TestTemplateCheck::tokens_data()
         << strings({"'a'", "comment <!-- <script> -->", "'b'"});
     QTest::newRow("a quote inside an unquoted value")
         << QByteArray("<script x=a\"b>go()</script>")
-        << strings({"<script", "odd x=a\"b>", "'go()'", "~'go()'", "</script>"});
+        << strings({"<script", "odd x=a\"b>", "text of <script>: 'go()'", "</script>"});
     QTest::newRow("a value that runs to the \">\"")
         << QByteArray("<img src=x onerror=alert(1)//\">")
         << strings({"<img src=x", "odd onerror=alert(1)//\">"});
@@ -325,15 +367,59 @@ void TestTemplateCheck::tokens_data()
         << QByteArray("<A\nHREF\n=\n'x'\tONCLICK=y>") << strings({"<a href=x onclick=y>"});
     QTest::newRow("raw text ends at its own end tag only")
         << QByteArray("<textarea><b>x</TEXTAREA >y<style>a</styles></style>")
-        << strings({"<textarea>", "'<b>x'", "~<b>", "~'x'", "</textarea>", "'y'", "<style>",
-                    "'a</styles>'", "~'a'", "~</styles>", "</style>"});
+        << strings({"<textarea>", "text of <textarea>: '<b>x'", "</textarea>", "'y'", "<style>",
+                    "text of <style>: 'a</styles>'", "</style>"});
     QTest::newRow("an end tag inside a value ends raw text")
         << QByteArray("<noscript><p title=\"</noscript><img onerror=x>\">")
-        << strings({"<noscript>", "'<p title=\"'", "~<p title= (unclosed)", "</noscript>",
+        << strings({"<noscript>", "text of <noscript>: '<p title=\"'", "</noscript>",
                     "<img onerror=x>", "'\">'"});
     QTest::newRow("plaintext never ends")
         << QByteArray("<plaintext></plaintext><b>")
-        << strings({"<plaintext>", "'</plaintext><b>'", "~</plaintext>", "~<b>"});
+        << strings({"<plaintext>", "text of <plaintext>: '</plaintext><b>' (unclosed)"});
+    QTest::newRow("foreign content: no raw text, CDATA, self-closing")
+        << QByteArray("<svg><style><a></style><![CDATA[<i>]]><circle/><p>")
+        << strings({"<svg:svg>", "<svg:style>", "<svg:a>", "</svg:style>", "'<i>'", "<svg:circle>",
+                    "<p>"});
+    QTest::newRow("an integration point reads HTML")
+        << QByteArray("<svg><title><style><a></style></title><desc><x></x></desc><foreignObject>"
+                      "<y><svg><rect></svg><z>")
+        << strings({"<svg:svg>", "<svg:title>", "<style>", "text of <style>: '<a>'", "</style>",
+                    "</svg:title>", "<svg:desc>", "<x>", "</x>", "</svg:desc>",
+                    "<svg:foreignobject>", "<y>", "<svg:svg>", "<svg:rect>", "</svg:svg>", "<z>"});
+    QTest::newRow("MathML text integration points, and <font> with a size")
+        << QByteArray("<math><mi><b></b><mglyph></mi><style><font size=1><font>")
+        << strings({"<math:math>", "<math:mi>", "<b>", "</b>", "<math:mglyph>", "</math:mi>",
+                    "<math:style>", "<font size=1>", "<font>"});
+    QTest::newRow("an end tag of HTML ends foreign content")
+        << QByteArray("<div><svg><g></div><style><i></style>")
+        << strings({"<div>", "<svg:svg>", "<svg:g>", "</div>", "<style>", "text of <style>: '<i>'",
+                    "</style>"});
+    QTest::newRow("end tags find their element through nesting")
+        << QByteArray("<svg><a><a></a><style></style></a></svg><style><i></style>")
+        << strings({"<svg:svg>", "<svg:a>", "<svg:a>", "</svg:a>", "<svg:style>", "</svg:style>",
+                    "</svg:a>", "</svg:svg>", "<style>", "text of <style>: '<i>'", "</style>"});
+    QTest::newRow("an end tag stops at an integration point")
+        << QByteArray("<b><svg><desc><i></b><style><u></style>")
+        << strings({"<b>", "<svg:svg>", "<svg:desc>", "<i>", "</b>", "<style>",
+                    "text of <style>: '<u>'", "</style>"});
+    QTest::newRow("end tags found deep in the stack")
+        << QByteArray("<div>") + QByteArray("<b>").repeated(40) + "<svg>" +
+               QByteArray("<g>").repeated(40) +
+               "</b><style><i></style></svg></div><style><u></style>"
+        << QStringList() + QStringList(QStringLiteral("<div>")) +
+               QStringList(41, QStringLiteral("<b>")).mid(1) +
+               QStringList{QStringLiteral("<svg:svg>")} +
+               QStringList(40, QStringLiteral("<svg:g>")) +
+               strings({"</b>", "<style>", "text of <style>: '<i>'", "</style>", "</svg>", "</div>",
+                        "<style>", "text of <style>: '<u>'", "</style>"});
+    QTest::newRow("template content is inert, to its end tag")
+        << QByteArray("<template><img><template></template>x</template>y")
+        << strings({"<template>", "#<img>", "#<template>", "#</template>", "#'x'", "</template>",
+                    "'y'"});
+    QTest::newRow("the first of two attributes of a name wins")
+        << QByteArray("<a HREF=1 href=2 b=3 B=4>") << strings({"<a href=1 b=3>"});
+    QTest::newRow("image is read as img")
+        << QByteArray("<image src=x>") << strings({"<img src=x>"});
     QTest::newRow("the input ends in a tag")
         << QByteArray("<x y=\"z") << strings({"<x y=z (unclosed)"});
     QTest::newRow("a lone \"<\"") << QByteArray("<") << strings({"'<'"});
@@ -363,7 +449,10 @@ void TestTemplateCheck::references_data()
     QTest::newRow("not references")
         << QByteArray("& &# &#x; &nosuch;") << QByteArray("& &# &#x; &nosuch;");
     QTest::newRow("past ASCII, one stand-in")
-        << QByteArray("&#233;&#99999999999;") << QByteArray("\x1A\x1A");
+        << QByteArray("&#233;&#99999999999;&#0;") << QByteArray("\x80\x80\x80");
+    QTest::newRow("a NUL is no control character") << QByteArray("a\0b", 3)
+                                                   << QByteArray("a\x80"
+                                                                 "b");
 }
 
 void TestTemplateCheck::references()
@@ -401,7 +490,7 @@ void TestTemplateCheck::walkedPast_data()
     QTest::newRow("an end tag inside a value of <noscript>")
         << framed("<noscript><p title=\"</noscript><img src=https://x.example/a.jpg "
                   "onerror=go()>\"></noscript>")
-        << strings({"1:17 unclosed-markup", "1:71 no-event-handler"});
+        << strings({"1:71 no-event-handler"});
     QTest::newRow("markup inside <style>, as <svg> reads it")
         << framed("<svg><style><img src=https://x.example/a.jpg onerror=go()></style></svg>")
         << strings({"1:12 style-sheet", "1:52 no-event-handler"});
@@ -511,10 +600,10 @@ void TestTemplateCheck::manyFindingsOfOneRule()
 {
     QByteArray ad = "<html>";
     for (std::size_t i = 0; i < kFindingsPerRule + 50; ++i)
-        ad += "<script>\n";
+        ad += "<embed>\n";
     const QStringList findings = located(checkedForSite(ad + "</html>"));
     QCOMPARE(findings.size(), qsizetype(kFindingsPerRule + 1));
-    QCOMPARE(findings.back(), QStringLiteral("%1:1 no-script").arg(kFindingsPerRule + 1));
+    QCOMPARE(findings.back(), QStringLiteral("%1:1 no-embed").arg(kFindingsPerRule + 1));
     QVERIFY(QByteArray::fromStdString(checkedForSite(ad).back().message).startsWith("50 more"));
 }
 
@@ -532,6 +621,12 @@ void TestTemplateCheck::badInput_data()
     QTest::newRow("16 MiB of unclosed comment") << "<!--" + QByteArray(size, '-');
     QTest::newRow("16 MiB of tags") << QByteArray("<b>").repeated(size / 3);
     QTest::newRow("16 MiB of raw text") << "<style>" + QByteArray("<p>").repeated(size / 3);
+    // Each end tag would walk the whole stack of open elements without closing anything.
+    QTest::newRow("16 MiB of end tags under deep nesting")
+        << QByteArray("<b>").repeated(5000) + QByteArray("</i>").repeated(size / 4);
+    QTest::newRow("16 MiB of end tags under deep foreign content")
+        << "<b><svg><desc>" + QByteArray("<g>").repeated(5000) +
+               QByteArray("</b></x>").repeated(size / 8);
 }
 
 void TestTemplateCheck::badInput()
@@ -544,6 +639,288 @@ void TestTemplateCheck::badInput()
     QVERIFY(findings.size() < 20 * (kFindingsPerRule + 1));
     for (const Finding& finding : findings)
         QVERIFY2(finding.rule != "check-failed", finding.message.c_str());
+}
+
+// What a browser runs and what it keeps inert, by cause: each row an ad as Chromium builds it.
+void TestTemplateCheck::browserReadings_data()
+{
+    QTest::addColumn<QByteArray>("ad");
+    QTest::addColumn<QStringList>("findings");
+
+    const QByteArray jpg = "src=https://x.example/a.jpg";
+    // Pages that go elsewhere by themselves.
+    QTest::newRow("meta refresh")
+        << framed("<meta http-equiv=\"refresh\" content=\"0;url=https://x.example/\">")
+        << strings({"1:7 meta-refresh"});
+    QTest::newRow("meta refresh in capitals, with a delay")
+        << framed("<META HTTP-EQUIV=REFRESH CONTENT=5>") << strings({"1:7 meta-refresh"});
+    QTest::newRow("meta refresh through a reference")
+        << framed("<meta http-equiv=\" &#114;efresh\" content=0>") << strings({"1:7 meta-refresh"});
+    QTest::newRow("meta refresh breaks out of <svg>")
+        << framed("<svg><meta http-equiv=refresh content=0></svg>")
+        << strings({"1:12 meta-refresh"});
+    QTest::newRow("meta refresh in a template is inert")
+        << framed("<template><meta http-equiv=refresh content=0></template>") << QStringList();
+    // SVG animation of a link.
+    QTest::newRow("set turns a link into a script")
+        << framed("<svg><a><set attributeName=\"href\" to=\"javascript:go()\"/><text>x</text>"
+                  "</a></svg>")
+        << strings({"1:41 no-script"});
+    QTest::newRow("animate values, one of them a script")
+        << framed(
+               "<svg><a><animate attributeName=href values=\"https://x.example/;javascript:go()\"/>"
+               "</a></svg>")
+        << strings({"1:43 no-script"});
+    QTest::newRow("animation from a reference, of another element")
+        << framed("<svg><a id=l><text>x</text></a><set href=#l attributeName=xlink:href "
+                  "to=\"&#106;avascript:go()\"/></svg>")
+        << strings({"1:76 no-script"});
+    QTest::newRow("animating anything but href is no link")
+        << framed("<svg><a href=#x><set attributeName=fill to=\"javascript:go()\"/></a></svg>")
+        << QStringList();
+    // Foreign content: no raw text inside <svg> and <math>, CDATA sections.
+    QTest::newRow("<style> in <svg> is markup")
+        << framed("<svg><style><img title=\"</style>\" " + jpg + " onerror=go()>")
+        << strings({"1:12 style-sheet", "1:69 no-event-handler"});
+    QTest::newRow("<style> in <math> is markup")
+        << framed("<math><style><img title=\"</style>\" " + jpg + " onerror=go()>")
+        << strings({"1:70 no-event-handler"});
+    QTest::newRow("<noscript> in <svg> is markup")
+        << framed("<svg><noscript><img title=\"</noscript>\" " + jpg + " onerror=go()>")
+        << strings({"1:75 no-event-handler"});
+    QTest::newRow("<title> in <svg> reads HTML")
+        << framed("<svg><title><img " + jpg + " onerror=go()></title></svg>")
+        << strings({"1:52 no-event-handler"});
+    QTest::newRow("a CDATA section in <svg> holds text")
+        << framed("<svg><![CDATA[><img src=x onerror=go()>]]></svg>") << QStringList();
+    QTest::newRow("what follows a CDATA section is markup")
+        << framed("<svg><![CDATA[ a > b ]]><img " + jpg + " onerror=go()></svg>")
+        << strings({"1:64 no-event-handler"});
+    QTest::newRow("a script in <svg> runs")
+        << framed("<svg><script>go()</script></svg>") << strings({"1:12 no-script"});
+    // Frames and sheets a browser loads.
+    QTest::newRow("fencedframe and portal")
+        << framed("<fencedframe></fencedframe><portal></portal>")
+        << strings({"1:7 no-iframe", "1:34 no-iframe"});
+    QTest::newRow("a frame in a frameset")
+        << framed("<frameset><frame src=https://x.example/></frameset>")
+        << strings({"1:7 no-iframe", "1:17 no-iframe"});
+    QTest::newRow("a style sheet's rel through a reference")
+        << framed("<link rel=\"&#115;tylesheet\" href=https://x.example/a.css>")
+        << strings({"1:7 style-sheet"});
+    QTest::newRow("preload and modulepreload of elsewhere")
+        << framed("<link rel=preload as=style href=https://cdn.example/a.css><link "
+                  "rel=\"modulepreload\" href=https://cdn.example/a.js><link rel=dns-prefetch "
+                  "href=https://cdn.example/>")
+        << strings({"1:7 preload-link", "1:65 preload-link", "1:121 preload-link"});
+    QTest::newRow("preload from the site itself")
+        << framed("<link rel=preload as=image href=https://auction.example/a.jpg>")
+        << QStringList();
+    // Markup a browser keeps as text.
+    for (const char* element :
+         {"textarea", "title", "xmp", "noembed", "noframes", "noscript", "iframe"}) {
+        const QByteArray name(element);
+        QStringList findings;
+        if (name == "iframe")
+            findings = strings({"1:7 no-iframe"});
+        QTest::newRow(element) << framed("<" + name +
+                                         "><script>go()</script><img src=x "
+                                         "onerror=go()><iframe></" +
+                                         name + ">")
+                               << findings;
+    }
+    QTest::newRow("plaintext") << framed("<plaintext><script>go()</script><b onclick=go()>")
+                               << strings({"1:7 unclosed-markup"});
+    QTest::newRow("template")
+        << framed("<template><script>go()</script><img src=x onerror=go()><iframe></iframe><form>"
+                  "<object><embed><a href=javascript:go()></a></template>")
+        << QStringList();
+    // Names that are no handler.
+    QTest::newRow("names that merely start with on")
+        << framed("<b one=1 online=2 on=3 onclick-x=4>x</b>") << QStringList();
+    QTest::newRow("a name cut short by a control character") << framed("<b on\x01"
+                                                                       "click=go()>x</b>")
+                                                             << QStringList();
+    QTest::newRow("handlers in any namespace")
+        << framed("<svg onload=go()><math><mi onclick=go()>")
+        << strings({"1:12 no-event-handler", "1:34 no-event-handler"});
+    // Script addresses where nothing follows them.
+    QTest::newRow("a NUL reference before javascript: is a relative address")
+        << framed("<a href=\"&#0;javascript:go()\">x</a>") << strings({"1:10 https-only"});
+    QTest::newRow("javascript: where nothing navigates")
+        << framed("<img src=\"javascript:go()\"><link href=\"javascript:go()\"><base "
+                  "href=\"javascript:go()\">")
+        << strings({"1:12 https-only", "1:40 https-only", "1:69 https-only"});
+    QTest::newRow("a second href after the first")
+        << framed("<a href=\"https://auction.example/\" href=\"javascript:go()\">x</a>")
+        << QStringList();
+    QTest::newRow("javascript: where a browser follows it")
+        << framed("<area href=javascript:go()><svg><a xlink:href=\"javascript:go()\"/></svg>")
+        << strings({"1:13 no-script", "1:42 no-script"});
+    // Elements the parser does not build, and scripts that never run.
+    QTest::newRow("a frame outside a frameset")
+        << framed("<frame src=https://x.example/>") << QStringList();
+    QTest::newRow("a form in <svg>")
+        << framed("<svg><form action=javascript:go()></form></svg>") << QStringList();
+    QTest::newRow("scripts of a type that does not run")
+        << framed("<script type=\"text/plain\">go()</script><script type=text&#47;template>"
+                  "x</script><script language=vbscript>y</script>")
+        << QStringList();
+    QTest::newRow("scripts that run")
+        << framed("<script type=\" Text/JavaScript \">go()</script><script "
+                  "type=module>x</script><script language=javascript>y</script>")
+        << strings({"1:7 no-script", "1:53 no-script", "1:83 no-script"});
+    QTest::newRow("a script in <math>")
+        << framed("<math><script>go()</script></math>") << QStringList();
+    QTest::newRow("a script never closed")
+        << framed("<script>go()") << strings({"1:7 unclosed-markup"});
+}
+
+void TestTemplateCheck::browserReadings()
+{
+    QFETCH(QByteArray, ad);
+    QFETCH(QStringList, findings);
+    QCOMPARE(located(checkedForSite(ad)), findings);
+}
+
+void TestTemplateCheck::messagesNameWhatTheyFound_data()
+{
+    QTest::addColumn<QByteArray>("ad");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("script") << framed("<script src=http://x.example/a.js></script>")
+                            << QByteArray("a script must be addressed over https: "
+                                          "src=\"http://x.example/a.js\"");
+    QTest::newRow("picture") << framed("<img src=http://x.example/a.jpg>")
+                             << QByteArray("a picture must be addressed over https: "
+                                           "src=\"http://x.example/a.jpg\"");
+    QTest::newRow("style sheet")
+        << framed("<link rel=stylesheet href=http://x.example/a.css>")
+        << QByteArray(
+               "a style sheet must be addressed over https: href=\"http://x.example/a.css\"");
+    QTest::newRow("link") << framed("<a href=http://x.example/>x</a>")
+                          << QByteArray("a link must be addressed over https: "
+                                        "href=\"http://x.example/\"");
+    QTest::newRow("video") << framed("<video src=http://x.example/a.mp4></video>")
+                           << QByteArray("a video or sound must be addressed over https: "
+                                         "src=\"http://x.example/a.mp4\"");
+}
+
+void TestTemplateCheck::messagesNameWhatTheyFound()
+{
+    QFETCH(QByteArray, ad);
+    QFETCH(QByteArray, message);
+    const auto findings = checkedForSite(ad);
+    const auto https = std::find_if(findings.begin(), findings.end(),
+                                    [](const Finding& f) { return f.rule == "https-only"; });
+    QVERIFY(https != findings.end());
+    QCOMPARE(QByteArray::fromStdString(https->message), message);
+}
+
+void TestTemplateCheck::marketplaceSitesAreOnSite_data()
+{
+    QTest::addColumn<QByteArray>("site");
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<bool>("onSite");
+
+    QTest::newRow("another country's site")
+        << QByteArray("ebay.com") << QByteArray("https://www.ebay.de/itm/1") << true;
+    QTest::newRow("a country's sub-site")
+        << QByteArray("ebay.co.uk") << QByteArray("https://befr.ebay.be/") << true;
+    QTest::newRow("a look-alike host")
+        << QByteArray("ebay.com") << QByteArray("https://notebay.com/") << false;
+    QTest::newRow("a marketplace host under another")
+        << QByteArray("ebay.com") << QByteArray("https://ebay.com.evil.example/") << false;
+    QTest::newRow("another site's shop links to the marketplace")
+        << QByteArray("auction.example") << QByteArray("https://www.ebay.de/") << false;
+}
+
+void TestTemplateCheck::marketplaceSitesAreOnSite()
+{
+    QFETCH(QByteArray, site);
+    QFETCH(QByteArray, link);
+    QFETCH(bool, onSite);
+    const QByteArray ad = framed("<a href=\"" + link + "\">x</a>");
+    const auto findings = CheckAd(ad.toStdString(), site.toStdString());
+    QCOMPARE(findings.empty(), onSite);
+    QVERIFY(IsMarketplaceHost(HostOfAddress("https://www.ebay.com.au/x")));
+    QVERIFY(!IsMarketplaceHost("auction.example"));
+}
+
+void TestTemplateCheck::namedTemplate_data()
+{
+    QTest::addColumn<bool>("regularFile");
+    QTest::addColumn<QByteArray>("hidden");
+    QTest::addColumn<bool>("hiddenFile");
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("why"); // empty: no finding
+
+    QTest::newRow("a template") << true << QByteArray() << false << QByteArray("<html>x</html>")
+                                << QByteArray();
+    QTest::newRow("a folder") << false << QByteArray() << false << QByteArray()
+                              << QByteArray("is not a regular file");
+    QTest::newRow("a hidden file")
+        << true << QByteArray(".key") << true << QByteArray("<html>x</html>")
+        << QByteArray("is a hidden file");
+    QTest::newRow("in a hidden folder")
+        << true << QByteArray(".ssh") << false << QByteArray("<html>x</html>")
+        << QByteArray("lies in the hidden folder \".ssh\"");
+    QTest::newRow("binary") << true << QByteArray() << false << QByteArray("<html>\x01</html>")
+                            << QByteArray("holds NUL or other bytes that no text holds");
+    QTest::newRow("no frame") << true << QByteArray() << false << QByteArray("secret")
+                              << QByteArray("does not begin with <html> and end with </html>, "
+                                            "as a template does");
+}
+
+void TestTemplateCheck::namedTemplate()
+{
+    QFETCH(bool, regularFile);
+    QFETCH(QByteArray, hidden);
+    QFETCH(bool, hiddenFile);
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, why);
+    NamedTemplateFile file;
+    file.exists = true;
+    file.regularFile = regularFile;
+    if (!hidden.isEmpty())
+        file.hiddenPart = hidden.toStdString();
+    file.hiddenPartIsFile = hiddenFile;
+    file.head = head.toStdString();
+    file.tail = head.right(7).toStdString();
+    const auto finding = CheckNamedTemplate("t.tem", file);
+    QCOMPARE(finding.has_value(), !why.isEmpty());
+    if (finding) {
+        QCOMPARE(finding->rule, std::string_view("ad-template"));
+        QVERIFY2(QByteArray::fromStdString(finding->message).contains(why),
+                 finding->message.c_str());
+    }
+    QVERIFY(!CheckNamedTemplate("t.tem", NamedTemplateFile{}));
+    NamedTemplateFile kernels;
+    kernels.exists = kernels.regularFile = kernels.kernelFile = true;
+    const auto kernelFinding = CheckNamedTemplate("/proc/self/environ", kernels);
+    QVERIFY(kernelFinding &&
+            kernelFinding->message.find("a file system of the kernel's") != std::string::npos);
+}
+
+// The README's table of rules is the rule table, row for row.
+void TestTemplateCheck::everyRuleIsInTheReadme()
+{
+    QFile readme(QStringLiteral(BIDLOOM_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList rows;
+    for (const QByteArray& line : readme.readAll().split('\n')) {
+        if (line.startsWith("  | `") &&
+            line.contains("` | error |") != line.contains("` | warning |"))
+            rows += QString::fromUtf8(line);
+    }
+    QStringList expected;
+    for (const CheckRule& rule : kCheckRules)
+        expected += QStringLiteral("  | `%1` | %2 | %3 |")
+                        .arg(QLatin1StringView(rule.name.data(), qsizetype(rule.name.size())),
+                             rule.warning ? QStringLiteral("warning") : QStringLiteral("error"),
+                             QString::fromUtf8(rule.summary.data(), qsizetype(rule.summary.size()))
+                                 .replace(u'|', QStringLiteral("\\|")));
+    QCOMPARE(rows, expected);
 }
 
 QTEST_GUILESS_MAIN(TestTemplateCheck)

@@ -131,7 +131,8 @@ void TestTemplates::shipped()
                  qPrintable(match.captured()));
 }
 
-// The gallery a seller chooses from: a section and both pictures for every template, small.
+// The gallery a seller chooses from: a section and both pictures for every template, small, each
+// a link to itself.
 void TestTemplates::galleryShowsEveryTemplate()
 {
     const QString gallery = QString::fromUtf8(read(QStringLiteral("gallery.htm")));
@@ -143,8 +144,10 @@ void TestTemplates::galleryShowsEveryTemplate()
         for (const char* view : {"phone", "desktop"}) {
             const QString picture =
                 QStringLiteral("gallery/%1-%2.png").arg(base, QLatin1StringView(view));
-            QVERIFY2(gallery.contains(QStringLiteral("src=\"%1\"").arg(picture)),
-                     qPrintable(picture));
+            // Shown small, it opens at full size when clicked: its small print is readable.
+            QVERIFY2(
+                gallery.contains(QStringLiteral("<a href=\"%1\"><img src=\"%1\"").arg(picture)),
+                qPrintable(picture));
             const QFileInfo file(dir_.filePath(picture));
             QVERIFY2(file.isFile() && file.size() < qint64(80) * 1024, qPrintable(picture));
         }

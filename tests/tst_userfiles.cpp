@@ -96,6 +96,20 @@ private:
     std::optional<QByteArray> old_;
 };
 
+// Someone else, for a root that runs the tests: the owner of what another user plants.
+constexpr uid_t kOtherUser = 65534;
+
+// How another user may have reached into the user's data folder.
+enum class Shared {
+    None,
+    DataFolderOthers,     // $XDG_DATA_HOME is another user's
+    DataFolderAllWrite,   // $XDG_DATA_HOME may be written by anyone
+    DataFolderSticky,     // $XDG_DATA_HOME may be written by anyone, but is sticky as /tmp is
+    UserFolderGroupWrite, // .../bidloom may be written by its group
+    UserFolderOthers,     // .../bidloom is another user's
+    Link,                 // the file in .../bidloom is another user's link
+};
+
 AdFields titled(const std::string& title)
 {
     AdFields fields;
@@ -106,6 +120,7 @@ AdFields titled(const std::string& title)
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(Shared)
 
 class TestUserFiles : public QObject
 {
@@ -122,14 +137,23 @@ private Q_SLOTS:
     void userFolderCannotBeMade_data();
     void userFolderCannotBeMade();
     void relativeXdgDataHomeIsIgnored();
+    void sharedUserFolder_data();
+    void sharedUserFolder();
+    void sharedDefaultAd_data();
+    void sharedDefaultAd();
     void relativeTemplateFromProgramFolder_data();
     void relativeTemplateFromProgramFolder();
+    void noTemplateIsRefused_data();
+    void noTemplateIsRefused();
+    void dialogsStartWhereTheUserWrites_data();
+    void dialogsStartWhereTheUserWrites();
 
 private:
     QString at(const QString& relative) const { return root_->filePath(relative); }
     QString programDir() const { return at(QStringLiteral("program")); }
     QString userDir() const { return at(QStringLiteral("data/bidloom")); }
     void makeProgramFolderReadOnly();
+    void share(Shared shared, const QString& file, const QString& target);
     void startWindow();
     void generate(const QString& templatePath);
 
@@ -279,8 +303,10 @@ void TestUserFiles::readOnlyProgramFolderUsesUserFolder()
     desktop_->queueAnswer(Answer::Ok);
     form_->btnSaveAdClick();
     QCOMPARE(desktop_->messageBoxes().back().text,
-             platform::ansi::decodeText(messages::unableToSave(
-                 platform::ansi::encode(programDir() + QStringLiteral("/other.bdl")))));
+             platform::ansi::decodeText(
+                 messages::unableToSave(
+                     platform::ansi::encode(programDir() + QStringLiteral("/other.bdl")))
+                     .text));
 
     // The next start brings the user's ad back.
     startWindow();
@@ -412,14 +438,270 @@ void TestUserFiles::relativeTemplateFromProgramFolder()
     generate(path);
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     if (expected.isEmpty()) {
-        QCOMPARE(desktop_->messageBoxes()[0].text,
-                 platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(path))));
+        QCOMPARE(
+            desktop_->messageBoxes()[0].text,
+            platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(path)).text));
     } else {
         QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
         QCOMPARE(readFile(programDir() + QStringLiteral("/out.htm")), expected);
     }
     if (inCurrentFolder)
         QVERIFY(QDir(QStringLiteral("templates")).removeRecursively());
+}
+
+void TestUserFiles::noTemplateIsRefused_data()
+{
+    QTest::addColumn<QString>("path");    // "%UP%": up from the program's folder to the root
+    QTest::addColumn<QByteArray>("file"); // written at path, when not empty
+    QTest::addColumn<bool>("refused");
+
+    const QByteArray ad = kTemplate;
+    QTest::newRow("the environment, from the program's folder")
+        << QStringLiteral("%UP%proc/self/environ") << QByteArray() << true;
+    QTest::newRow("the environment")
+        << QStringLiteral("/proc/self/environ") << QByteArray() << true;
+    QTest::newRow("a text of the kernel's, no NUL in it")
+        << QStringLiteral("/proc/self/status") << QByteArray() << true;
+    QTest::newRow("a setting in /sys")
+        << QStringLiteral("/sys/kernel/uevent_seqnum") << QByteArray() << true;
+    QTest::newRow("a NUL in a template's first MiB")
+        << QStringLiteral("nul.tem") << QByteArray(ad).insert(6, '\0') << true;
+    QTest::newRow("a NUL at the end of its first MiB")
+        << QStringLiteral("nul.tem")
+        << QByteArray(ad).insert(6, QByteArray((1 << 20) - 7, 'x') + '\0') << true;
+    QTest::newRow("a NUL after its first MiB")
+        << QStringLiteral("nul.tem")
+        << QByteArray(ad).insert(6, QByteArray((1 << 20) - 6, 'x') + '\0') << false;
+    QTest::newRow("a template") << QStringLiteral("good.tem") << ad << false;
+}
+
+// A template path may lead anywhere: from the program's folder up to the root and into the
+// kernel's files, the environment with its tokens among them, which Generate Ad would put into
+// out.htm and onto the clipboard. What cannot be a template is not found, as a missing one.
+void TestUserFiles::noTemplateIsRefused()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, refused);
+
+    if (!file.isEmpty())
+        writeFile(programDir() + u'/' + path, file);
+    if (!QFileInfo::exists(path) && file.isEmpty() && !path.startsWith(QStringLiteral("%UP%")))
+        QSKIP("not on this system");
+    // The program's folder is one level above the current folder: from there the path leads to
+    // the root, from the current folder it does not.
+    desktop_->setExecutablePath(at(QStringLiteral("bidloom")));
+    QVERIFY(QDir::setCurrent(at(QStringLiteral("current"))));
+    path.replace(QStringLiteral("%UP%"), QStringLiteral("../").repeated(root_->path().count(u'/')));
+    if (path.startsWith(u'.'))
+        QVERIFY(!QFileInfo::exists(path));
+    startWindow();
+    const QString given = path.startsWith(u'/') || path.startsWith(u'.')
+                              ? path
+                              : QStringLiteral("../program/") + path;
+    desktop_->queueAnswer(Answer::Ok);
+    generate(given);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    if (refused) {
+        QCOMPARE(
+            desktop_->messageBoxes()[0].text,
+            platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(given)).text));
+        QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
+        QCOMPARE(desktop_->clipboardTexts(),
+                 QStringList{QStringLiteral("the user's own clipboard")});
+        QCOMPARE(readFile(at(QStringLiteral("out.htm"))), QByteArray());
+    } else {
+        QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
+        QCOMPARE(readFile(at(QStringLiteral("out.htm"))),
+                 QByteArray(file).replace("{ITEM.TITLE.TEXT}", ""));
+    }
+}
+
+// The data folder as another user left it, with target put there as file: a copy, or for Link
+// another user's link to it.
+void TestUserFiles::share(Shared shared, const QString& file, const QString& target)
+{
+    const QByteArray data = QFile::encodeName(at(QStringLiteral("data")));
+    const QByteArray user = QFile::encodeName(userDir());
+    const bool others = shared == Shared::DataFolderOthers || shared == Shared::UserFolderOthers ||
+                        shared == Shared::Link;
+    if (others && ::geteuid() != 0)
+        QSKIP("only root makes a file another user's");
+    QVERIFY(QDir().mkpath(userDir()));
+    QCOMPARE(::chmod(data.constData(), 0700), 0);
+    QCOMPARE(::chmod(user.constData(), 0700), 0);
+    switch (shared) {
+    case Shared::None:
+        break;
+    case Shared::DataFolderOthers:
+        QCOMPARE(::chown(data.constData(), kOtherUser, kOtherUser), 0);
+        QCOMPARE(::chmod(data.constData(), 0755), 0);
+        break;
+    case Shared::DataFolderAllWrite:
+        QCOMPARE(::chmod(data.constData(), 0777), 0);
+        break;
+    case Shared::DataFolderSticky:
+        QCOMPARE(::chmod(data.constData(), 01777), 0);
+        break;
+    case Shared::UserFolderGroupWrite:
+        QCOMPARE(::chmod(user.constData(), 0770), 0);
+        break;
+    case Shared::UserFolderOthers:
+        QCOMPARE(::chown(user.constData(), kOtherUser, kOtherUser), 0);
+        break;
+    case Shared::Link: {
+        const QByteArray link = QFile::encodeName(userDir() + u'/' + file);
+        QVERIFY(QFile::link(target, userDir() + u'/' + file));
+        QCOMPARE(::lchown(link.constData(), kOtherUser, kOtherUser), 0);
+        break;
+    }
+    }
+    if (shared != Shared::Link && !target.isEmpty())
+        QVERIFY(QFile::copy(target, userDir() + u'/' + file));
+}
+
+void TestUserFiles::sharedUserFolder_data()
+{
+    QTest::addColumn<Shared>("shared");
+    QTest::addColumn<bool>("used");
+
+    QTest::newRow("the data folder another user's") << Shared::DataFolderOthers << false;
+    QTest::newRow("the data folder writable by all") << Shared::DataFolderAllWrite << false;
+    QTest::newRow("the data folder writable by all, sticky") << Shared::DataFolderSticky << true;
+    QTest::newRow("the user folder writable by its group") << Shared::UserFolderGroupWrite << false;
+    QTest::newRow("the user folder another user's") << Shared::UserFolderOthers << false;
+    QTest::newRow("out.htm another user's link") << Shared::Link << false;
+    QTest::newRow("the user's own") << Shared::None << true;
+}
+
+// Generate Ad writes into the user's folder only when no one else can have put something there:
+// another user's link out.htm -> precious.txt would have it overwrite the user's file.
+void TestUserFiles::sharedUserFolder()
+{
+    QFETCH(Shared, shared);
+    QFETCH(bool, used);
+
+    const QString precious = at(QStringLiteral("home/precious.txt"));
+    writeFile(precious, "the user's own");
+    QVERIFY(QFile::setPermissions(precious, QFile::ReadOwner | QFile::WriteOwner));
+    share(shared, QStringLiteral("out.htm"), shared == Shared::Link ? precious : QString());
+    makeProgramFolderReadOnly();
+    startWindow();
+
+    desktop_->queueAnswer(Answer::Ok);
+    generate(programDir() + QStringLiteral("/templates/t.tem"));
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    QCOMPARE(readFile(precious), QByteArray("the user's own"));
+    if (!used) {
+        QCOMPARE(desktop_->messageBoxes()[0].text, QStringLiteral("Unable to create 'out.htm'"));
+        QCOMPARE(desktop_->clipboardTexts(),
+                 QStringList{QStringLiteral("the user's own clipboard")});
+        if (shared == Shared::Link)
+            return;
+        QVERIFY(!QFileInfo::exists(userDir() + QStringLiteral("/out.htm")));
+        // View Ad has no out.htm to show.
+        desktop_->queueAnswer(Answer::Ok);
+        form_->BtnViewClick();
+        QVERIFY(desktop_->openedUrls().empty());
+        return;
+    }
+    QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
+    QCOMPARE(readFile(userDir() + QStringLiteral("/out.htm")), QByteArray("<html>Ad: </html>"));
+    QCOMPARE(modeOf(userDir() + QStringLiteral("/out.htm")), 0600);
+}
+
+void TestUserFiles::sharedDefaultAd_data()
+{
+    QTest::addColumn<Shared>("shared");
+    QTest::addColumn<bool>("loaded");
+
+    QTest::newRow("planted where anyone writes") << Shared::DataFolderAllWrite << false;
+    QTest::newRow("planted in the user folder of another user")
+        << Shared::UserFolderOthers << false;
+    QTest::newRow("another user's link") << Shared::Link << false;
+    QTest::newRow("the user's own") << Shared::None << true;
+}
+
+// At start the user's default ad is read only from a folder no one else can have put it into,
+// and never through a link: a planted one would name the user's private file as its template.
+void TestUserFiles::sharedDefaultAd()
+{
+    QFETCH(Shared, shared);
+    QFETCH(bool, loaded);
+
+    const QString planted = at(QStringLiteral("planted.bdl"));
+    writeFile(planted, QByteArray::fromStdString(EncodeAdFile(titled("planted"))));
+    writeFile(programDir() + QStringLiteral("/Bidloom.bdl"),
+              QByteArray::fromStdString(EncodeAdFile(titled("beside"))));
+    share(shared, QStringLiteral("Bidloom.bdl"), planted);
+    makeProgramFolderReadOnly();
+    startWindow();
+    QCOMPARE(form_->TextControlOf(TextField::EdItemTitle).Text(),
+             std::string(loaded ? "planted" : "beside"));
+    QVERIFY(desktop_->messageBoxes().empty());
+}
+
+void TestUserFiles::dialogsStartWhereTheUserWrites_data()
+{
+    QTest::addColumn<bool>("writable");
+    QTest::addColumn<QString>("documents");   // made in the home folder; empty: none
+    QTest::addColumn<QByteArray>("userDirs"); // the user's user-dirs.dirs; empty: none
+    QTest::addColumn<QString>("expected");    // relative to the home folder; null: no folder set
+
+    QTest::newRow("a writable program folder: as the platform chooses")
+        << true << QStringLiteral("Documents") << QByteArray() << QString();
+    QTest::newRow("read-only, no documents folder: home")
+        << false << QString() << QByteArray() << QStringLiteral("");
+    QTest::newRow("read-only: ~/Documents")
+        << false << QStringLiteral("Documents") << QByteArray() << QStringLiteral("/Documents");
+    QTest::newRow("read-only: the documents folder the user named")
+        << false << QStringLiteral("Papers") << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n")
+        << QStringLiteral("/Papers");
+    QTest::newRow("read-only: the named one missing, home")
+        << false << QStringLiteral("Documents")
+        << QByteArray("XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n") << QStringLiteral("");
+}
+
+// Load Ad, Save Ad and Choose open where a file can be saved: not in an installed program's
+// folder, which takes none.
+void TestUserFiles::dialogsStartWhereTheUserWrites()
+{
+    QFETCH(bool, writable);
+    QFETCH(QString, documents);
+    QFETCH(QByteArray, userDirs);
+    QFETCH(QString, expected);
+
+    const QString home = at(QStringLiteral("home"));
+    if (!documents.isEmpty())
+        QVERIFY(QDir(home).mkpath(documents));
+    const ScopedEnv config("XDG_CONFIG_HOME", at(QStringLiteral("config")));
+    if (!userDirs.isEmpty()) {
+        QVERIFY(QDir().mkpath(at(QStringLiteral("config"))));
+        writeFile(at(QStringLiteral("config/user-dirs.dirs")), userDirs);
+    }
+    if (!writable)
+        makeProgramFolderReadOnly();
+    startWindow();
+    desktop_->queueAnswer(Answer::No); // Load Ad's question
+    desktop_->queueFileName(std::nullopt);
+    form_->btnLoadAdClick();
+    desktop_->queueFileName(std::nullopt);
+    form_->btnSaveAdClick();
+    desktop_->queueFileName(std::nullopt);
+    form_->btnTemplateClick();
+    QCOMPARE(desktop_->fileDialogs().size(), std::size_t(3));
+    for (const platform::FileDialogRequest& dialog : desktop_->fileDialogs())
+        QCOMPARE(dialog.folder, expected.isNull() ? QString() : home + expected);
+
+    // A file chosen is offered next time, in its own folder, as before.
+    const QString chosen = at(QStringLiteral("current/mine.bdl"));
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(chosen);
+    desktop_->queueAnswer(Answer::Ok); // it cannot be opened
+    form_->btnLoadAdClick();
+    desktop_->queueFileName(std::nullopt);
+    form_->btnTemplateClick();
+    QCOMPARE(desktop_->fileDialogs().back().fileName, chosen);
 }
 
 int main(int argc, char* argv[])

@@ -4,9 +4,11 @@
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
+#include "platform/FileNames.h"
 #include "ufuncs/UserFiles.h"
 
 #include <cerrno>
@@ -19,9 +21,9 @@
 
 using platform::Application;
 
-void ShowMessage(const Message& message)
+platform::Answer ShowMessage(const Message& message, platform::Buttons buttons)
 {
-    Application().MessageBox(message.text, std::string(message.caption));
+    return Application().MessageBox(message.text, std::string(message.caption), buttons);
 }
 
 std::string AddExepath(std::string_view name)
@@ -48,17 +50,23 @@ struct Expansion
 Expansion expandIntoOutHtm(const ValueList& values, const std::string& templatePath)
 {
     Expansion result;
-    // Unlike bidloom-cli's, the window's template is a regular file only.
-    const UniqueFd templateFd = OpenRegularFile(FileSystemPath(TemplateFilePath(templatePath)));
-    const std::string outPath = WritableFilePath("out.htm");
-    const UniqueFd outFd = RewriteInPlace(FileSystemPath(outPath), LinkRule::Follow, 0666);
+    // Unlike bidloom-cli's, the window's template is a regular file only, and none that can be
+    // no template: it is refused as a missing one is.
+    UniqueFd templateFd = OpenRegularFile(ResolveTemplatePath(templatePath, AddExepath({})));
+    if (templateFd.isOpen() && WhyNoTemplate(templateFd.get()) != NoTemplate::None)
+        templateFd.reset();
+    const WritableFile outHtm = WritableFileOf("out.htm");
+    const std::string& outPath = outHtm.path;
+    const UniqueFd outFd = RewriteInPlace(
+        outPath, (outHtm.openFlags & O_NOFOLLOW) != 0 ? LinkRule::Refuse : LinkRule::Follow,
+        outHtm.mode);
 
     FdSource templateFile(templateFd.get());
     FdSink out(outFd.get());
-    const std::optional<Message> failure =
-        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templatePath,
-                           outFd.isOpen() ? &out : nullptr, std::nullopt,
-                           [&result](const Message& notice) { result.messages.push_back(notice); });
+    const std::optional<Message> failure = ExpandTemplateFile(
+        values, templateFd.isOpen() ? &templateFile : nullptr, platform::ShownPath(templatePath),
+        outFd.isOpen() ? &out : nullptr, std::nullopt,
+        [&result](const Message& notice) { result.messages.push_back(notice); });
     if (failure) {
         result.messages.push_back(*failure);
         return result;
@@ -70,7 +78,7 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         got = ::pread(outFd.get(), readBack.data(), readBack.size(), 0);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-        result.messages.push_back({messages::unableToRead(outPath)});
+        result.messages.push_back({messages::unableToRead(platform::ShownPath(outPath))});
         return result;
     }
     result.clipboard = ClipboardText({readBack.data(), std::size_t(got)});
@@ -88,7 +96,7 @@ int Generate(const ValueList& values, const std::string& templatePath)
     if (!expansion.written)
         return 0;
     if (!platform::Clipboard().SetTextBuf(expansion.clipboard)) {
-        ShowMessage({std::string(messages::kClipboardNotSet)});
+        ShowMessage(messages::kClipboardNotSet);
         return 0;
     }
     return 1;

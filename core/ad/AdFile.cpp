@@ -114,3 +114,18 @@ void ClearForNewAd(AdFields& fields)
         fields[field] = kTextFields[std::size_t(field)].initial;
     }
 }
+
+std::optional<Message> AdFileLoadMessage(AdFileLoad status, std::string_view name)
+{
+    switch (status) {
+    case AdFileLoad::Loaded:
+        break;
+    case AdFileLoad::Corrupted:
+        return messages::kAdFileCorrupted;
+    case AdFileLoad::Unreadable:
+        return messages::unableToOpen(name);
+    case AdFileLoad::TooLarge:
+        return messages::tooLargeForAdFile(name);
+    }
+    return std::nullopt;
+}

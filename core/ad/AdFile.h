@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Messages.h"
 #include "core/ad/AdFields.h"
 
 #include <array>
@@ -62,6 +63,10 @@ enum class AdFileLoad {
 
 // Applies the fields that the bytes of an ad file or a legacy file carry, as Load Ad does.
 AdFileLoad ApplyAdFile(std::string_view bytes, AdFields& fields);
+
+// What Load Ad tells the user when it ends so; nothing when the file was loaded. name is the
+// file as the message shows it.
+std::optional<Message> AdFileLoadMessage(AdFileLoad status, std::string_view name);
 
 // New Ad: empties the texts and puts the sizes back; keeps the template, the font and the colours.
 void ClearForNewAd(AdFields& fields);

@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
-void HtmlTokenHandler::tagStart(std::string_view, bool, std::size_t, bool) {}
-void HtmlTokenHandler::attribute(std::string_view, std::string_view, std::size_t, std::size_t, bool)
-{}
-void HtmlTokenHandler::tagEnd(std::size_t, bool, bool) {}
+void HtmlTokenHandler::tagStart(std::string_view, bool, std::size_t, Namespace, bool) {}
+void HtmlTokenHandler::attribute(std::string_view, std::string_view, std::size_t, std::size_t) {}
+void HtmlTokenHandler::tagEnd(std::size_t, bool) {}
 void HtmlTokenHandler::text(std::size_t, std::size_t, bool) {}
-void HtmlTokenHandler::comment(std::size_t, std::size_t, bool, bool) {}
-void HtmlTokenHandler::oddQuoting(std::size_t, bool) {}
+void HtmlTokenHandler::elementText(std::string_view, std::size_t, std::size_t, bool, bool) {}
+void HtmlTokenHandler::comment(std::size_t, std::size_t, bool) {}
+void HtmlTokenHandler::oddQuoting(std::size_t) {}
 
 namespace {
 
@@ -47,71 +51,286 @@ bool startsWithNoCase(std::string_view text, std::string_view lowerPrefix)
     return true;
 }
 
-// How the content after a start tag is tokenized in HTML (not inside <svg> or <math>).
-enum class Content { Markup, RawText, PlainText };
+// What the tree builder makes of an element's name, as flags.
+enum Role : std::uint16_t {
+    // Popped as soon as inserted, or only merging attributes into the page's own (HTML
+    // § 13.2.6.4.7, "in body").
+    NeverOpen = 1 << 0,
+    // Ends foreign content (HTML § 13.2.6.5, the rules for parsing tokens in foreign content);
+    // <font> only with a color, face or size attribute.
+    BreakOut = 1 << 1,
+    BreakOutEndTag = 1 << 2, // </br> and </p> do too
+    // What the tokenizer reads after the HTML start tag (HTML § 13.2.6.4.7 and § 13.2.6.4.4
+    // hand these to the generic raw text and RCDATA element parsing algorithms, § 13.2.6.2):
+    // RCDATA for textarea and title, script data for script, RAWTEXT for the rest (noscript
+    // because scripting is on in every browser a listing is seen in), plaintext to the end.
+    Text = 1 << 3,
+    PlainText = 1 << 4,
+    TemplateElement = 1 << 5,
+    // HTML § 13.2.6.1: the HTML integration points of SVG and the MathML text integration
+    // points, and the MathML elements that are none inside one.
+    SvgIntegration = 1 << 6,
+    MathText = 1 << 7,
+    AnnotationXml = 1 << 8,
+    MathOnly = 1 << 9,
+    Font = 1 << 10,
+    Image = 1 << 11,
+    SvgElement = 1 << 12,
+    MathElement = 1 << 13,
+};
 
-Content contentAfter(std::string_view name)
+constexpr HtmlNameTable<std::uint16_t> kRoles({
+    {"area", NeverOpen},
+    {"base", NeverOpen},
+    {"basefont", NeverOpen},
+    {"bgsound", NeverOpen},
+    {"body", NeverOpen | BreakOut},
+    {"br", NeverOpen | BreakOut | BreakOutEndTag},
+    {"col", NeverOpen},
+    {"embed", NeverOpen | BreakOut},
+    {"frame", NeverOpen},
+    {"head", NeverOpen | BreakOut},
+    {"hr", NeverOpen | BreakOut},
+    {"html", NeverOpen},
+    {"img", NeverOpen | BreakOut},
+    {"input", NeverOpen},
+    {"keygen", NeverOpen},
+    {"link", NeverOpen},
+    {"meta", NeverOpen | BreakOut},
+    {"param", NeverOpen},
+    {"source", NeverOpen},
+    {"track", NeverOpen},
+    {"wbr", NeverOpen},
+    {"b", BreakOut},
+    {"big", BreakOut},
+    {"blockquote", BreakOut},
+    {"center", BreakOut},
+    {"code", BreakOut},
+    {"dd", BreakOut},
+    {"div", BreakOut},
+    {"dl", BreakOut},
+    {"dt", BreakOut},
+    {"em", BreakOut},
+    {"h1", BreakOut},
+    {"h2", BreakOut},
+    {"h3", BreakOut},
+    {"h4", BreakOut},
+    {"h5", BreakOut},
+    {"h6", BreakOut},
+    {"i", BreakOut},
+    {"li", BreakOut},
+    {"listing", BreakOut},
+    {"menu", BreakOut},
+    {"nobr", BreakOut},
+    {"ol", BreakOut},
+    {"pre", BreakOut},
+    {"ruby", BreakOut},
+    {"s", BreakOut},
+    {"small", BreakOut},
+    {"span", BreakOut},
+    {"strong", BreakOut},
+    {"strike", BreakOut},
+    {"sub", BreakOut},
+    {"sup", BreakOut},
+    {"table", BreakOut},
+    {"tt", BreakOut},
+    {"u", BreakOut},
+    {"ul", BreakOut},
+    {"var", BreakOut},
+    {"p", BreakOut | BreakOutEndTag},
+    {"iframe", Text},
+    {"noembed", Text},
+    {"noframes", Text},
+    {"noscript", Text},
+    {"script", Text},
+    {"style", Text},
+    {"textarea", Text},
+    {"xmp", Text},
+    {"title", Text | SvgIntegration},
+    {"plaintext", PlainText},
+    {"template", TemplateElement},
+    {"foreignobject", SvgIntegration},
+    {"desc", SvgIntegration},
+    {"mi", MathText},
+    {"mo", MathText},
+    {"mn", MathText},
+    {"ms", MathText},
+    {"mtext", MathText},
+    {"annotation-xml", AnnotationXml},
+    {"mglyph", MathOnly},
+    {"malignmark", MathOnly},
+    {"font", Font},
+    {"image", Image},
+    {"svg", SvgElement},
+    {"math", MathElement},
+});
+
+// Past this depth, elements are no longer remembered (a page that deep is no ad); their end
+// tags are then ignored, which can only leave foreign content open longer than a browser does.
+constexpr std::size_t kMaxTrackedDepth = 4096;
+// From this depth on, what an end tag closes is looked up in an index instead of walked to.
+constexpr std::size_t kIndexedDepth = 32;
+
+// An element on the stack of open elements, as far as it decides where later tags go.
+struct OpenElement
 {
-    // RCDATA (title, textarea), RAWTEXT and script data all end only at their own end tag.
-    // noscript is raw text because Chromium runs scripts; read as markup, it hides nothing
-    // that the alternate reading does not show.
-    static constexpr std::array<std::string_view, 9> raw = {
-        "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"};
-    for (const std::string_view r : raw) {
-        if (name == r)
-            return Content::RawText;
+    // HTML § 13.2.6.1: HTML integration points (svg foreignObject, desc, title; MathML
+    // annotation-xml for HTML) and MathML text integration points (mi, mo, mn, ms, mtext).
+    enum Kind : std::uint8_t { Plain, HtmlIntegration, MathText, AnnotationXml, Template };
+    std::uint64_t hash;
+    Namespace ns;
+    Kind kind;
+    // The entries below of the same name and namespace, HTML element and scope boundary
+    // (integration point or template), -1 for none: an end tag finds what it closes at once.
+    std::int32_t sameBelow = -1;
+    std::int32_t htmlBelow = -1;
+    std::int32_t boundaryBelow = -1;
+
+    bool isBoundary() const
+    {
+        return kind == HtmlIntegration || kind == MathText || kind == Template;
     }
-    return name == "plaintext" ? Content::PlainText : Content::Markup;
-}
+};
+
+// The topmost open element of each name and namespace, by index into the stack: open
+// addressing over a table at most a quarter full, grown as the stack grows (at most four times
+// its limit), entries removed by backward shift.
+class TopOfName
+{
+public:
+    static std::uint64_t key(std::uint64_t hash, Namespace ns)
+    {
+        return hash ^ ((std::uint64_t(ns) + 1) * 0x9E3779B97F4A7C15ULL);
+    }
+
+    std::int32_t find(std::uint64_t key) const
+    {
+        for (std::size_t slot = key & mask();; slot = (slot + 1) & mask()) {
+            if (slots_[slot].index < 0)
+                return -1;
+            if (slots_[slot].key == key)
+                return slots_[slot].index;
+        }
+    }
+
+    void set(std::uint64_t key, std::int32_t index)
+    {
+        std::size_t slot = key & mask();
+        while (slots_[slot].index >= 0 && slots_[slot].key != key)
+            slot = (slot + 1) & mask();
+        if (slots_[slot].index < 0 && ++used_ * 4 > slots_.size()) {
+            grow();
+            set(key, index);
+            return;
+        }
+        slots_[slot] = {key, index};
+    }
+
+    void erase(std::uint64_t key)
+    {
+        std::size_t slot = key & mask();
+        while (slots_[slot].key != key || slots_[slot].index < 0) {
+            if (slots_[slot].index < 0)
+                return;
+            slot = (slot + 1) & mask();
+        }
+        --used_;
+        // Backward shift: move up every later entry of the run that may sit in the hole.
+        for (std::size_t next = (slot + 1) & mask(); slots_[next].index >= 0;
+             next = (next + 1) & mask()) {
+            const std::size_t home = slots_[next].key & mask();
+            if (((next - home) & mask()) >= ((next - slot) & mask())) {
+                slots_[slot] = slots_[next];
+                slot = next;
+            }
+        }
+        slots_[slot].index = -1;
+    }
+
+private:
+    struct Slot
+    {
+        std::uint64_t key = 0;
+        std::int32_t index = -1;
+    };
+
+    std::size_t mask() const { return slots_.size() - 1; }
+
+    void grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        used_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.index >= 0)
+                set(slot.key, slot.index);
+        }
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    std::size_t used_ = 0;
+};
+
+// Past this many distinct attribute names in one tag, a repeated name is handed over again
+// instead of dropped: a finding may repeat, none is lost.
+constexpr std::size_t kLinearNames = 16;
+constexpr std::size_t kMaxTrackedNames = 65536;
+
+// What each byte is to an unquoted attribute value, looked up rather than compared.
+constexpr std::uint8_t kEndsValue = 1;
+constexpr std::uint8_t kOddInValue = 2;
+constexpr auto kUnquoted = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (const char c : {'\t', '\n', '\f', '\r', ' ', '>'})
+        kinds[static_cast<unsigned char>(c)] = kEndsValue;
+    for (const char c : {'"', '\'', '<', '=', '`'})
+        kinds[static_cast<unsigned char>(c)] = kOddInValue;
+    return kinds;
+}();
 
 class Tokenizer
 {
 public:
-    Tokenizer(std::string_view html, HtmlTokenHandler& handler, bool alternate)
-        : html_(html), handler_(handler), alternate_(alternate)
+    Tokenizer(std::string_view html, HtmlTokenHandler& handler)
+        : html_(html), handler_(handler), end_(html.size())
     {}
 
-    // Tokenizes [begin, end); raw text elements switch the content model only in the reading
-    // of HTML (not the alternate one).
-    void run(std::size_t begin, std::size_t end)
+    void run()
     {
-        end_ = end;
-        textStart_ = begin;
-        std::size_t pos = begin;
+        std::size_t pos = 0;
         while (pos < end_) {
-            const void* found = std::memchr(html_.data() + pos, '<', end_ - pos);
-            if (!found)
-                break;
-            pos = afterLessThan(std::size_t(static_cast<const char*>(found) - html_.data()));
+            std::size_t lt = pos;
+            if (html_[pos] != '<') {
+                const void* found = std::memchr(html_.data() + pos, '<', end_ - pos);
+                if (!found)
+                    break;
+                lt = std::size_t(static_cast<const char*>(found) - html_.data());
+            }
+            pos = afterLessThan(lt);
         }
         flushText(end_);
     }
 
 private:
     char at(std::size_t i) const { return i < end_ ? html_[i] : '\0'; }
+    bool inert() const { return templates_ > 0; }
+    const OpenElement* current() const { return stack_.empty() ? nullptr : &stack_.back(); }
 
     // Text runs on over a "<" that opens nothing, and is handed over when a token begins.
     void flushText(std::size_t until)
     {
         if (until > textStart_)
-            handler_.text(textStart_, until - textStart_, alternate_);
+            handler_.text(textStart_, until - textStart_, inert());
         textStart_ = until;
-    }
-
-    std::size_t literal(std::size_t end)
-    {
-        return end; // textStart_ stays: the text goes on
     }
 
     std::size_t afterLessThan(std::size_t lt)
     {
-        if (lt + 1 >= end_)
-            return literal(end_);
-        const char next = html_[lt + 1];
-        if (next == '/' && lt + 2 >= end_)
-            return literal(end_);
+        const char next = at(lt + 1);
+        if (lt + 1 >= end_ || (next == '/' && lt + 2 >= end_))
+            return end_; // the text goes on to the end
         if (next != '!' && next != '/' && next != '?' && !isAsciiAlpha(next))
-            return literal(lt + 1);
+            return lt + 1;
         flushText(lt);
         std::size_t end = 0;
         if (next == '!')
@@ -130,46 +349,76 @@ private:
         return end;
     }
 
+    std::size_t find(char byte, std::size_t from) const
+    {
+        if (from >= end_)
+            return std::string_view::npos;
+        const void* found = std::memchr(html_.data() + from, byte, end_ - from);
+        return found ? std::size_t(static_cast<const char*>(found) - html_.data())
+                     : std::string_view::npos;
+    }
+
+    // HTML § 13.2.5.41, the bogus comment state: to the first ">".
     std::size_t bogusComment(std::size_t lt, std::size_t from)
     {
-        const std::size_t gt = html_.substr(0, end_).find('>', from);
+        const std::size_t gt = find('>', from);
         const bool closed = gt != std::string_view::npos;
         const std::size_t end = closed ? gt + 1 : end_;
-        handler_.comment(lt, end, closed, alternate_);
+        handler_.comment(lt, end, closed);
         return end;
     }
 
+    // HTML § 13.2.5.42, the markup declaration open state.
     std::size_t markupDeclaration(std::size_t lt)
     {
         const std::size_t open = lt + 2;
+        constexpr std::string_view cdata = "[CDATA[";
+        if (html_.substr(open, cdata.size()) == cdata && current() &&
+            current()->ns != Namespace::Html)
+            return cdataSection(open + cdata.size());
         if (at(open) != '-' || at(open + 1) != '-')
-            // A doctype ends at its first ">" too, even inside quotes; <![CDATA[ is text only
-            // inside <svg> and <math>, where reading it as a comment shows more, not less.
+            // A doctype ends at its first ">" too, even inside quotes; so does <![CDATA[ in HTML.
             return bogusComment(lt, open);
         const std::size_t body = open + 2;
-        // "<!-->" and "<!--->" are closed at once.
+        // HTML § 13.2.5.43 and .44: "<!-->" and "<!--->" are closed at once.
         if (at(body) == '>') {
-            handler_.comment(lt, body + 1, true, alternate_);
+            handler_.comment(lt, body + 1, true);
             return body + 1;
         }
         if (at(body) == '-' && at(body + 1) == '>') {
-            handler_.comment(lt, body + 2, true, alternate_);
+            handler_.comment(lt, body + 2, true);
             return body + 2;
         }
-        const std::string_view rest = html_.substr(0, end_);
-        for (std::size_t dashes = rest.find("--", body); dashes != std::string_view::npos;
-             dashes = rest.find("--", dashes + 1)) {
-            if (at(dashes + 2) == '>') {
-                handler_.comment(lt, dashes + 3, true, alternate_);
-                return dashes + 3;
-            }
-            if (at(dashes + 2) == '!' && at(dashes + 3) == '>') {
-                handler_.comment(lt, dashes + 4, true, alternate_);
-                return dashes + 4;
+        // HTML § 13.2.5.45 to .52: a comment ends at the first ">" after "--" or "--!".
+        for (std::size_t gt = find('>', body); gt != std::string_view::npos;
+             gt = find('>', gt + 1)) {
+            const bool dashes = gt >= body + 2 && html_[gt - 1] == '-' && html_[gt - 2] == '-';
+            const bool bang = gt >= body + 3 && html_[gt - 1] == '!' && html_[gt - 2] == '-' &&
+                              html_[gt - 3] == '-';
+            if (dashes || bang) {
+                handler_.comment(lt, gt + 1, true);
+                return gt + 1;
             }
         }
-        handler_.comment(lt, end_, false, alternate_);
+        handler_.comment(lt, end_, false);
         return end_;
+    }
+
+    // HTML § 13.2.5.69, the CDATA section state: text to "]]>".
+    std::size_t cdataSection(std::size_t from)
+    {
+        std::size_t close = std::string_view::npos;
+        for (std::size_t gt = find('>', from); gt != std::string_view::npos;
+             gt = find('>', gt + 1)) {
+            if (gt >= from + 2 && html_[gt - 1] == ']' && html_[gt - 2] == ']') {
+                close = gt - 2;
+                break;
+            }
+        }
+        const std::size_t textEnd = close == std::string_view::npos ? end_ : close;
+        if (textEnd > from)
+            handler_.text(from, textEnd - from, inert());
+        return close == std::string_view::npos ? end_ : close + 3;
     }
 
     std::size_t skipBlanks(std::size_t p) const
@@ -179,112 +428,369 @@ private:
         return p;
     }
 
+    // HTML § 13.2.6, the tree construction dispatcher: whether a start tag is processed by the
+    // HTML insertion modes rather than as foreign content.
+    // The name in lower case: where it stands when it has no capital, else copied.
+    static std::string_view lowerCase(std::string_view name, std::string& copy)
+    {
+        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
+            return name;
+        copy.assign(name);
+        for (char& c : copy)
+            c = lowered(c);
+        return copy;
+    }
+
+    // A lower-cased attribute name kept for the rest of the tag.
+    std::string_view keep(std::string_view name)
+    {
+        kept_.emplace_back(name);
+        return kept_.back();
+    }
+
+    bool startTagIsHtml() const
+    {
+        const OpenElement* node = current();
+        if (!node || node->ns == Namespace::Html || node->kind == OpenElement::HtmlIntegration)
+            return true;
+        if (node->kind == OpenElement::MathText)
+            return (roles_ & MathOnly) == 0;
+        return node->kind == OpenElement::AnnotationXml && (roles_ & SvgElement) != 0;
+    }
+
+    // HTML § 13.2.6.5: pop until the current node is an HTML element or an integration point.
+    void breakOut()
+    {
+        while (!stack_.empty() && stack_.back().ns != Namespace::Html &&
+               stack_.back().kind != OpenElement::HtmlIntegration &&
+               stack_.back().kind != OpenElement::MathText)
+            pop();
+    }
+
+    void pop()
+    {
+        const OpenElement& node = stack_.back();
+        if (node.kind == OpenElement::Template)
+            --templates_;
+        if (indexed_) {
+            const std::uint64_t key = TopOfName::key(node.hash, node.ns);
+            if (node.sameBelow < 0)
+                topOfName_.erase(key);
+            else
+                topOfName_.set(key, node.sameBelow);
+        }
+        if (node.ns == Namespace::Html)
+            topHtml_ = node.htmlBelow;
+        if (node.isBoundary())
+            topBoundary_ = node.boundaryBelow;
+        stack_.pop_back();
+        if (indexed_ && stack_.size() < kIndexedDepth / 2) {
+            indexed_ = false;
+            topOfName_ = TopOfName();
+        }
+    }
+
+    // The topmost open element of this name and namespace, or -1.
+    std::int32_t topOfName(std::uint64_t hash, Namespace ns) const
+    {
+        if (indexed_)
+            return topOfName_.find(TopOfName::key(hash, ns));
+        for (std::size_t i = stack_.size(); i-- > 0;) {
+            if (stack_[i].hash == hash && stack_[i].ns == ns)
+                return std::int32_t(i);
+        }
+        return -1;
+    }
+
+    void popTo(std::size_t index)
+    {
+        while (stack_.size() > index)
+            pop();
+    }
+
+    // An end tag by the rules of HTML content (HTML § 13.2.6.4.7, "any other end tag" and the
+    // elements "in scope"): it closes the nearest open HTML element of its name, but not across
+    // an integration point or a template.
+    void htmlEndTag(std::uint64_t hash)
+    {
+        const std::int32_t match = topOfName(hash, Namespace::Html);
+        if (match >= 0 && topBoundary_ <= match)
+            popTo(std::size_t(match));
+    }
+
+    // HTML § 13.2.6.5, an end tag in foreign content; returns the namespace of what it closes.
+    Namespace foreignEndTag(std::uint64_t hash)
+    {
+        if (roles_ & BreakOutEndTag) {
+            breakOut();
+            htmlEndTag(hash);
+            return Namespace::Html;
+        }
+        // The walk from the current node down through foreign elements (step 3 to 6) ends at
+        // the topmost of this name above the topmost HTML element, or goes to HTML's rules.
+        const std::int32_t match =
+            std::max(topOfName(hash, Namespace::Svg), topOfName(hash, Namespace::MathMl));
+        if (match >= 0 && match > topHtml_) {
+            const Namespace ns = stack_[std::size_t(match)].ns;
+            popTo(std::size_t(match));
+            return ns;
+        }
+        htmlEndTag(hash);
+        return Namespace::Html;
+    }
+
     std::size_t tag(std::size_t lt, std::size_t nameStart, bool endTag)
     {
         std::size_t p = nameStart;
-        name_.clear();
         while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>')
-            name_ += lowered(html_[p++]);
-        handler_.tagStart(name_, endTag, lt, alternate_);
+            ++p;
+        name_ = lowerCase(html_.substr(nameStart, p - nameStart), nameCopy_);
+        named();
 
+        Namespace ns = Namespace::Html;
+        bool asHtml = true;
+        if (endTag) {
+            if (current() && current()->ns != Namespace::Html)
+                ns = foreignEndTag(hash_);
+            else
+                htmlEndTag(hash_);
+        } else {
+            asHtml = startTagIsHtml();
+            if (!asHtml && ((roles_ & BreakOut) || ((roles_ & Font) && fontBreaksOut(p)))) {
+                breakOut();
+                asHtml = true; // and processed again by the HTML rules
+            }
+            if (asHtml && (roles_ & Image)) {
+                name_ = "img"; // HTML § 13.2.6.4.7: "image" is read as "img"
+                named();
+            }
+            if (asHtml)
+                ns = (roles_ & SvgElement)    ? Namespace::Svg
+                     : (roles_ & MathElement) ? Namespace::MathMl
+                                              : Namespace::Html;
+            else
+                ns = current()->ns;
+        }
+        handler_.tagStart(name_, endTag, lt, ns, inert());
+
+        seenNames_ = 0;
+        if (!kept_.empty())
+            kept_.clear();
+        if (!seenSet_.empty())
+            seenSet_.clear();
+        htmlEncoding_ = false;
+        bool solidus = false;
         while (true) {
             p = skipBlanks(p);
-            if (p >= end_)
-                return unclosed();
+            if (p >= end_) {
+                handler_.tagEnd(end_, false);
+                return end_;
+            }
             if (html_[p] == '>')
                 break;
             if (html_[p] == '/') {
-                ++p; // a solidus only marks void and foreign elements, which hold no raw text
+                // HTML § 13.2.5.40: "/" right before ">" makes the tag self-closing.
+                solidus = true;
+                ++p;
                 continue;
             }
-            p = attribute(p);
-            if (p >= end_)
-                return unclosed();
-        }
-        const std::size_t end = p + 1;
-        handler_.tagEnd(end, true, alternate_);
-        if (!endTag && !alternate_)
-            return afterStartTag(end);
-        return end;
-    }
-
-    std::size_t unclosed()
-    {
-        handler_.tagEnd(end_, false, alternate_);
-        return end_;
-    }
-
-    // One attribute from its first character; returns where the next one may begin.
-    std::size_t attribute(std::size_t p)
-    {
-        const std::size_t nameOffset = p;
-        attributeName_.clear();
-        if (html_[p] == '=')
-            attributeName_ += html_[p++];
-        while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>' &&
-               html_[p] != '=') {
-            if (html_[p] == '"' || html_[p] == '\'' || html_[p] == '<')
-                handler_.oddQuoting(p, alternate_);
-            attributeName_ += lowered(html_[p++]);
-        }
-        std::size_t q = skipBlanks(p);
-        if (q >= end_ || html_[q] != '=') {
-            handler_.attribute(attributeName_, {}, nameOffset, nameOffset, alternate_);
-            return q;
-        }
-        q = skipBlanks(q + 1);
-        if (q >= end_ || html_[q] == '>') {
-            handler_.attribute(attributeName_, {}, nameOffset, nameOffset, alternate_);
-            return q;
-        }
-        if (html_[q] == '"' || html_[q] == '\'') {
-            const std::size_t valueStart = q + 1;
-            const std::size_t close = html_.substr(0, end_).find(html_[q], valueStart);
-            const std::size_t valueEnd = close == std::string_view::npos ? end_ : close;
-            handler_.attribute(attributeName_, html_.substr(valueStart, valueEnd - valueStart),
-                               nameOffset, valueStart, alternate_);
-            if (valueEnd == end_)
+            solidus = false;
+            p = attribute(p, true, ns);
+            if (p >= end_) {
+                handler_.tagEnd(end_, false);
                 return end_;
-            const std::size_t next = valueEnd + 1;
-            if (next < end_ && !isBlank(html_[next]) && html_[next] != '/' && html_[next] != '>')
-                handler_.oddQuoting(next, alternate_);
-            return next;
+            }
         }
-        const std::size_t valueStart = q;
-        while (q < end_ && !isBlank(html_[q]) && html_[q] != '>') {
-            const char c = html_[q];
-            if (c == '"' || c == '\'' || c == '<' || c == '=' || c == '`')
-                handler_.oddQuoting(q, alternate_);
-            ++q;
+        const bool selfClosing = solidus && html_[p - 1] == '/';
+        const std::size_t end = p + 1;
+        handler_.tagEnd(end, true);
+        if (endTag)
+            return end;
+        if (!asHtml) {
+            if (!selfClosing)
+                push(ns, foreignKind(ns));
+            return end;
         }
-        handler_.attribute(attributeName_, html_.substr(valueStart, q - valueStart), nameOffset,
-                           valueStart, alternate_);
-        return q;
+        return afterHtmlStartTag(ns, end);
     }
 
-    std::size_t afterStartTag(std::size_t end)
+    void named()
     {
-        const Content content = contentAfter(name_);
-        if (content == Content::Markup)
-            return end;
-        const std::size_t contentEnd =
-            content == Content::PlainText ? end_ : appropriateEndTag(end, name_);
-        if (contentEnd > end) {
-            handler_.text(end, contentEnd - end, false);
-            Tokenizer alternate(html_, handler_, true);
-            alternate.run(end, contentEnd);
+        hash_ = HtmlNameHash(name_);
+        roles_ = kRoles.find(name_, hash_, 0);
+    }
+
+    OpenElement::Kind foreignKind(Namespace ns) const
+    {
+        if (ns == Namespace::Svg)
+            return (roles_ & SvgIntegration) ? OpenElement::HtmlIntegration : OpenElement::Plain;
+        if (roles_ & MathText)
+            return OpenElement::MathText;
+        if (roles_ & AnnotationXml)
+            return htmlEncoding_ ? OpenElement::HtmlIntegration : OpenElement::AnnotationXml;
+        return OpenElement::Plain;
+    }
+
+    void push(Namespace ns, OpenElement::Kind kind)
+    {
+        if (stack_.size() >= kMaxTrackedDepth)
+            return;
+        if (kind == OpenElement::Template)
+            ++templates_;
+        OpenElement node{hash_, ns, kind};
+        const auto index = std::int32_t(stack_.size());
+        if (!indexed_ && stack_.size() >= kIndexedDepth) {
+            // Deep enough that walking the stack for each end tag would cost more.
+            indexed_ = true;
+            for (std::size_t i = 0; i < stack_.size(); ++i) {
+                const std::uint64_t key = TopOfName::key(stack_[i].hash, stack_[i].ns);
+                stack_[i].sameBelow = topOfName_.find(key);
+                topOfName_.set(key, std::int32_t(i));
+            }
         }
+        if (indexed_) {
+            const std::uint64_t key = TopOfName::key(hash_, ns);
+            node.sameBelow = topOfName_.find(key);
+            topOfName_.set(key, index);
+        }
+        if (ns == Namespace::Html) {
+            node.htmlBelow = topHtml_;
+            topHtml_ = index;
+        }
+        if (node.isBoundary()) {
+            node.boundaryBelow = topBoundary_;
+            topBoundary_ = index;
+        }
+        stack_.push_back(node);
+    }
+
+    std::size_t afterHtmlStartTag(Namespace ns, std::size_t end)
+    {
+        if (ns != Namespace::Html) {
+            push(ns, OpenElement::Plain);
+            return end;
+        }
+        if ((roles_ & (Text | PlainText)) == 0) {
+            if ((roles_ & NeverOpen) == 0)
+                push(ns, (roles_ & TemplateElement) ? OpenElement::Template : OpenElement::Plain);
+            return end;
+        }
+        const std::size_t contentEnd = (roles_ & PlainText) ? end_ : appropriateEndTag(end, name_);
+        handler_.elementText(name_, end, contentEnd - end, contentEnd < end_, inert());
         return contentEnd;
     }
 
-    // Where "</name" followed by a blank, "/" or ">" begins, or the end.
+    // Whether a <font> start tag has a color, face or size attribute, read ahead.
+    bool fontBreaksOut(std::size_t p)
+    {
+        bool found = false;
+        while (true) {
+            p = skipBlanks(p);
+            if (p >= end_ || html_[p] == '>')
+                break;
+            if (html_[p] == '/') {
+                ++p;
+                continue;
+            }
+            p = attribute(p, false, Namespace::Html);
+            found = found || attributeName_ == "color" || attributeName_ == "face" ||
+                    attributeName_ == "size";
+        }
+        return found;
+    }
+
+    // HTML § 13.2.5.33: an attribute whose name the tag already has is dropped.
+    bool firstOfItsName()
+    {
+        for (std::size_t i = 0; i < std::min(seenNames_, kLinearNames); ++i) {
+            if (seen_[i] == attributeName_)
+                return false;
+        }
+        if (seenNames_ < kLinearNames) {
+            if (seen_.size() <= seenNames_)
+                seen_.emplace_back();
+            // A name with capitals is held by attributeCopy_ only until the next attribute.
+            seen_[seenNames_++] = attributeName_.data() == attributeCopy_.data()
+                                      ? keep(attributeName_)
+                                      : attributeName_;
+            return true;
+        }
+        if (seenSet_.size() >= kMaxTrackedNames)
+            return true;
+        ++seenNames_;
+        return seenSet_.insert(std::string(attributeName_)).second;
+    }
+
+    // One attribute from its first character; returns where the next one may begin. Handed
+    // over when emit is set (not when reading ahead).
+    std::size_t attribute(std::size_t p, bool emit, Namespace ns)
+    {
+        const std::size_t nameOffset = p;
+        // HTML § 13.2.5.32: a "=" first is part of the name.
+        if (html_[p] == '=')
+            ++p;
+        while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>' &&
+               html_[p] != '=') {
+            if (emit && (html_[p] == '"' || html_[p] == '\'' || html_[p] == '<'))
+                handler_.oddQuoting(p);
+            ++p;
+        }
+        attributeName_ = lowerCase(html_.substr(nameOffset, p - nameOffset), attributeCopy_);
+        std::size_t q = skipBlanks(p);
+        std::string_view value;
+        std::size_t valueOffset = nameOffset;
+        std::size_t next = q;
+        std::optional<std::size_t> oddAfter;
+        if (q < end_ && html_[q] == '=') {
+            q = skipBlanks(q + 1);
+            next = q;
+            if (q < end_ && (html_[q] == '"' || html_[q] == '\'')) {
+                valueOffset = q + 1;
+                const std::size_t close = find(html_[q], valueOffset);
+                const std::size_t valueEnd = close == std::string_view::npos ? end_ : close;
+                value = html_.substr(valueOffset, valueEnd - valueOffset);
+                next = valueEnd == end_ ? end_ : valueEnd + 1;
+                // HTML § 13.2.5.39: no blank after the closing quote, reported after the value.
+                if (next < end_ && !isBlank(html_[next]) && html_[next] != '/' &&
+                    html_[next] != '>')
+                    oddAfter = next;
+            } else if (q < end_ && html_[q] != '>') {
+                valueOffset = q;
+                // HTML § 13.2.5.38: a blank or ">" ends it; a quote, "<", "=" or "`" is odd.
+                while (q < end_) {
+                    const std::uint8_t kind = kUnquoted[static_cast<unsigned char>(html_[q])];
+                    if (kind == kEndsValue)
+                        break;
+                    if (kind == kOddInValue && emit)
+                        handler_.oddQuoting(q);
+                    ++q;
+                }
+                value = html_.substr(valueOffset, q - valueOffset);
+                next = q;
+            }
+        }
+        if (emit && firstOfItsName()) {
+            if (ns == Namespace::MathMl && (roles_ & AnnotationXml) &&
+                attributeName_ == "encoding") {
+                std::string encoding(value);
+                for (char& c : encoding)
+                    c = lowered(c);
+                htmlEncoding_ = encoding == "text/html" || encoding == "application/xhtml+xml";
+            }
+            handler_.attribute(attributeName_, value, nameOffset, valueOffset);
+        }
+        if (emit && oddAfter)
+            handler_.oddQuoting(*oddAfter);
+        return next;
+    }
+
+    // Where "</name" followed by a blank, "/" or ">" begins, or the end (HTML § 13.2.5.11 and
+    // its kin, "appropriate end tag"). For script data this is the earliest end a browser can
+    // find: its escaped states only ever end the script later, never sooner.
     std::size_t appropriateEndTag(std::size_t from, std::string_view name) const
     {
-        for (std::size_t p = from; p < end_;) {
-            const void* found = std::memchr(html_.data() + p, '<', end_ - p);
-            if (!found)
-                break;
-            const std::size_t lt = std::size_t(static_cast<const char*>(found) - html_.data());
+        for (std::size_t lt = find('<', from); lt != std::string_view::npos;
+             lt = find('<', lt + 1)) {
             const std::size_t after = lt + 2 + name.size();
             if (after <= end_ && at(lt + 1) == '/' &&
                 startsWithNoCase(html_.substr(lt + 2, name.size()), name)) {
@@ -294,29 +800,43 @@ private:
                 if (isBlank(html_[after]) || html_[after] == '/' || html_[after] == '>')
                     return lt;
             }
-            p = lt + 1;
         }
         return end_;
     }
 
     std::string_view html_;
     HtmlTokenHandler& handler_;
-    bool alternate_;
-    std::size_t end_ = 0;
+    std::size_t end_;
     std::size_t textStart_ = 0;
-    std::string name_;
-    std::string attributeName_;
+    std::string_view name_; // in the input, or in nameCopy_ when it had capitals
+    std::string nameCopy_;
+    std::uint64_t hash_ = 0;
+    std::uint16_t roles_ = 0;
+    std::string_view attributeName_;
+    std::string attributeCopy_;
+    std::vector<OpenElement> stack_;
+    // Kept only while the stack is deep: most pages never need it.
+    TopOfName topOfName_;
+    bool indexed_ = false;
+    std::int32_t topHtml_ = -1;
+    std::int32_t topBoundary_ = -1;
+    std::size_t templates_ = 0;
+    std::vector<std::string_view> seen_;
+    std::size_t seenNames_ = 0;
+    std::unordered_set<std::string> seenSet_;
+    std::deque<std::string> kept_;
+    bool htmlEncoding_ = false;
 };
 
 } // namespace
 
 void TokenizeHtml(std::string_view html, HtmlTokenHandler& handler)
 {
-    Tokenizer(html, handler, false).run(0, html.size());
+    Tokenizer(html, handler).run();
 }
-
 std::string DecodeHtmlReferences(std::string_view value)
 {
+    constexpr char kPastAscii = '\x80';
     struct Named
     {
         std::string_view name;
@@ -346,6 +866,12 @@ std::string DecodeHtmlReferences(std::string_view value)
     std::string out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size();) {
+        if (value[i] == '\0') {
+            // HTML § 13.2.5.36 to .38: a NUL in a value is read as U+FFFD.
+            out += kPastAscii;
+            ++i;
+            continue;
+        }
         if (value[i] != '&') {
             out += value[i++];
             continue;
@@ -372,8 +898,9 @@ std::string DecodeHtmlReferences(std::string_view value)
             }
             if (p < value.size() && value[p] == ';')
                 ++p;
-            // Only ASCII decides what an address is; anything else stands as one stand-in.
-            out += (code > 0 && code < 0x80) ? char(code) : '\x1A';
+            // Only ASCII decides what an address is; anything else, U+FFFD for a NUL included
+            // (HTML § 13.2.5.80), stands as one byte past ASCII.
+            out += (code > 0 && code < 0x80) ? char(code) : kPastAscii;
             i = p;
             continue;
         }

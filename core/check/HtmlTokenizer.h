@@ -1,49 +1,113 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-// Splits HTML into tags and text as a browser's tokenizer does (WHATWG HTML, "Tokenization"),
-// so that a checker sees the tags a browser would build: comments, odd quoting, stray "<" and
-// the raw text of <script>, <style>, <textarea> and their kin are taken as a browser takes
-// them. It builds no tree and keeps nothing: each tag and attribute is handed over as it ends,
-// in one pass, so any input takes time and memory in proportion to its size.
-//
-// Where the tree builder would choose between two readings, both are handed over: the content
-// of a raw text element (<style>, <noscript>, <textarea>, <script>...) is text up to its end tag
-// in HTML, but markup inside <svg> or <math>, or to a sanitizer that parses it otherwise. Its
-// content is therefore also tokenized as markup up to that end tag, marked `alternate`, and the
-// scan goes on at the end tag. A checker that reports both readings misses neither; a tag or
-// comment of the alternate reading that the end tag cuts (tagEnd or comment with closed false)
-// is where the two readings part, and worth a finding itself. <![CDATA[ is always read as the
-// comment it is in HTML, which ends sooner than the text it is in <svg>.
+// Splits HTML into tags and text as a browser's parser does (HTML § 13.2.5, "Tokenization"),
+// with as much of the tree construction (HTML § 13.2.6) as decides what the browser builds of
+// each tag: whether an element lands in HTML, SVG or MathML (foreign content and its
+// integration points), which raw text and RCDATA elements switch the tokenizer where, CDATA
+// sections inside foreign content, the content of <template> that never runs, and the first of
+// two same-named attributes winning. It builds no tree and keeps only the stack of open
+// elements' names: each tag and attribute is handed over as it ends, in one pass, so any input
+// takes time in proportion to its size and memory in proportion to its nesting (capped).
+enum class Namespace : std::uint8_t { Html, Svg, MathMl };
+
 class HtmlTokenHandler
 {
 public:
     virtual ~HtmlTokenHandler() = default;
 
-    // A tag begins at offset (its "<"); name is lower-case, as HTML compares it.
-    virtual void tagStart(std::string_view name, bool endTag, std::size_t offset, bool alternate);
-    // One attribute of the current tag; value as written, without its quotes, references
-    // undecoded (see DecodeHtmlReferences). valueOffset is nameOffset when it has no value.
+    // A tag begins at offset (its "<"); name is lower-case, as HTML compares it; ns is where the
+    // element it opens (or closes) lives; inert is true inside <template> content, where nothing
+    // runs, loads or is shown.
+    virtual void tagStart(std::string_view name, bool endTag, std::size_t offset, Namespace ns,
+                          bool inert);
+    // One attribute of the current tag, the first of its name only; value as written, without
+    // its quotes, references undecoded (see DecodeHtmlReferences). valueOffset is nameOffset when
+    // it has no value.
     virtual void attribute(std::string_view name, std::string_view value, std::size_t nameOffset,
-                           std::size_t valueOffset, bool alternate);
+                           std::size_t valueOffset);
     // The current tag ends: end is one past its ">", or the end of the input when it is never
     // closed (a browser then drops it, but pasted into a page, the page's markup closes it).
-    virtual void tagEnd(std::size_t end, bool closed, bool alternate);
-    // Text as written, references undecoded; raw text elements' content included.
-    virtual void text(std::size_t offset, std::size_t length, bool alternate);
+    virtual void tagEnd(std::size_t end, bool closed);
+    // Text as written, references undecoded.
+    virtual void text(std::size_t offset, std::size_t length, bool inert);
+    // What follows the start tag of a raw text, RCDATA, script or plaintext element (HTML
+    // § 13.2.6.2): text to its end tag, which closed says was found.
+    virtual void elementText(std::string_view element, std::size_t offset, std::size_t length,
+                             bool closed, bool inert);
     // A comment, a doctype or other markup declaration, from "<" to one past its ">"; closed is
-    // false when the input ends inside it.
-    virtual void comment(std::size_t offset, std::size_t end, bool closed, bool alternate);
+    // false when the input ends inside it. A CDATA section in foreign content is text instead.
+    virtual void comment(std::size_t offset, std::size_t end, bool closed);
     // A parse error that hides how a tag divides, such as a quote inside an unquoted value.
-    virtual void oddQuoting(std::size_t offset, bool alternate);
+    virtual void oddQuoting(std::size_t offset);
 };
 
 void TokenizeHtml(std::string_view html, HtmlTokenHandler& handler);
 
+// A table of lower-case names and what each stands for, looked up in constant time: a scan
+// names every tag and attribute it meets, and most are in no table.
+constexpr std::uint64_t HtmlNameHash(std::string_view name)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    return hash;
+}
+
+template <typename Value, std::size_t Slots = 256>
+class HtmlNameTable
+{
+public:
+    struct Entry
+    {
+        std::string_view name;
+        Value value;
+    };
+
+    template <std::size_t N>
+    consteval explicit HtmlNameTable(const Entry (&entries)[N])
+    {
+        static_assert(N * 2 <= Slots, "a table at most half full");
+        for (const Entry& entry : entries) {
+            const std::uint64_t hash = HtmlNameHash(entry.name);
+            std::size_t slot = hash % Slots;
+            while (!slots_[slot].entry.name.empty())
+                slot = (slot + 1) % Slots;
+            slots_[slot] = {entry, hash};
+        }
+    }
+
+    // The name's value, or fallback for a name not in the table; hash is HtmlNameHash(name).
+    constexpr Value find(std::string_view name, Value fallback = Value{}) const
+    {
+        return find(name, HtmlNameHash(name), fallback);
+    }
+    constexpr Value find(std::string_view name, std::uint64_t hash, Value fallback) const
+    {
+        for (std::size_t slot = hash % Slots;; slot = (slot + 1) % Slots) {
+            const Slot& at = slots_[slot];
+            if (at.entry.name.empty())
+                return fallback;
+            if (at.hash == hash && at.entry.name == name)
+                return at.entry.value;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        Entry entry;
+        std::uint64_t hash;
+    };
+    Slot slots_[Slots]{};
+};
+
 // The value with its character references decoded as a browser decodes an attribute: every
 // numeric one, and the named ones that hide the characters of an address. Others stay as they
-// are written.
+// are written. A character past ASCII becomes one byte past ASCII, so that it is never taken
+// for a control character (a NUL or U+FFFD is no blank to a URL parser).
 std::string DecodeHtmlReferences(std::string_view value);

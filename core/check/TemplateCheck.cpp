@@ -8,7 +8,6 @@
 #include <array>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <type_traits>
 
 namespace {
@@ -23,32 +22,6 @@ static_assert(kHtmlOpen.size() == kClipboardHead && kHtmlClose.size() == kClipbo
 constexpr std::size_t kNearMissLength = 40;
 constexpr std::size_t kNearMissDistance = 2;
 constexpr std::size_t kQuotedLength = 40;
-
-// Made at the first finding: a clean template of many lines costs no index.
-class LineIndex
-{
-public:
-    explicit LineIndex(std::string_view text) : text_(text) {}
-
-    Finding at(std::size_t offset, std::string_view rule, std::string message) const
-    {
-        if (!indexed_) {
-            for (std::size_t at = text_.find('\n'); at != std::string_view::npos;
-                 at = text_.find('\n', at + 1))
-                starts_.push_back(at + 1);
-            indexed_ = true;
-        }
-        const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
-        const std::size_t lineStart = next == starts_.begin() ? 0 : *(next - 1);
-        return {std::size_t(next - starts_.begin()) + 1, offset - lineStart + 1, rule,
-                std::move(message)};
-    }
-
-private:
-    std::string_view text_;
-    mutable bool indexed_ = false;
-    mutable std::vector<std::size_t> starts_;
-};
 
 // Bytes as a message can show them: line breaks and other controls written out, long runs cut.
 std::string shown(std::string_view bytes)
@@ -75,21 +48,165 @@ std::string shown(std::string_view bytes)
     return out;
 }
 
-std::string placeholder(std::string_view name)
+char lowered(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool isAsciiAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+bool equalsNoCase(std::string_view text, std::string_view lower)
+{
+    return text.size() == lower.size() &&
+           std::equal(text.begin(), text.end(), lower.begin(),
+                      [](char a, char b) { return lowered(a) == b; });
+}
+
+std::string lowerAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = lowered(c);
+    return out;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// What a check has found, as byte offsets: each rule's findings held to kFindingsPerRule, the
+// rest counted in one line, and all of them given their line and column at the end.
+class Findings
+{
+public:
+    bool take(std::size_t offset, std::size_t rule)
+    {
+        Count& count = counts_[rule];
+        if (count.shown < kFindingsPerRule) {
+            ++count.shown;
+            return true;
+        }
+        if (count.unshown++ == 0)
+            count.firstUnshown = offset;
+        return false;
+    }
+
+    // The message is a text, or what makes it: made only for a finding that is shown. A
+    // finding that mentions another place has " of line L, column C" added for it.
+    template <typename Message>
+    void add(std::size_t offset, std::size_t rule, Message&& message,
+             std::optional<std::size_t> mentions = std::nullopt)
+    {
+        if (!take(offset, rule))
+            return;
+        if constexpr (std::is_invocable_v<Message>)
+            pending_.push_back({offset, rule, message(), mentions});
+        else
+            pending_.push_back(
+                {offset, rule, std::string(std::forward<Message>(message)), mentions});
+    }
+
+    // Line and column of each finding, in one pass over the text; one finding of a rule at one
+    // place once.
+    std::vector<Finding> located(std::string_view text)
+    {
+        for (std::size_t rule = 0; rule < kCheckRules.size(); ++rule) {
+            if (counts_[rule].unshown > 0)
+                pending_.push_back({counts_[rule].firstUnshown, rule,
+                                    std::to_string(counts_[rule].unshown) +
+                                        " more findings of this rule from here on are not shown",
+                                    std::nullopt});
+        }
+        std::stable_sort(pending_.begin(), pending_.end(),
+                         [](const Pending& a, const Pending& b) { return a.offset < b.offset; });
+        std::vector<std::size_t> places;
+        places.reserve(pending_.size());
+        for (const Pending& p : pending_) {
+            places.push_back(std::min(p.offset, text.size()));
+            if (p.mentions)
+                places.push_back(std::min(*p.mentions, text.size()));
+        }
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        std::vector<std::pair<std::size_t, std::size_t>> positions; // line, column of places
+        positions.reserve(places.size());
+        std::size_t line = 1;
+        std::size_t lineStart = 0;
+        std::size_t scanned = 0;
+        for (const std::size_t offset : places) {
+            while (scanned < offset) {
+                const void* found = std::memchr(text.data() + scanned, '\n', offset - scanned);
+                if (!found) {
+                    scanned = offset;
+                    break;
+                }
+                scanned = std::size_t(static_cast<const char*>(found) - text.data()) + 1;
+                ++line;
+                lineStart = scanned;
+            }
+            positions.emplace_back(line, offset - lineStart + 1);
+        }
+        const auto position = [&](std::size_t offset) {
+            const auto at =
+                std::lower_bound(places.begin(), places.end(), std::min(offset, text.size()));
+            return positions[std::size_t(at - places.begin())];
+        };
+        std::vector<Finding> findings;
+        findings.reserve(pending_.size());
+        for (Pending& p : pending_) {
+            const CheckRule& rule = kCheckRules[p.rule];
+            const auto [findingLine, column] = position(p.offset);
+            if (p.mentions) {
+                const auto [mentionedLine, mentionedColumn] = position(*p.mentions);
+                p.message += " of line " + std::to_string(mentionedLine) + ", column " +
+                             std::to_string(mentionedColumn);
+            }
+            Finding finding{findingLine, column, rule.name, std::move(p.message), rule.warning};
+            if (findings.empty() || !(findings.back() == finding))
+                findings.push_back(std::move(finding));
+        }
+        pending_.clear();
+        return findings;
+    }
+
+private:
+    struct Pending
+    {
+        std::size_t offset;
+        std::size_t rule;
+        std::string message;
+        std::optional<std::size_t> mentions;
+    };
+    struct Count
+    {
+        std::size_t shown = 0;
+        std::size_t unshown = 0;
+        std::size_t firstUnshown = 0;
+    };
+
+    std::array<Count, kCheckRules.size()> counts_{};
+    std::vector<Pending> pending_;
+};
+
+// ---- The template language -------------------------------------------------------------------
+
+std::string braced(std::string_view name)
 {
     return "\"{" + shown(name) + "}\"";
 }
 
-bool isColorKey(std::size_t key)
-{
-    return std::holds_alternative<ColorField>(kTemplateKeys[key].source);
-}
-
 bool isKnown(std::string_view name)
 {
-    if (name == kEndif || FindTemplateKey(name))
-        return true;
-    return name.starts_with(kIf) && FindTemplateKey(name.substr(kIf.size()));
+    return ReadFieldName(name).has_value();
 }
 
 // Case and blanks are the usual slips: compare without them.
@@ -170,143 +287,166 @@ bool looksLikeCode(std::string_view name)
 
 bool startsWithTag(std::string_view bytes, std::string_view tag)
 {
-    return bytes.size() >= tag.size() &&
-           std::equal(tag.begin(), tag.end(), bytes.begin(), [](char a, char b) {
-               return a == ((b >= 'A' && b <= 'Z') ? char(b - 'A' + 'a') : b);
-           });
+    return bytes.size() >= tag.size() && equalsNoCase(bytes.substr(0, tag.size()), tag);
 }
 
-void checkFrame(std::string_view templ, const LineIndex& lines, std::vector<Finding>& findings)
+// The sink of the template engine's tokenizer that hands its reading on with offsets: the
+// template is fed whole, so every literal run it is given lies in the template itself.
+class ReadingSink
 {
-    const std::string_view head = templ.substr(0, kHtmlOpen.size());
-    if (!startsWithTag(head, kHtmlOpen))
-        findings.push_back(lines.at(0, "html-frame",
-                                    "the clipboard text leaves out the first 6 bytes, \"" +
-                                        shown(head) + "\", where \"<html>\" belongs"));
-    const std::size_t tailAt = templ.size() - std::min(templ.size(), kHtmlClose.size());
-    const std::string_view tail = templ.substr(tailAt);
-    if (!startsWithTag(tail, kHtmlClose) || tail.size() < kHtmlClose.size())
-        findings.push_back(lines.at(tailAt, "html-frame",
-                                    "the clipboard text leaves out the last 7 bytes, \"" +
-                                        shown(tail) + "\", where \"</html>\" belongs"));
-}
+public:
+    ReadingSink(std::string_view templ, const TemplateTokenizer& tokenizer,
+                TemplateReading& reading)
+        : templ_(templ), tokenizer_(tokenizer), reading_(reading)
+    {}
 
-} // namespace
+    void literal(std::string_view bytes)
+    {
+        reading_.literal(std::size_t(bytes.data() - templ_.data()), bytes);
+    }
+    void placeholder(std::string_view name, std::optional<FieldName> field)
+    {
+        reading_.placeholder(tokenizer_.placeholderOffset(), name, field, tooLong_);
+        tooLong_ = false;
+    }
+    void fieldNameTooLong() { tooLong_ = true; }
+    bool tooLong() const { return tooLong_; }
 
-std::vector<Finding> CheckTemplate(std::string_view templ)
+private:
+    std::string_view templ_;
+    const TemplateTokenizer& tokenizer_;
+    TemplateReading& reading_;
+    bool tooLong_ = false;
+};
+
+class TemplateRules final : public TemplateReading
 {
-    const LineIndex lines(templ);
-    std::vector<Finding> findings;
-    checkFrame(templ, lines, findings);
-    struct OpenCondition
+public:
+    explicit TemplateRules(Findings& findings) : findings_(findings) {}
+
+    void literal(std::size_t, std::string_view) override {}
+
+    void placeholder(std::size_t at, std::string_view name, std::optional<FieldName> field,
+                     bool nameTooLong) override
+    {
+        if (nameTooLong)
+            findings_.add(at, RuleIndex("field-name-too-long"),
+                          "this placeholder's name runs past " + std::to_string(kFieldNameLimit) +
+                              " bytes: the rest is cut off, and every generate says so");
+        if (field)
+            known(at, *field);
+        else
+            unknown(at, name.substr(0, name.find('\0')));
+    }
+
+    void unclosed(std::size_t at, bool nameTooLong) override
+    {
+        if (nameTooLong)
+            findings_.add(at, RuleIndex("field-name-too-long"),
+                          "this placeholder's name runs past " + std::to_string(kFieldNameLimit) +
+                              " bytes: the rest is cut off, and every generate says so");
+        findings_.add(at, RuleIndex("unclosed-brace"),
+                      "this \"{\" is never closed: everything after it is lost");
+    }
+
+    void finish()
+    {
+        if (open_)
+            findings_.add(open_->offset, RuleIndex("unclosed-condition"),
+                          "{IF " + std::string(open_->key) +
+                              "} is never closed by {ENDIF}: when it is empty, everything after "
+                              "it is hidden");
+    }
+
+private:
+    void known(std::size_t at, FieldName field)
+    {
+        switch (field.kind) {
+        case FieldName::EndIf:
+            if (!open_)
+                findings_.add(at, RuleIndex("unmatched-endif"), "this {ENDIF} closes no condition");
+            open_.reset();
+            return;
+        case FieldName::Condition: {
+            const std::string_view key = kTemplateKeys[field.key].name;
+            if (open_)
+                findings_.add(at, RuleIndex("nested-condition"),
+                              "conditions do not nest: the next {ENDIF} also ends the {IF " +
+                                  std::string(open_->key) + "}",
+                              open_->offset);
+            else
+                open_ = Open{at, key};
+            if (std::holds_alternative<ColorField>(kTemplateKeys[field.key].source))
+                findings_.add(at, RuleIndex("colour-condition"),
+                              "a colour is never empty, so " +
+                                  braced(std::string(kIf) + std::string(key)) +
+                                  " never hides anything");
+            return;
+        }
+        case FieldName::Value:
+            return;
+        }
+    }
+
+    void unknown(std::size_t at, std::string_view name)
+    {
+        if (const auto meant = nearMiss(name))
+            findings_.add(at, RuleIndex("unknown-placeholder"), [&] {
+                return braced(name) + " matches no key and vanishes; did you mean \"{" + *meant +
+                       "}\"?";
+            });
+        else if (looksLikeCode(name))
+            findings_.add(at, RuleIndex("swallowed-block"),
+                          "this braced block looks like a style sheet or script; it is taken for "
+                          "a placeholder and vanishes, braces and all");
+        else
+            findings_.add(at, RuleIndex("unknown-placeholder"),
+                          [&] { return braced(name) + " matches no key and vanishes"; });
+    }
+
+    struct Open
     {
         std::size_t offset;
         std::string_view key;
     };
-    std::optional<OpenCondition> open;
+    Findings& findings_;
+    std::optional<Open> open_;
+};
 
-    for (std::size_t pos = templ.find('{'); pos != std::string_view::npos;
-         pos = templ.find('{', pos)) {
-        const std::size_t close = templ.find('}', pos + 1);
-        if (close == std::string_view::npos) {
-            findings.push_back(lines.at(pos, "unclosed-brace",
-                                        "this \"{\" is never closed: everything after it is lost"));
-            break;
-        }
-        std::string_view name = templ.substr(pos + 1, close - pos - 1);
-        name = name.substr(0, name.find('\0'));
-        const std::size_t at = pos;
-        pos = close + 1;
-
-        if (name == kEndif) {
-            if (!open)
-                findings.push_back(
-                    lines.at(at, "unmatched-endif", "this {ENDIF} closes no condition"));
-            open.reset();
-            continue;
-        }
-        if (name.starts_with(kIf)) {
-            if (const auto key = FindTemplateKey(name.substr(kIf.size()))) {
-                if (open) {
-                    const Finding first = lines.at(open->offset, {}, {});
-                    findings.push_back(lines.at(
-                        at, "nested-condition",
-                        "conditions do not nest: the next {ENDIF} also ends the {IF " +
-                            std::string(open->key) + "} of line " + std::to_string(first.line) +
-                            ", column " + std::to_string(first.column)));
-                } else {
-                    open = OpenCondition{at, kTemplateKeys[*key].name};
-                }
-                if (isColorKey(*key))
-                    findings.push_back(lines.at(at, "colour-condition",
-                                                "a colour is never empty, so " + placeholder(name) +
-                                                    " never hides anything"));
-                continue;
-            }
-        }
-        if (FindTemplateKey(name))
-            continue;
-        if (const auto meant = nearMiss(name))
-            findings.push_back(lines.at(at, "unknown-placeholder",
-                                        placeholder(name) +
-                                            " matches no key and vanishes; did you mean \"{" +
-                                            *meant + "}\"?"));
-        else if (looksLikeCode(name))
-            findings.push_back(
-                lines.at(at, "swallowed-block",
-                         "this braced block looks like a style sheet or script; it is taken for a "
-                         "placeholder and vanishes, braces and all"));
-        else
-            findings.push_back(lines.at(at, "unknown-placeholder",
-                                        placeholder(name) + " matches no key and vanishes"));
-    }
-    if (open)
-        findings.push_back(lines.at(open->offset, "unclosed-condition",
-                                    "{IF " + std::string(open->key) +
-                                        "} is never closed by {ENDIF}: when it is empty, "
-                                        "everything after it is hidden"));
-    std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-        return std::pair(a.line, a.column) < std::pair(b.line, b.column);
-    });
-    return findings;
+void checkFrame(std::string_view templ, Findings& findings)
+{
+    const std::string_view head = templ.substr(0, kHtmlOpen.size());
+    if (!startsWithTag(head, kHtmlOpen))
+        findings.add(0, RuleIndex("html-frame"),
+                     "the clipboard text leaves out the first 6 bytes, \"" + shown(head) +
+                         "\", where \"<html>\" belongs");
+    const std::size_t tailAt = templ.size() - std::min(templ.size(), kHtmlClose.size());
+    const std::string_view tail = templ.substr(tailAt);
+    if (!startsWithTag(tail, kHtmlClose) || tail.size() < kHtmlClose.size())
+        findings.add(tailAt, RuleIndex("html-frame"),
+                     "the clipboard text leaves out the last 7 bytes, \"" + shown(tail) +
+                         "\", where \"</html>\" belongs");
 }
 
-namespace {
+// ---- The markup ------------------------------------------------------------------------------
 
-bool isAsciiAlnum(char c)
+// An attribute's address as a browser's URL parser reads it (URL Standard, "basic URL parser":
+// leading and trailing C0 controls and spaces dropped, ASCII tab and newline removed), after
+// the references the parser decodes.
+std::string_view addressOf(std::string_view value, std::string& buffer)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-std::string lowerAscii(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-    return out;
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// An attribute's address as a browser's URL parser reads it: references decoded, blanks and
-// controls at either end dropped, tabs and line breaks inside removed.
-std::string addressOf(std::string_view value)
-{
-    const std::string decoded = DecodeHtmlReferences(value);
+    if (value.find_first_of(std::string_view("&\0\t\n\r", 5)) == std::string_view::npos)
+        return trimmed(value); // the usual address, as it stands
+    buffer = DecodeHtmlReferences(value);
+    const std::string_view decoded = trimmed(buffer);
     std::string out;
-    for (const char c : trimmed(decoded)) {
+    out.reserve(decoded.size());
+    for (const char c : decoded) {
         if (c != '\t' && c != '\n' && c != '\r')
             out += c;
     }
-    return out;
+    buffer = std::move(out);
+    return buffer;
 }
 
 std::string_view schemeOf(std::string_view address)
@@ -320,6 +460,12 @@ std::string_view schemeOf(std::string_view address)
             return {};
     }
     return address.substr(0, colon);
+}
+
+bool runsScript(std::string_view address)
+{
+    const std::string_view scheme = schemeOf(address);
+    return equalsNoCase(scheme, "javascript") || equalsNoCase(scheme, "vbscript");
 }
 
 // A length in CSS or HTML pixels: digits, then "px" or nothing. Percentages and other units
@@ -341,210 +487,613 @@ std::optional<long> pixels(std::string_view value, bool css)
     unit = trimmed(unit);
     if (const std::size_t important = unit.find('!'); important != std::string_view::npos)
         unit = trimmed(unit.substr(0, important));
-    const std::string lower = lowerAscii(unit);
-    if (lower == "px" || (!css && lower.empty()) || (css && lower.empty() && number == 0))
+    if (equalsNoCase(unit, "px") || (!css && unit.empty()) || (css && unit.empty() && number == 0))
         return number;
     return std::nullopt;
 }
 
-struct Pending
+// The event handler content attributes Chromium knows (HTML § 8.1.8.2, "Event handlers on
+// elements, Document objects, and Window objects", and the engine's own: the on* properties of
+// its elements, documents and window, with the touch, SVG animation and marquee events). A name
+// that merely starts with "on" (one, online) is no handler.
+constexpr auto kEventHandlers = [] {
+    auto names = std::to_array<std::string_view>({
+        "onabort",
+        "onafterprint",
+        "onanimationcancel",
+        "onanimationend",
+        "onanimationiteration",
+        "onanimationstart",
+        "onappinstalled",
+        "onauxclick",
+        "onbegin",
+        "onbeforecopy",
+        "onbeforecut",
+        "onbeforeinput",
+        "onbeforeinstallprompt",
+        "onbeforematch",
+        "onbeforepaste",
+        "onbeforeprint",
+        "onbeforetoggle",
+        "onbeforeunload",
+        "onbeforexrselect",
+        "onbounce",
+        "onblur",
+        "oncancel",
+        "oncanplay",
+        "oncanplaythrough",
+        "onchange",
+        "onclick",
+        "onclose",
+        "oncommand",
+        "oncontentvisibilityautostatechange",
+        "oncontextlost",
+        "oncontextmenu",
+        "oncontextrestored",
+        "oncopy",
+        "oncuechange",
+        "oncut",
+        "ondblclick",
+        "ondevicemotion",
+        "ondeviceorientation",
+        "ondeviceorientationabsolute",
+        "ondrag",
+        "ondragend",
+        "ondragenter",
+        "ondragexit",
+        "ondragleave",
+        "ondragover",
+        "ondragstart",
+        "ondrop",
+        "ondurationchange",
+        "onemptied",
+        "onencrypted",
+        "onend",
+        "onended",
+        "onenterpictureinpicture",
+        "onerror",
+        "onfocus",
+        "onfocusin",
+        "onfinish",
+        "onfocusout",
+        "onformdata",
+        "onfreeze",
+        "onfullscreenchange",
+        "onfullscreenerror",
+        "ongamepadconnected",
+        "ongamepaddisconnected",
+        "ongotpointercapture",
+        "onhashchange",
+        "oninput",
+        "oninvalid",
+        "onkeydown",
+        "onkeypress",
+        "onkeyup",
+        "onlanguagechange",
+        "onleavepictureinpicture",
+        "onload",
+        "onloadeddata",
+        "onloadedmetadata",
+        "onloadend",
+        "onloadstart",
+        "onlostpointercapture",
+        "onmessage",
+        "onmessageerror",
+        "onmousedown",
+        "onmouseenter",
+        "onmouseleave",
+        "onmousemove",
+        "onmouseout",
+        "onmouseover",
+        "onmouseup",
+        "onmousewheel",
+        "onoffline",
+        "ononline",
+        "onorientationchange",
+        "onpagehide",
+        "onpagereveal",
+        "onpageshow",
+        "onpageswap",
+        "onpaste",
+        "onpause",
+        "onplay",
+        "onplaying",
+        "onpointercancel",
+        "onpointerdown",
+        "onpointerenter",
+        "onpointerleave",
+        "onpointerlockchange",
+        "onpointerlockerror",
+        "onpointermove",
+        "onpointerout",
+        "onpointerover",
+        "onpointerrawupdate",
+        "onpointerup",
+        "onpopstate",
+        "onprerenderingchange",
+        "onprogress",
+        "onratechange",
+        "onreadystatechange",
+        "onrejectionhandled",
+        "onrepeat",
+        "onreset",
+        "onresize",
+        "onresume",
+        "onscroll",
+        "onscrollend",
+        "onscrollsnapchange",
+        "onscrollsnapchanging",
+        "onsearch",
+        "onsecuritypolicyviolation",
+        "onseeked",
+        "onseeking",
+        "onselect",
+        "onselectionchange",
+        "onselectstart",
+        "onstart",
+        "onslotchange",
+        "onstalled",
+        "onstorage",
+        "onsubmit",
+        "onsuspend",
+        "ontimeupdate",
+        "ontoggle",
+        "ontouchcancel",
+        "ontouchend",
+        "ontouchmove",
+        "ontouchstart",
+        "ontransitioncancel",
+        "ontransitionend",
+        "ontransitionrun",
+        "ontransitionstart",
+        "onunhandledrejection",
+        "onunload",
+        "onvisibilitychange",
+        "onvolumechange",
+        "onwaiting",
+        "onwaitingforkey",
+        "onwebkitanimationend",
+        "onwebkitanimationiteration",
+        "onwebkitanimationstart",
+        "onwebkitfullscreenchange",
+        "onwebkitfullscreenerror",
+        "onwebkittransitionend",
+        "onwheel",
+    });
+    std::sort(names.begin(), names.end());
+    return names;
+}();
+
+bool isEventHandler(std::string_view name)
 {
-    std::size_t offset;
-    std::string_view rule;
-    std::string message;
-    bool warning;
+    return name.size() > 2 && name[0] == 'o' && name[1] == 'n' &&
+           std::binary_search(kEventHandlers.begin(), kEventHandlers.end(), name);
+}
+
+// The marketplace's own sites, one for each country it sells in (eBay's "eBay sites around the
+// world" and the Trading API's SiteCodeType, whose sites these are: US, Canada and its French
+// site, UK, Australia, Austria, Belgium's French and Dutch sites, France, Germany, Italy, the
+// Netherlands, Spain, Switzerland, Hong Kong, India, Ireland, Malaysia, the Philippines,
+// Poland, Singapore), and its short-link host. A link from one of them to another stays on
+// the marketplace.
+constexpr auto kMarketplaceHosts = std::to_array<std::string_view>({
+    "ebay.com", "ebay.ca",     "ebay.co.uk", "ebay.com.au", "ebay.at",     "ebay.be",     "ebay.fr",
+    "ebay.de",  "ebay.it",     "ebay.nl",    "ebay.es",     "ebay.ch",     "ebay.com.hk", "ebay.in",
+    "ebay.ie",  "ebay.com.my", "ebay.ph",    "ebay.pl",     "ebay.com.sg", "ebay.us",
+});
+
+bool isUnder(std::string_view host, std::string_view domain)
+{
+    return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
+                              host[host.size() - domain.size() - 1] == '.');
+}
+
+// HTML § 4.12.1.1 and "prepare the script element": what a script element's type and
+// language make of it. Only a JavaScript MIME type, "module", and the types that make the
+// browser fetch (importmap, speculationrules) run anything; any other type is a data block.
+bool scriptRuns(std::optional<std::string_view> type, std::optional<std::string_view> language)
+{
+    std::string kind;
+    if (type && !type->empty())
+        kind = lowerAscii(trimmed(DecodeHtmlReferences(*type)));
+    else if (!type && language && !language->empty())
+        kind = "text/" + lowerAscii(DecodeHtmlReferences(*language));
+    else
+        return true;
+    // MIME Sniffing § 4.6, the JavaScript MIME type essences; a parameter after one is taken
+    // as running too, which can only warn more.
+    static constexpr auto javascript = std::to_array<std::string_view>({
+        "application/ecmascript",
+        "application/javascript",
+        "application/x-ecmascript",
+        "application/x-javascript",
+        "text/ecmascript",
+        "text/javascript",
+        "text/javascript1.0",
+        "text/javascript1.1",
+        "text/javascript1.2",
+        "text/javascript1.3",
+        "text/javascript1.4",
+        "text/javascript1.5",
+        "text/jscript",
+        "text/livescript",
+        "text/x-ecmascript",
+        "text/x-javascript",
+        "module",
+        "importmap",
+        "speculationrules",
+    });
+    const std::string_view essence =
+        trimmed(std::string_view(kind).substr(0, std::string_view(kind).find(';')));
+    return std::find(javascript.begin(), javascript.end(), essence) != javascript.end();
+}
+
+// The elements and attributes the rules single out.
+enum class Element : std::uint8_t {
+    Other,
+    A,
+    Animate,
+    Applet,
+    Area,
+    Audio,
+    Base,
+    Body,
+    Br,
+    Embed,
+    FeImage,
+    FencedFrame,
+    Form,
+    Frame,
+    Frameset,
+    Head,
+    Html,
+    Iframe,
+    Image,
+    Img,
+    Input,
+    Li,
+    Link,
+    Meta,
+    Object,
+    Ol,
+    Portal,
+    Script,
+    Set,
+    Source,
+    Style,
+    Textarea,
+    Track,
+    Ul,
+    Video,
 };
 
-// The site rules over the tokens of one expansion. Sources of the numbers: eBay's Trading API
-// guide, "Mobile-friendly listings" (the summary's 800 characters and its tags), eBay's
-// "Active content policy" (scripts, forms, plug-ins), "Links policy" and "Offers to buy or
-// sell outside of eBay policy" (links to other sites, e-mail addresses), and the mobile view's
-// width: phones show a description some 360 pixels wide, and eBay's mobile-friendly tips take
-// 700 pixels as the widest fixed box.
-class AdRules : public HtmlTokenHandler
+constexpr HtmlNameTable<Element> kElements({
+    {"a", Element::A},
+    {"animate", Element::Animate},
+    {"applet", Element::Applet},
+    {"area", Element::Area},
+    {"audio", Element::Audio},
+    {"base", Element::Base},
+    {"body", Element::Body},
+    {"br", Element::Br},
+    {"embed", Element::Embed},
+    {"feimage", Element::FeImage},
+    {"fencedframe", Element::FencedFrame},
+    {"form", Element::Form},
+    {"frame", Element::Frame},
+    {"frameset", Element::Frameset},
+    {"head", Element::Head},
+    {"html", Element::Html},
+    {"iframe", Element::Iframe},
+    {"image", Element::Image},
+    {"img", Element::Img},
+    {"input", Element::Input},
+    {"li", Element::Li},
+    {"link", Element::Link},
+    {"meta", Element::Meta},
+    {"object", Element::Object},
+    {"ol", Element::Ol},
+    {"portal", Element::Portal},
+    {"script", Element::Script},
+    {"set", Element::Set},
+    {"source", Element::Source},
+    {"style", Element::Style},
+    {"textarea", Element::Textarea},
+    {"track", Element::Track},
+    {"ul", Element::Ul},
+    {"video", Element::Video},
+});
+
+enum class Attr : std::uint8_t {
+    Other,
+    Href,
+    XlinkHref,
+    Src,
+    Background,
+    Poster,
+    Action,
+    FormAction,
+    Width,
+    Height,
+    Style,
+    Property,
+    Rel,
+    HttpEquiv,
+    Type,
+    Language,
+    AttributeName,
+    AnimatedValue,
+};
+
+constexpr HtmlNameTable<Attr> kAttributes({
+    {"href", Attr::Href},
+    {"xlink:href", Attr::XlinkHref},
+    {"src", Attr::Src},
+    {"background", Attr::Background},
+    {"poster", Attr::Poster},
+    {"action", Attr::Action},
+    {"formaction", Attr::FormAction},
+    {"width", Attr::Width},
+    {"height", Attr::Height},
+    {"style", Attr::Style},
+    {"property", Attr::Property},
+    {"rel", Attr::Rel},
+    {"http-equiv", Attr::HttpEquiv},
+    {"type", Attr::Type},
+    {"language", Attr::Language},
+    {"attributename", Attr::AttributeName},
+    {"to", Attr::AnimatedValue},
+    {"from", Attr::AnimatedValue},
+    {"by", Attr::AnimatedValue},
+    {"values", Attr::AnimatedValue},
+});
+
+// The site rules over the tokens of one reading, an expansion's or a template's. Sources of the
+// numbers: eBay's Trading API guide, "Mobile-friendly listings" (the summary's 800 characters
+// and its tags), eBay's "Active content policy" (scripts, forms, plug-ins, and pages that go
+// elsewhere by themselves), "Links policy" and "Offers to buy or sell outside of eBay policy"
+// (links to other sites, e-mail addresses), and the mobile view's width: phones show a
+// description some 360 pixels wide, and eBay's mobile-friendly tips take 700 pixels as the
+// widest fixed box.
+class MarkupRules final : public HtmlTokenHandler
 {
 public:
-    AdRules(std::string_view ad, std::string_view siteHost) : ad_(ad), siteHost_(siteHost)
+    enum class Reading { Ad, Template };
+
+    MarkupRules(std::string_view text, std::string_view siteHost, Reading reading,
+                Findings& findings)
+        : text_(text), siteHost_(siteHost), reading_(reading), findings_(findings)
     {
         // The clipboard leaves out the first 6 and the last 7 bytes; the rest is pasted.
-        pastedBegin_ = std::min(ad.size(), kClipboardHead);
-        pastedEnd_ = ad.size() - std::min(ad.size(), kClipboardTail);
+        pastedBegin_ = std::min(text.size(), kClipboardHead);
+        pastedEnd_ = text.size() - std::min(text.size(), kClipboardTail);
+        siteIsMarketplace_ =
+            std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
+                        [&](std::string_view domain) { return isUnder(siteHost_, domain); });
     }
 
-    void tagStart(std::string_view name, bool endTag, std::size_t offset, bool alternate) override
+    void tagStart(std::string_view name, bool endTag, std::size_t offset, Namespace ns,
+                  bool inert) override
     {
-        tag_.name.assign(name);
+        tag_.reset();
+        tag_.name = name;
+        tag_.element = kElements.find(name, Element::Other);
         tag_.endTag = endTag;
         tag_.offset = offset;
-        tag_.mailto = tag_.hrefSeen = tag_.styleSheet = tag_.summary = false;
-        tag_.oddQuotingReported = false;
+        tag_.ns = ns;
+        tag_.inert = inert;
         last_ = offset;
-        // Every tag named below has four to eight letters; most tags of an ad have fewer.
-        const bool named = name.size() >= 4 && name.size() <= 8;
-        if (!endTag && named) {
-            struct Refused
-            {
-                std::string_view tag;
-                std::string_view rule;
-            };
-            static constexpr std::array<Refused, 9> refused = {{
-                {"script", "no-script"},
-                {"iframe", "no-iframe"},
-                {"frame", "no-iframe"},
-                {"frameset", "no-iframe"},
-                {"form", "no-form"},
-                {"object", "no-object"},
-                {"applet", "no-object"},
-                {"embed", "no-embed"},
-                {"style", "style-sheet"},
-            }};
-            for (const auto& [refusedTag, rule] : refused) {
-                if (name != refusedTag)
-                    continue;
-                if (rule == "style-sheet")
-                    warn(offset, rule,
-                         "<style> is stripped by many sites: put the styles into style=\"\" "
-                         "attributes");
-                else
-                    error(offset, rule, [name] {
-                        return "<" + std::string(name) + "> is not allowed in a description";
-                    });
-            }
-        }
-        if (named && (name == "html" || name == "head" || name == "body") &&
+        if (inert)
+            return; // <template> content: nothing in it runs, loads or shows
+        const Element element = ns == Namespace::Html ? tag_.element : Element::Other;
+        if (element == Element::Frameset)
+            framesets_ =
+                endTag ? framesets_ - std::min<std::size_t>(framesets_, 1) : framesets_ + 1;
+        if (!endTag)
+            refused(name, ns, offset);
+        if ((element == Element::Html || element == Element::Head || element == Element::Body) &&
             offset >= pastedBegin_ && offset < pastedEnd_)
             // A second <html> or <body> is merged into the site's own page, attributes and all.
-            error(offset, "document-tag",
-                  "<" + std::string(endTag ? "/" : "") + std::string(name) +
-                      "> inside the pasted part: the site's page has its own");
+            report(offset, RuleIndex("document-tag"), [&] {
+                return "<" + std::string(endTag ? "/" : "") + std::string(name) +
+                       "> inside the pasted part: the site's page has its own";
+            });
         const bool endsSummary =
             summary_ && endTag && name == summary_->element && summary_->depth == 1;
-        if (summary_ && !alternate && !endsSummary && !isSummaryMarkup(name)) {
+        if (summary_ && !endsSummary && !isSummaryMarkup()) {
             if (!summary_->markupReported)
-                error(offset, "mobile-summary",
-                      "<" + std::string(endTag ? "/" : "") + std::string(name) +
-                          "> in the mobile summary: only lists, <br> and &nbsp; are kept there");
+                report(offset, RuleIndex("mobile-summary"), [&] {
+                    return "<" + std::string(endTag ? "/" : "") + std::string(name) +
+                           "> in the mobile summary: only lists, <br> and &nbsp; are kept there";
+                });
             summary_->markupReported = true;
         }
     }
 
     void attribute(std::string_view name, std::string_view value, std::size_t nameOffset,
-                   std::size_t, bool) override
+                   std::size_t) override
     {
-        if (tag_.endTag)
+        if (tag_.endTag || tag_.inert)
             return;
-        if (name.size() > 2 && name.starts_with("on")) {
-            error(nameOffset, "no-event-handler", [name] {
+        if (isEventHandler(name)) {
+            report(nameOffset, RuleIndex("no-event-handler"), [name] {
                 return "the event handler " + std::string(name) +
                        " is not allowed in a description";
             });
             return;
         }
-        if (name == "href" || name == "src" || name == "background" || name == "xlink:href" ||
-            name == "poster" || name == "action" || name == "formaction")
-            address(name, value, nameOffset);
-        else if (name == "width" || name == "height")
-            fixedSize(name, pixels(value, false), nameOffset);
-        else if (name == "style")
+        const Attribute attribute{value, nameOffset};
+        const bool svg = tag_.ns == Namespace::Svg;
+        const bool html = tag_.ns == Namespace::Html;
+        switch (kAttributes.find(name, Attr::Other)) {
+        case Attr::XlinkHref:
+            if (!svg)
+                break;
+            [[fallthrough]];
+        case Attr::Href:
+            if (!html && !svg)
+                break; // MathML's href is followed by no browser a listing is seen in
+            if (html && tag_.element == Element::Link)
+                tag_.linkHref = attribute;
+            else if (!(svg && isAnimation()))
+                address(name, attribute);
+            break;
+        case Attr::Src:
+        case Attr::Background:
+        case Attr::Poster:
+        case Attr::Action:
+        case Attr::FormAction:
+            if (html)
+                address(name, attribute);
+            break;
+        case Attr::Width:
+        case Attr::Height:
+            if (!holdsPlaceholder(value))
+                fixedSize(name, pixels(value, false), nameOffset);
+            break;
+        case Attr::Style:
             style(value, nameOffset);
-        else if (name == "rel" && tag_.name == "link")
-            tag_.styleSheet = lowerAscii(value).find("stylesheet") != std::string::npos;
-        else if (name == "property" && lowerAscii(trimmed(value)) == "description")
-            tag_.summary = true;
+            break;
+        case Attr::Property:
+            tag_.summary = tag_.summary || equalsNoCase(trimmed(value), "description");
+            break;
+        case Attr::Rel:
+            tag_.rel = attribute;
+            break;
+        case Attr::HttpEquiv:
+            tag_.httpEquiv = attribute;
+            break;
+        case Attr::Type:
+            tag_.type = attribute;
+            break;
+        case Attr::Language:
+            tag_.language = attribute;
+            break;
+        case Attr::AttributeName:
+            if (svg)
+                tag_.attributeName = attribute;
+            break;
+        case Attr::AnimatedValue:
+            if (svg)
+                tag_.animated.push_back(attribute);
+            break;
+        case Attr::Other:
+            break;
+        }
     }
 
-    void tagEnd(std::size_t end, bool closed, bool alternate) override
+    void tagEnd(std::size_t end, bool closed) override
     {
         if (!closed)
-            error(tag_.offset, "unclosed-markup",
-                  alternate ? "this tag runs past the end of the <" + rawTextElement() +
-                                  "> that holds it: browsers and sites may read it differently"
-                            : "this tag is never closed: pasted into the site's page, it takes "
-                              "in the page's own markup");
-        if (tag_.styleSheet)
-            warn(tag_.offset, "style-sheet",
-                 "a <link> to a style sheet is stripped by many sites: put the styles into "
-                 "style=\"\" attributes");
-        if (alternate)
+            report(tag_.offset, RuleIndex("unclosed-markup"),
+                   "this tag is never closed: pasted into the site's page, it takes in the "
+                   "page's own markup");
+        if (tag_.inert)
             return;
-        if (tag_.name == "a" && !tag_.endTag)
-            inMailto_ = tag_.mailto;
-        else if (tag_.name == "a")
-            inMailto_ = false;
-        if (tag_.name.size() >= 3 && !tag_.endTag && contentAfterTag(tag_.name))
-            rawText_ = tag_.name;
-        else if (tag_.endTag && !rawText_.empty() && tag_.name == rawText_)
-            rawText_.clear();
+        if (!tag_.endTag)
+            startTagEnds();
+        if (tag_.ns == Namespace::Html && tag_.element == Element::A)
+            inMailto_ = !tag_.endTag && tag_.mailto;
         trackSummary(end);
     }
 
-    void text(std::size_t offset, std::size_t length, bool alternate) override
+    void text(std::size_t offset, std::size_t length, bool inert) override
     {
-        if (!alternate && !inMailto_)
+        if (!inert && !inMailto_)
             emailAddresses(offset, length);
     }
 
-    void comment(std::size_t offset, std::size_t, bool closed, bool alternate) override
+    void elementText(std::string_view element, std::size_t offset, std::size_t length, bool closed,
+                     bool inert) override
+    {
+        if (!closed)
+            report(tag_.offset, RuleIndex("unclosed-markup"), [&] {
+                return "this <" + std::string(element) +
+                       "> is never closed: pasted into the site's page, it takes in the "
+                       "page's own markup";
+            });
+        if (inert)
+            return;
+        // HTML § 13.2.6.4.8: a script whose end tag never comes is marked "already started"
+        // at the end of the input and never runs.
+        if (tag_.element == Element::Script && closed &&
+            scriptRuns(valueOf(tag_.type), valueOf(tag_.language)))
+            report(tag_.offset, RuleIndex("no-script"), "<script> is not allowed in a description");
+        if (tag_.element == Element::Textarea && !inMailto_)
+            emailAddresses(offset, length);
+    }
+
+    void comment(std::size_t offset, std::size_t, bool closed) override
     {
         last_ = offset;
         if (!closed)
-            error(offset, "unclosed-markup",
-                  alternate ? "this comment runs past the end of the <" + rawTextElement() +
-                                  "> that holds it: browsers and sites may read it differently"
-                            : "this comment is never closed: pasted into the site's page, it "
-                              "hides the page's own markup");
+            report(offset, RuleIndex("unclosed-markup"),
+                   "this comment is never closed: pasted into the site's page, it hides the "
+                   "page's own markup");
     }
 
-    void oddQuoting(std::size_t offset, bool) override
+    void oddQuoting(std::size_t offset) override
     {
         if (tag_.oddQuotingReported)
             return;
         tag_.oddQuotingReported = true;
-        warn(offset, "odd-quoting",
-             "a quote or \"<\" inside an unquoted value or a name: a browser splits this tag as "
-             "it likes and a site's filter may not; put values in double quotes");
+        report(offset, RuleIndex("odd-quoting"),
+               "a quote or \"<\" inside an unquoted value or a name: a browser splits this tag as "
+               "it likes and a site's filter may not; put values in double quotes");
     }
 
     void finish()
     {
+        if (reading_ == Reading::Template)
+            return; // the lengths are the ad's, once the values are in
         if (summary_)
-            summaryEnds(ad_.size());
-        if (ad_.size() > kClipboardReadBack)
-            error(kClipboardReadBack, "clipboard-limit",
-                  "the ad has " + std::to_string(ad_.size()) +
-                      " bytes; the clipboard receives only its first " +
-                      std::to_string(kClipboardReadBack));
-        if (ad_.size() > kAdCharacterLimit)
-            error(kAdCharacterLimit, "max-length",
-                  "the ad has " + std::to_string(ad_.size()) +
-                      " characters; a description may have at most " +
-                      std::to_string(kAdCharacterLimit));
-        for (const auto& [rule, more] : unshown_)
-            pending_.push_back({more.first, rule,
-                                std::to_string(more.second) +
-                                    " more findings of this rule from here on are not shown",
-                                more.warning});
+            summaryEnds(text_.size());
+        if (text_.size() > kClipboardReadBack)
+            report(kClipboardReadBack, RuleIndex("clipboard-limit"),
+                   "the ad has " + std::to_string(text_.size()) +
+                       " bytes; the clipboard receives only its first " +
+                       std::to_string(kClipboardReadBack));
+        if (text_.size() > kAdCharacterLimit)
+            report(kAdCharacterLimit, RuleIndex("max-length"),
+                   "the ad has " + std::to_string(text_.size()) +
+                       " characters; a description may have at most " +
+                       std::to_string(kAdCharacterLimit));
     }
 
     void failed(std::string_view what)
     {
-        error(last_, "check-failed",
-              "the check stopped here (" + std::string(what) + "): what follows is unchecked");
+        report(last_, RuleIndex("check-failed"),
+               "the check stopped here (" + std::string(what) + "): what follows is unchecked");
     }
 
-    std::vector<Pending>& pending() { return pending_; }
-
 private:
+    struct Attribute
+    {
+        std::string_view value;
+        std::size_t offset;
+    };
     struct Tag
     {
-        std::string name;
+        std::string_view name; // in the tokenizer, until the next tag
+        Element element = Element::Other;
         bool endTag = false;
         std::size_t offset = 0;
+        Namespace ns = Namespace::Html;
+        bool inert = false;
         bool mailto = false;
         bool hrefSeen = false;
-        bool styleSheet = false;
         bool summary = false;
         bool oddQuotingReported = false;
+        std::optional<Attribute> linkHref, rel, httpEquiv, type, language, attributeName;
+        std::vector<Attribute> animated;
+
+        // Keeps what it holds allocated for the next tag.
+        void reset()
+        {
+            mailto = hrefSeen = summary = oddQuotingReported = false;
+            linkHref = rel = httpEquiv = type = language = attributeName = std::nullopt;
+            animated.clear();
+        }
     };
     struct Summary
     {
@@ -554,116 +1103,324 @@ private:
         int depth = 1;
         bool markupReported = false;
     };
-    struct Unshown
-    {
-        std::size_t first;
-        std::size_t second;
-        bool warning;
-    };
 
-    static bool isSummaryMarkup(std::string_view name)
+    static std::optional<std::string_view> valueOf(const std::optional<Attribute>& attribute)
     {
-        return name == "ul" || name == "ol" || name == "li" || name == "br";
+        return attribute ? std::optional(attribute->value) : std::nullopt;
     }
 
-    static bool contentAfterTag(std::string_view name)
+    bool isSummaryMarkup() const
     {
-        for (const std::string_view raw : {"script", "style", "textarea", "title", "xmp", "iframe",
-                                           "noembed", "noframes", "noscript", "plaintext"}) {
-            if (name == raw)
-                return true;
+        return tag_.ns == Namespace::Html &&
+               (tag_.element == Element::Ul || tag_.element == Element::Ol ||
+                tag_.element == Element::Li || tag_.element == Element::Br);
+    }
+
+    // Whether it is a warning is the rule's entry's to say.
+    template <typename Message>
+    void report(std::size_t offset, std::size_t rule, Message&& message)
+    {
+        findings_.add(offset, rule, std::forward<Message>(message));
+    }
+
+    // In a template, a value that holds a placeholder is judged only once the value is in.
+    bool holdsPlaceholder(std::string_view value) const
+    {
+        return reading_ == Reading::Template && value.find('{') != std::string_view::npos;
+    }
+
+    bool isAnimation() const
+    {
+        return tag_.element == Element::Set || tag_.element == Element::Animate;
+    }
+
+    // What an element is, as the tree builder makes it: only HTML elements of these names are
+    // frames, forms and plug-ins; inside <svg> or <math> they are inert.
+    void refused(std::string_view name, Namespace ns, std::size_t offset)
+    {
+        if (ns == Namespace::Svg) {
+            // An SVG <style> applies to the page; an SVG <script> runs (SVG 2 § 15.2).
+            if (tag_.element == Element::Style)
+                styleElement(offset);
+            return;
         }
-        return false;
+        if (ns != Namespace::Html)
+            return;
+        std::size_t rule = 0;
+        switch (tag_.element) {
+        case Element::Style:
+            styleElement(offset);
+            return;
+        // The frames: HTML § 4.8.5 iframe, the Fenced Frame and Portals drafts, and § 16.3
+        // frameset and frame; a <frame> outside a frameset is dropped (HTML § 13.2.6.4.7).
+        case Element::Frame:
+            if (framesets_ == 0)
+                return;
+            [[fallthrough]];
+        case Element::Iframe:
+        case Element::FencedFrame:
+        case Element::Portal:
+        case Element::Frameset:
+            rule = RuleIndex("no-iframe");
+            break;
+        case Element::Form:
+            rule = RuleIndex("no-form");
+            break;
+        case Element::Object:
+        case Element::Applet:
+            rule = RuleIndex("no-object");
+            break;
+        case Element::Embed:
+            rule = RuleIndex("no-embed");
+            break;
+        default:
+            return;
+        }
+        report(offset, rule,
+               [name] { return "<" + std::string(name) + "> is not allowed in a description"; });
     }
 
-    std::string rawTextElement() const { return rawText_.empty() ? "style" : rawText_; }
-
-    bool take(std::size_t offset, std::string_view rule, bool warning)
+    void styleElement(std::size_t offset)
     {
-        auto& count = shown_[rule];
-        if (count < kFindingsPerRule) {
-            ++count;
+        report(offset, RuleIndex("style-sheet"),
+               "<style> is stripped by many sites: put the styles into style=\"\" attributes");
+    }
+
+    // The rules that need every attribute of the start tag.
+    void startTagEnds()
+    {
+        if (tag_.ns == Namespace::Svg && tag_.element == Element::Script &&
+            scriptRuns(valueOf(tag_.type), valueOf(tag_.language)))
+            report(tag_.offset, RuleIndex("no-script"), "<script> is not allowed in a description");
+        if (tag_.ns == Namespace::Svg && isAnimation())
+            animation();
+        if (tag_.ns != Namespace::Html)
+            return;
+        if (tag_.element == Element::Meta && tag_.httpEquiv &&
+            equalsNoCase(trimmed(DecodeHtmlReferences(tag_.httpEquiv->value)), "refresh"))
+            // HTML § 4.2.5.3, the refresh state: the page loads another one by itself.
+            report(tag_.offset, RuleIndex("meta-refresh"),
+                   "<meta http-equiv=\"refresh\"> makes the page go elsewhere by itself, which is "
+                   "not allowed in a description");
+        if (tag_.element == Element::Link)
+            link();
+    }
+
+    // HTML § 4.6.7, link types, from the decoded rel split at blanks.
+    void link()
+    {
+        bool styleSheet = false;
+        std::string_view fetchAhead;
+        if (tag_.rel) {
+            const std::string rel = lowerAscii(DecodeHtmlReferences(tag_.rel->value));
+            std::string_view rest = rel;
+            while (!rest.empty()) {
+                const std::size_t start = rest.find_first_not_of(" \t\n\f\r");
+                if (start == std::string_view::npos)
+                    break;
+                rest.remove_prefix(start);
+                const std::string_view token = rest.substr(0, rest.find_first_of(" \t\n\f\r"));
+                rest.remove_prefix(token.size());
+                styleSheet = styleSheet || token == "stylesheet";
+                for (const std::string_view ahead : {"preload", "modulepreload", "prefetch",
+                                                     "dns-prefetch", "preconnect", "prerender"}) {
+                    if (token == ahead)
+                        fetchAhead = ahead;
+                }
+            }
+        }
+        if (styleSheet)
+            report(tag_.offset, RuleIndex("style-sheet"),
+                   "a <link> to a style sheet is stripped by many sites: put the styles into "
+                   "style=\"\" attributes");
+        if (!fetchAhead.empty()) {
+            std::string buffer;
+            const std::string host = tag_.linkHref
+                                         ? HostOfAddress(addressOf(tag_.linkHref->value, buffer))
+                                         : std::string();
+            if (!onSite(host))
+                report(tag_.offset, RuleIndex("preload-link"), [&] {
+                    return "a <link rel=" + std::string(fetchAhead) + "> makes the browser " +
+                           (fetchAhead == "dns-prefetch" || fetchAhead == "preconnect"
+                                ? "connect to "
+                                : "fetch from ") +
+                           (host.empty() ? std::string("elsewhere") : shown(host)) +
+                           " before anything asks for it";
+                });
+        }
+        if (tag_.linkHref)
+            address("href", *tag_.linkHref, styleSheet ? "a style sheet" : "a linked file");
+    }
+
+    // SVG Animations § 2.5 and § 3: <set> and <animate> change an attribute of their target
+    // (the parent, or the element their href names) to each of to, from, by and values; a link's
+    // href so changed is followed on a click.
+    void animation()
+    {
+        if (!tag_.attributeName)
+            return;
+        const std::string target =
+            std::string(trimmed(DecodeHtmlReferences(tag_.attributeName->value)));
+        if (target != "href" && target != "xlink:href")
+            return;
+        std::string buffer;
+        for (const Attribute& value : tag_.animated) {
+            const std::string decoded = DecodeHtmlReferences(value.value);
+            std::string_view rest = decoded;
+            bool active = false;
+            while (!active) {
+                const std::size_t semicolon = rest.find(';');
+                active = runsScript(addressOf(rest.substr(0, semicolon), buffer));
+                if (semicolon == std::string_view::npos)
+                    break;
+                rest.remove_prefix(semicolon + 1);
+            }
+            if (active) {
+                report(value.offset, RuleIndex("no-script"), [&] {
+                    return "this animation makes a link run a script: " +
+                           shown(text_.substr(value.offset,
+                                              std::size_t(value.value.data() - text_.data()) -
+                                                  value.offset + value.value.size()));
+                });
+                return;
+            }
+        }
+    }
+
+    // What an address attribute fetches or follows, in the words of a message.
+    std::string_view what(std::string_view name) const
+    {
+        const Element tag = tag_.element;
+        if (tag_.ns == Namespace::Svg)
+            return tag == Element::A                                  ? "a link"
+                   : tag == Element::Image || tag == Element::FeImage ? "a picture"
+                                                                      : "an SVG reference";
+        if (name == "action" || name == "formaction")
+            return "a form's target";
+        if (name == "background" || name == "poster")
+            return "a picture";
+        switch (tag) {
+        case Element::A:
+        case Element::Area:
+            return "a link";
+        case Element::Img:
+        case Element::Input:
+        case Element::Source:
+            return "a picture";
+        case Element::Script:
+            return "a script";
+        case Element::Iframe:
+        case Element::Frame:
+        case Element::FencedFrame:
+        case Element::Portal:
+        case Element::Embed:
+            return "a frame's page";
+        case Element::Video:
+        case Element::Audio:
+        case Element::Track:
+            return "a video or sound";
+        case Element::Base:
+            return "the base address";
+        default:
+            return "an address";
+        }
+    }
+
+    bool isLink() const
+    {
+        return (tag_.ns != Namespace::MathMl && tag_.element == Element::A) ||
+               (tag_.ns == Namespace::Html && tag_.element == Element::Area);
+    }
+
+    // Whether a browser follows the address so that a javascript: one runs: links (HTML
+    // § 4.6.4, SVG's <a>), form submission (§ 4.10.21.3), and the navigation of frames.
+    bool followed(std::string_view name) const
+    {
+        const Element tag = tag_.element;
+        if (tag_.ns == Namespace::Svg || name == "href" || name == "xlink:href")
+            return isLink();
+        if (name == "action" || name == "formaction")
             return true;
-        }
-        auto [it, fresh] = unshown_.try_emplace(rule, Unshown{offset, 0, warning});
-        ++it->second.second;
-        return false;
+        return name == "src" &&
+               (tag == Element::Iframe || tag == Element::Frame || tag == Element::Embed);
     }
 
-    // The message is a text, or what makes it: made only for a finding that is shown.
-    template <typename Message>
-    void report(std::size_t offset, std::string_view rule, Message&& message, bool warning)
+    bool onSite(std::string_view host) const
     {
-        if (!take(offset, rule, warning))
-            return;
-        if constexpr (std::is_invocable_v<Message>)
-            pending_.push_back({offset, rule, message(), warning});
-        else
-            pending_.push_back(
-                {offset, rule, std::string(std::forward<Message>(message)), warning});
+        if (host.empty())
+            return false;
+        if (isUnder(host, siteHost_) || isUnder(siteHost_, host))
+            return true;
+        return siteIsMarketplace_ &&
+               std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
+                           [&](std::string_view domain) { return isUnder(host, domain); });
     }
 
-    template <typename Message>
-    void error(std::size_t offset, std::string_view rule, Message&& message)
+    void address(std::string_view name, const Attribute& attribute,
+                 std::optional<std::string_view> noun = std::nullopt)
     {
-        report(offset, rule, std::forward<Message>(message), false);
-    }
-
-    template <typename Message>
-    void warn(std::size_t offset, std::string_view rule, Message&& message)
-    {
-        report(offset, rule, std::forward<Message>(message), true);
-    }
-
-    void address(std::string_view name, std::string_view value, std::size_t offset)
-    {
-        const bool link = name == "href" || name == "xlink:href";
-        const std::string target = addressOf(value);
-        const std::string scheme = lowerAscii(schemeOf(target));
-        if (link && name == "href" && !tag_.hrefSeen) {
-            // A browser keeps the first of two attributes of one name.
+        const std::string_view value = attribute.value;
+        const bool link = isLink();
+        std::string buffer;
+        const std::string_view target = addressOf(value, buffer);
+        const std::string_view scheme = schemeOf(target);
+        if (link && !tag_.hrefSeen) {
             tag_.hrefSeen = true;
-            tag_.mailto = scheme == "mailto";
+            tag_.mailto = equalsNoCase(scheme, "mailto");
         }
-        const std::string written = "=\"" + shown(value) + "\"";
-        if (scheme == "javascript" || scheme == "vbscript") {
-            error(offset, "no-script",
-                  "this address runs a script: " + std::string(name) + written);
+        const auto written = [&] { return std::string(name) + "=\"" + shown(value) + "\""; };
+        if (runsScript(target)) {
+            if (followed(name))
+                report(attribute.offset, RuleIndex("no-script"),
+                       [&] { return "this address runs a script: " + written(); });
+            else
+                report(attribute.offset, RuleIndex("https-only"), [&] {
+                    return std::string(noun.value_or(what(name))) +
+                           " must be addressed over https: " + written();
+                });
             return;
         }
+        if (holdsPlaceholder(value))
+            return;
         const bool https =
-            scheme == "https" && target.size() > 6 && target.compare(6, 2, "//") == 0;
-        const bool elsewhere = link && (scheme == "mailto" || target.starts_with('#'));
-        if (!https && !elsewhere) {
-            error(offset, "https-only",
-                  std::string(link ? "a link" : "a picture") +
-                      " must be addressed over https: " + std::string(name) + written);
+            equalsNoCase(scheme, "https") && target.size() > 6 && target.compare(6, 2, "//") == 0;
+        const bool local = target.starts_with('#') && (link || tag_.ns == Namespace::Svg);
+        const bool elsewhere = link && (equalsNoCase(scheme, "mailto") || local);
+        if (!https && !elsewhere && !local) {
+            report(attribute.offset, RuleIndex("https-only"), [&] {
+                return std::string(noun.value_or(what(name))) +
+                       " must be addressed over https: " + written();
+            });
             return;
         }
-        if (link && https && !siteHost_.empty() && (tag_.name == "a" || tag_.name == "area")) {
+        if (link && https && !siteHost_.empty()) {
             const std::string host = HostOfAddress(target);
-            const bool onSite = host == siteHost_ || host.ends_with("." + siteHost_) ||
-                                siteHost_.ends_with("." + host);
-            if (!onSite)
-                warn(offset, "off-site-link",
-                     "this link leaves the auction site for " + shown(host) +
-                         ": many sites allow links only to their own pages");
+            if (!onSite(host))
+                report(attribute.offset, RuleIndex("off-site-link"), [&] {
+                    return "this link leaves the auction site for " + shown(host) +
+                           ": many sites allow links only to their own pages";
+                });
         }
     }
 
     void fixedSize(std::string_view property, std::optional<long> size, std::size_t offset)
     {
         if (size && *size > kMaxFixedPixels)
-            error(offset, "fixed-size",
-                  std::string(property) + " of " + std::to_string(*size) +
-                      " pixels: wider or taller than " + std::to_string(kMaxFixedPixels) +
-                      ", it does not fit a phone; use max-width:100% or a percentage");
+            report(offset, RuleIndex("fixed-size"), [&] {
+                return std::string(property) + " of " + std::to_string(*size) +
+                       " pixels: wider or taller than " + std::to_string(kMaxFixedPixels) +
+                       ", it does not fit a phone; use max-width:100% or a percentage";
+            });
     }
 
     void style(std::string_view value, std::size_t offset)
     {
-        const std::string css = DecodeHtmlReferences(value);
-        std::string_view rest = css;
+        std::string decoded;
+        if (value.find('&') != std::string_view::npos) {
+            decoded = DecodeHtmlReferences(value);
+            value = decoded;
+        }
+        std::string_view rest = value;
         while (!rest.empty()) {
             const std::size_t semicolon = rest.find(';');
             const std::string_view declaration = rest.substr(0, semicolon);
@@ -672,10 +1429,16 @@ private:
             const std::size_t colon = declaration.find(':');
             if (colon == std::string_view::npos)
                 continue;
-            const std::string property = lowerAscii(trimmed(declaration.substr(0, colon)));
-            if (property == "width" || property == "min-width" || property == "height" ||
-                property == "min-height")
-                fixedSize(property, pixels(declaration.substr(colon + 1), true), offset);
+            const std::string_view property = trimmed(declaration.substr(0, colon));
+            const std::string_view length = declaration.substr(colon + 1);
+            if (holdsPlaceholder(length))
+                continue;
+            static constexpr std::string_view sizes[] = {"width", "min-width", "height",
+                                                         "min-height"};
+            for (const std::string_view sized : sizes) {
+                if (equalsNoCase(property, sized))
+                    fixedSize(sized, pixels(length, true), offset);
+            }
         }
     }
 
@@ -690,25 +1453,26 @@ private:
             return;
         }
         if (tag_.summary && !tag_.endTag)
-            summary_ = Summary{tag_.offset, end, tag_.name};
+            summary_ = Summary{tag_.offset, end, std::string(tag_.name)};
     }
 
     void summaryEnds(std::size_t end)
     {
-        // Tags count toward the limit too.
+        // Tags count toward the limit too; in a template, the values are not in yet.
         const std::size_t length = end - std::min(end, summary_->contentStart);
-        if (length > kMobileSummaryLimit)
-            error(summary_->offset, "mobile-summary",
-                  "the mobile summary has " + std::to_string(length) +
-                      " characters; a phone shows at most " + std::to_string(kMobileSummaryLimit) +
-                      ": put a short text there");
+        if (length > kMobileSummaryLimit && reading_ == Reading::Ad)
+            report(summary_->offset, RuleIndex("mobile-summary"), [&] {
+                return "the mobile summary has " + std::to_string(length) +
+                       " characters; a phone shows at most " + std::to_string(kMobileSummaryLimit) +
+                       ": put a short text there";
+            });
         summary_.reset();
     }
 
     // An address written as text, outside the mailto: link meant for it.
     void emailAddresses(std::size_t offset, std::size_t length)
     {
-        const std::string_view text = ad_.substr(offset, length);
+        const std::string_view text = text_.substr(offset, length);
         const auto local = [](char c) { return isAsciiAlnum(c) || std::strchr("._%+-", c); };
         const auto domain = [](char c) { return isAsciiAlnum(c) || c == '.' || c == '-'; };
         for (std::size_t at = text.find('@'); at != std::string_view::npos;
@@ -731,7 +1495,7 @@ private:
                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
                 }))
                 continue;
-            error(offset + begin, "email-address", [&] {
+            report(offset + begin, RuleIndex("email-address"), [&] {
                 return "the e-mail address " +
                        shown(text.substr(begin, at + 1 + host.size() - begin)) +
                        " is written into the ad: sites refuse contact details outside a mailto: "
@@ -740,50 +1504,101 @@ private:
         }
     }
 
-    std::string_view ad_;
+    std::string_view text_;
     std::string siteHost_;
+    Reading reading_;
+    Findings& findings_;
+    bool siteIsMarketplace_ = false;
     std::size_t pastedBegin_ = 0;
     std::size_t pastedEnd_ = 0;
     std::size_t last_ = 0;
+    std::size_t framesets_ = 0;
     Tag tag_;
     bool inMailto_ = false;
-    std::string rawText_;
     std::optional<Summary> summary_;
-    std::map<std::string_view, std::size_t> shown_;
-    std::map<std::string_view, Unshown> unshown_;
-    std::vector<Pending> pending_;
 };
 
-// Line and column of each finding, in one pass over the text.
-std::vector<Finding> located(std::string_view text, std::vector<Pending>& pending)
+void checkMarkup(std::string_view text, std::string_view siteHost, MarkupRules::Reading reading,
+                 Findings& findings)
 {
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const Pending& a, const Pending& b) { return a.offset < b.offset; });
-    std::vector<Finding> findings;
-    findings.reserve(pending.size());
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    std::size_t scanned = 0;
-    for (Pending& p : pending) {
-        const std::size_t offset = std::min(p.offset, text.size());
-        while (scanned < offset) {
-            const void* found = std::memchr(text.data() + scanned, '\n', offset - scanned);
-            if (!found) {
-                scanned = offset;
-                break;
-            }
-            scanned = std::size_t(static_cast<const char*>(found) - text.data()) + 1;
-            ++line;
-            lineStart = scanned;
-        }
-        Finding finding{line, offset - lineStart + 1, p.rule, std::move(p.message), p.warning};
-        if (findings.empty() || !(findings.back() == finding))
-            findings.push_back(std::move(finding));
+    MarkupRules rules(text, siteHost, reading, findings);
+    try {
+        TokenizeHtml(text, rules);
+    } catch (const std::exception& failure) {
+        // Whatever stops the scan is a finding: nothing after it was looked at.
+        rules.failed(failure.what());
     }
-    return findings;
+    rules.finish();
 }
 
 } // namespace
+
+void ReadTemplate(std::string_view templ, TemplateReading& reading)
+{
+    TemplateTokenizer tokenizer;
+    ReadingSink sink(templ, tokenizer, reading);
+    tokenizer.feed(templ, sink);
+    if (tokenizer.inPlaceholder())
+        reading.unclosed(tokenizer.placeholderOffset(), sink.tooLong());
+}
+
+std::vector<Finding> CheckTemplate(std::string_view templ)
+{
+    Findings findings;
+    checkFrame(templ, findings);
+    TemplateRules rules(findings);
+    ReadTemplate(templ, rules);
+    rules.finish();
+    checkMarkup(templ, {}, MarkupRules::Reading::Template, findings);
+    return findings.located(templ);
+}
+
+std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost)
+{
+    Findings findings;
+    checkMarkup(expansion, siteHost, MarkupRules::Reading::Ad, findings);
+    return findings.located(expansion);
+}
+
+std::vector<Finding> NotRepeatedInAd(std::vector<Finding> templateFindings,
+                                     const std::vector<Finding>& adFindings)
+{
+    std::erase_if(templateFindings, [&](const Finding& finding) {
+        const auto rule = std::find_if(kCheckRules.begin(), kCheckRules.end(),
+                                       [&](const CheckRule& r) { return r.name == finding.rule; });
+        return rule->source == RuleSource::Markup &&
+               std::any_of(adFindings.begin(), adFindings.end(), [&](const Finding& ad) {
+                   return ad.rule == finding.rule && ad.message == finding.message;
+               });
+    });
+    return templateFindings;
+}
+
+std::optional<Finding> CheckNamedTemplate(std::string_view named, const NamedTemplateFile& file)
+{
+    std::string why;
+    if (!file.exists)
+        return std::nullopt; // Generate Ad only reports it missing
+    if (!file.regularFile)
+        why = "is not a regular file";
+    else if (file.kernelFile)
+        why = "lies on a file system of the kernel's, such as /proc or /sys";
+    else if (file.hiddenPart && file.hiddenPartIsFile)
+        why = "is a hidden file";
+    else if (file.hiddenPart)
+        why = "lies in the hidden folder \"" + *file.hiddenPart + '"';
+    else if (!HoldsText(file.head))
+        why = "holds NUL or other bytes that no text holds";
+    else if (!file.head.starts_with(kHtmlOpen) || file.tail != kHtmlClose)
+        why = "does not begin with <html> and end with </html>, as a template does";
+    else
+        return std::nullopt;
+    return Finding{1, 1, "ad-template",
+                   "its template \"" + std::string(named) + "\" " + why +
+                       ": look at the template path on \"Preferences\" before generating from "
+                       "this ad file",
+                   kCheckRules[RuleIndex("ad-template")].warning};
+}
 
 std::string HostOfAddress(std::string_view address)
 {
@@ -804,15 +1619,17 @@ std::string HostOfAddress(std::string_view address)
     return std::string(rest);
 }
 
-std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost)
+bool IsMarketplaceHost(std::string_view host)
 {
-    AdRules rules(expansion, siteHost);
-    try {
-        TokenizeHtml(expansion, rules);
-    } catch (const std::exception& failure) {
-        // Whatever stops the scan is a finding: nothing after it was looked at.
-        rules.failed(failure.what());
-    }
-    rules.finish();
-    return located(expansion, rules.pending());
+    return std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
+                       [&](std::string_view domain) { return isUnder(host, domain); });
+}
+
+bool HoldsText(std::string_view templ)
+{
+    const std::string_view head = templ.substr(0, kTextScan);
+    return std::none_of(head.begin(), head.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
+    });
 }

@@ -3,6 +3,7 @@
 #include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -52,17 +53,15 @@ bool WriteAdFileBytes(const std::string& path, std::string_view bytes)
 AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& fields,
                       AdFileKinds kinds)
 {
-    const UniqueFd fd =
-        kinds == AdFileKinds::RegularOnly ? OpenRegularFile(path) : OpenForReading(path);
+    const UniqueFd fd = kinds == AdFileKinds::Any              ? OpenForReading(path)
+                        : kinds == AdFileKinds::RegularNotLink ? OpenRegularFile(path, O_NOFOLLOW)
+                                                               : OpenRegularFile(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
-    if (read.status == AdFileBytes::Status::TooLarge)
-        return {AdFileLoad::TooLarge, Message{messages::tooLargeForAdFile(name)}};
-    if (read.status != AdFileBytes::Status::Read)
-        return {AdFileLoad::Unreadable, Message{messages::unableToOpen(name)}};
-    if (ApplyAdFile(read.bytes, fields) == AdFileLoad::Corrupted)
-        return {AdFileLoad::Corrupted,
-                Message{std::string(messages::kAdFileCorrupted), messages::kOops}};
-    return {};
+    const AdFileLoad status = read.status == AdFileBytes::Status::TooLarge ? AdFileLoad::TooLarge
+                              : read.status != AdFileBytes::Status::Read
+                                  ? AdFileLoad::Unreadable
+                                  : ApplyAdFile(read.bytes, fields);
+    return {status, AdFileLoadMessage(status, name)};
 }
 
 std::optional<Message> SaveAdFile(const std::string& path, std::string_view name,
@@ -70,5 +69,5 @@ std::optional<Message> SaveAdFile(const std::string& path, std::string_view name
 {
     if (WriteAdFileBytes(path, EncodeAdFile(fields)))
         return std::nullopt;
-    return Message{messages::unableToSave(name)};
+    return messages::unableToSave(name);
 }

@@ -26,9 +26,10 @@ AdFileBytes ReadAdFileBytes(const std::string& path);
 bool WriteAdFileBytes(const std::string& path, std::string_view bytes);
 
 // Which files ReadAdFile reads. The window waits for the whole file, so it takes regular files
-// only: a named pipe would hang it in open(), a device such as /dev/zero would never end. A
-// script may hand bidloom-cli a pipe.
-enum class AdFileKinds { RegularOnly, Any };
+// only: a named pipe would hang it in open(), a device such as /dev/zero would never end; and
+// the user's own default ad it reads only as itself, never through a link. A script may hand
+// bidloom-cli a pipe.
+enum class AdFileKinds { RegularOnly, RegularNotLink, Any };
 
 struct AdFileRead
 {

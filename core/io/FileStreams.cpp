@@ -52,11 +52,11 @@ UniqueFd OpenForReading(const std::string& path)
     return UniqueFd(fd);
 }
 
-UniqueFd OpenRegularFile(const std::string& path)
+UniqueFd OpenRegularFile(const std::string& path, int flags)
 {
     if (path.empty())
         return {};
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
     struct stat info = {};
     if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         ::fcntl(fd.get(), F_SETFL, 0) != 0)

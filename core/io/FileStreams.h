@@ -67,8 +67,8 @@ UniqueFd OpenForReading(const std::string& path);
 
 // Opens a file to read it only if it is a regular file. A named pipe nobody writes to would
 // hold the caller in open() for good, and a device such as /dev/zero never ends; so it is opened
-// without waiting and looked at before it is read.
-UniqueFd OpenRegularFile(const std::string& path);
+// without waiting and looked at before it is read. flags go with O_RDONLY (O_NOFOLLOW, say).
+UniqueFd OpenRegularFile(const std::string& path, int flags = 0);
 
 // A path cut before its last name: the folder ("." for none, "/" for the root) and the name.
 std::pair<std::string, std::string> SplitPath(const std::string& path);

@@ -5,15 +5,6 @@
 
 namespace {
 
-// The library's search: a sixteen-byte SSE2 search of the short runs before it was 7% slower on
-// the dense template (64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind).
-std::size_t findByte(std::string_view text, char byte)
-{
-    const void* found = std::memchr(text.data(), byte, text.size());
-    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
-                            : std::string_view::npos;
-}
-
 // A prefix test the compiler can unroll, for the few fixed words of the template language.
 template <std::size_t N>
 bool startsWith(std::string_view text, const char (&prefix)[N])
@@ -114,54 +105,6 @@ void OutputBuffer::write(std::string_view bytes)
 
 TemplateTokenizer::TemplateTokenizer() = default;
 
-template <class Sink>
-void TemplateTokenizer::feed(std::string_view chunk, Sink& sink)
-{
-    while (!chunk.empty()) {
-        if (!inPlaceholder_) {
-            const std::size_t open = findByte(chunk, '{');
-            if (open != 0)
-                sink.literal(chunk.substr(0, open));
-            if (open == std::string_view::npos)
-                return;
-            chunk.remove_prefix(open + 1);
-            inPlaceholder_ = true;
-            fieldName_.clear();
-            tooLongReported_ = false;
-            continue;
-        }
-        const std::size_t close = findByte(chunk, '}');
-        if (close == std::string_view::npos) {
-            fieldName_.append(withinLimit(chunk, sink));
-            return;
-        }
-        if (fieldName_.empty()) {
-            // The whole name lies in this chunk: it is looked up where it stands, uncopied.
-            evaluate(withinLimit(chunk.substr(0, close), sink), sink);
-        } else {
-            fieldName_.append(withinLimit(chunk.substr(0, close), sink));
-            evaluate(fieldName_, sink);
-        }
-        inPlaceholder_ = false;
-        chunk.remove_prefix(close + 1);
-    }
-}
-
-template <class Sink>
-std::string_view TemplateTokenizer::withinLimit(std::string_view bytes, Sink& sink)
-{
-    const std::size_t room = kFieldNameLimit - fieldName_.size();
-    if (bytes.size() <= room)
-        return bytes;
-    // Once per field name: a brace left open in a large template must not raise a box for
-    // every byte that follows it.
-    if (!tooLongReported_) {
-        tooLongReported_ = true;
-        sink.fieldNameTooLong();
-    }
-    return bytes.substr(0, room);
-}
-
 const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::string_view name)
 {
     const std::size_t size = name.size();
@@ -176,19 +119,6 @@ const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::strin
         entry.field = field.value_or(FieldName{});
     }
     return entry;
-}
-
-template <class Sink>
-void TemplateTokenizer::evaluate(std::string_view name, Sink& sink)
-{
-    if (name.empty() || name.size() > sizeof(CachedName::bytes)) {
-        if (const auto field = ReadFieldName(name))
-            sink.field(*field);
-        return;
-    }
-    const CachedName& entry = cachedReading(name);
-    if (entry.isField)
-        sink.field(entry.field);
 }
 
 TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
@@ -297,17 +227,14 @@ std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* t
                                           const std::function<void(const Message&)>& onNotice)
 {
     if (templateFile == nullptr)
-        return Message{messages::unableToFind(templatePath)};
+        return messages::unableToFind(templatePath);
     if (out == nullptr)
-        return Message{outPath ? messages::unableToCreate(*outPath)
-                               : std::string(messages::kUnableToCreateOut)};
-    const auto status = ExpandTemplate(values, *templateFile, *out, [&onNotice] {
-        onNotice({std::string(messages::kFieldNameTooLong), messages::kOops});
-    });
+        return outPath ? messages::unableToCreate(*outPath) : messages::kUnableToCreateOut;
+    const auto status = ExpandTemplate(values, *templateFile, *out,
+                                       [&onNotice] { onNotice(messages::kFieldNameTooLong); });
     if (status == ExpandStatus::ReadFailed)
-        return Message{messages::unableToRead(templatePath)};
+        return messages::unableToRead(templatePath);
     if (status == ExpandStatus::WriteFailed)
-        return Message{outPath ? messages::unableToWrite(*outPath)
-                               : std::string(messages::kUnableToWriteOut)};
+        return outPath ? messages::unableToWrite(*outPath) : messages::kUnableToWriteOut;
     return std::nullopt;
 }

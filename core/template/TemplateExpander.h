@@ -85,9 +85,15 @@ class TemplateTokenizer
 public:
     TemplateTokenizer();
 
-    // Sink has literal(std::string_view), field(FieldName) and fieldNameTooLong().
+    // Sink has literal(std::string_view), field(FieldName) and fieldNameTooLong(). A sink that
+    // has placeholder(std::string_view name, std::optional<FieldName>) is given every closed
+    // placeholder instead of field(), known or not, its name cut at kFieldNameLimit.
     template <class Sink>
     void feed(std::string_view chunk, Sink& sink);
+
+    // Whether a "{" is open, and where the last one was, counted over everything fed.
+    bool inPlaceholder() const { return inPlaceholder_; }
+    std::size_t placeholderOffset() const { return placeholderOffset_; }
 
 private:
     // The part of bytes that still fits the field name held so far.
@@ -110,6 +116,8 @@ private:
 
     std::array<CachedName, 16> cache_{};
     std::string fieldName_;
+    std::size_t fed_ = 0;
+    std::size_t placeholderOffset_ = 0;
     bool inPlaceholder_ = false;
     bool tooLongReported_ = false;
 };
@@ -200,3 +208,84 @@ std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* t
                                           std::string_view templatePath, ByteSink* out,
                                           std::optional<std::string_view> outPath,
                                           const std::function<void(const Message&)>& onNotice);
+
+// The tokenizer is defined here, so that any sink can use it: the scanner, the compiled
+// template and the template checker.
+
+namespace detail {
+
+// The library's search: a sixteen-byte SSE2 search of the short runs before it was 7% slower on
+// the dense template (64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind).
+inline std::size_t findByte(std::string_view text, char byte)
+{
+    const void* found = std::memchr(text.data(), byte, text.size());
+    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
+                            : std::string_view::npos;
+}
+
+} // namespace detail
+
+template <class Sink>
+void TemplateTokenizer::feed(std::string_view chunk, Sink& sink)
+{
+    const char* const start = chunk.data();
+    const std::size_t base = fed_;
+    fed_ += chunk.size();
+    while (!chunk.empty()) {
+        if (!inPlaceholder_) {
+            const std::size_t open = detail::findByte(chunk, '{');
+            if (open != 0)
+                sink.literal(chunk.substr(0, open));
+            if (open == std::string_view::npos)
+                return;
+            placeholderOffset_ = base + std::size_t(chunk.data() - start) + open;
+            chunk.remove_prefix(open + 1);
+            inPlaceholder_ = true;
+            fieldName_.clear();
+            tooLongReported_ = false;
+            continue;
+        }
+        const std::size_t close = detail::findByte(chunk, '}');
+        if (close == std::string_view::npos) {
+            fieldName_.append(withinLimit(chunk, sink));
+            return;
+        }
+        if (fieldName_.empty()) {
+            // The whole name lies in this chunk: it is looked up where it stands, uncopied.
+            evaluate(withinLimit(chunk.substr(0, close), sink), sink);
+        } else {
+            fieldName_.append(withinLimit(chunk.substr(0, close), sink));
+            evaluate(fieldName_, sink);
+        }
+        inPlaceholder_ = false;
+        chunk.remove_prefix(close + 1);
+    }
+}
+
+template <class Sink>
+std::string_view TemplateTokenizer::withinLimit(std::string_view bytes, Sink& sink)
+{
+    const std::size_t room = kFieldNameLimit - fieldName_.size();
+    if (bytes.size() <= room)
+        return bytes;
+    // Once per field name: a brace left open in a large template must not raise a box for
+    // every byte that follows it.
+    if (!tooLongReported_) {
+        tooLongReported_ = true;
+        sink.fieldNameTooLong();
+    }
+    return bytes.substr(0, room);
+}
+
+template <class Sink>
+void TemplateTokenizer::evaluate(std::string_view name, Sink& sink)
+{
+    if constexpr (requires { sink.placeholder(name, ReadFieldName(name)); }) {
+        sink.placeholder(name, ReadFieldName(name));
+    } else if (name.empty() || name.size() > sizeof(CachedName::bytes)) {
+        if (const auto field = ReadFieldName(name))
+            sink.field(*field);
+    } else if (const CachedName& entry = cachedReading(name); entry.isField) {
+        sink.field(entry.field);
+    }
+}

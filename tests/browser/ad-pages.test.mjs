@@ -7,10 +7,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { accessSync, constants, cpSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { cpSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { chromium } from 'playwright-core';
+import { launchChromium } from './chromium.mjs';
 
 const programDir = path.resolve(process.env.BIDLOOM_PROGRAM_DIR ?? 'build/dev/program');
 const artefactDir = path.resolve(process.env.BIDLOOM_ARTEFACT_DIR ?? 'build/dev/browser');
@@ -26,24 +26,6 @@ const filesIn = (folder, pattern) =>
 const templates = filesIn('templates', /\.tem$/);
 const samples = filesIn('samples', /\.(bdl|lwk)$/).map((name) => path.join(programDir, 'samples', name));
 const httpsAd = path.join(testAds, 'https-pictures.bdl');
-
-// A user's browser may lie elsewhere than Debian's, so it is looked for on PATH unless named.
-function findChromium() {
-    if (process.env.CHROMIUM)
-        return process.env.CHROMIUM;
-    for (const dir of (process.env.PATH ?? '').split(path.delimiter)) {
-        for (const name of ['chromium', 'chromium-browser']) {
-            const candidate = path.join(dir, name);
-            try {
-                accessSync(candidate, constants.X_OK);
-                return candidate;
-            } catch {
-                // not in this folder
-            }
-        }
-    }
-    throw new Error('no chromium on PATH; set CHROMIUM to the browser to use');
-}
 
 // The fields as the program reads them: one KEY=value line each, \r \n \\ written out.
 function fieldsOf(sample) {
@@ -95,13 +77,7 @@ before(async () => {
     // The pages sit beside a samples folder, as out.htm does beside the program's.
     cpSync(path.join(programDir, 'samples'), path.join(artefactDir, 'samples'),
            { recursive: true });
-    browser = await chromium.launch({
-        executablePath: findChromium(),
-        // Chromium refuses to start as root inside its sandbox; every other user keeps it.
-        chromiumSandbox: process.getuid?.() !== 0,
-        args: ['--disable-gpu', '--disable-quic', '--no-first-run',
-               '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchChromium();
 });
 after(async () => browser?.close());
 

@@ -1,0 +1,182 @@
+// The web edition's three benchmarks, each beside a baseline run in the same rounds:
+//  1. expansion of a 16 MiB template by the page's core (WebAssembly under Node.js) against the
+//     native bidloom-cli, whole processes and the expansion alone;
+//  2. opening the page from the file system to ready (the form filled with the default ad) in
+//     headless Chromium, against opening an empty page; and the page's own files gzipped;
+//  3. Generate Ad of the lamp sample, from the click to the preview loaded, against the browser
+//     showing the same ad in the same frame without the page's work.
+// usage: node bench/web/bench.mjs [--runs N]   (after tools/dev build and tools/dev web)
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import { chromium } from '../../tests/browser/node_modules/playwright-core/index.mjs';
+import { cli, top, webDir } from '../../tests/web/desktop.mjs';
+
+const runsAt = process.argv.indexOf('--runs');
+const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 7;
+const work = mkdtempSync(path.join(os.tmpdir(), 'bidloom-web-bench-'));
+const lamp = path.join(top, 'samples', 'lamp.bdl');
+const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const fmt = (n, digits = 1) => n.toFixed(digits);
+const lines = [];
+const say = line => {
+    lines.push(line);
+    console.log(line);
+};
+
+function timed(command, args) {
+    const start = process.hrtime.bigint();
+    const run = spawnSync(command, args, { maxBuffer: 1 << 20 });
+    const ms = Number(process.hrtime.bigint() - start) / 1e6;
+    if (run.status !== 0)
+        throw new Error(`${command} ${args.join(' ')}: ${run.stderr}`);
+    return { ms, stdout: run.stdout.toString() };
+}
+
+// 1. Expansion.
+function template(unit, size) {
+    const copies = Math.ceil(size / unit.length);
+    return Buffer.concat([Buffer.from('<html>'), Buffer.from(unit.repeat(copies)).subarray(0, size - 13),
+                          Buffer.from('</html>')]);
+}
+const kinds = {
+    // One placeholder and one condition in every KiB or so.
+    literal: `${'<p>Quality item, carefully packed, sent the day after payment. '.repeat(15)}</p>\n` +
+             '{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}<i>{ITEM.SUBTITLE.TEXT}</i>{ENDIF}\n',
+    // A placeholder in every 64 bytes or so, a third of them conditional.
+    dense: '<td>{ITEM.TITLE.TEXT}</td><td>{ITEM.TITLE.COLOR}</td>{IF IMAGE2.TEXT}<img>{ENDIF}<b>{ITEM.TITLE.SIZE}</b>\n',
+};
+const tiny = path.join(work, 'tiny.tem');
+writeFileSync(tiny, '<html>{ITEM.TITLE.TEXT}</html>');
+say(`## Expansion of a 16 MiB template: the page's core (WebAssembly, Node.js ${process.version}) and bidloom-cli`);
+say('');
+say(`Median of ${runs} runs each, taken in turns. "Process" is the whole command, start-up included; ` +
+    '"expansion" is the expansion alone: the core\'s own timing in Node.js, and bidloom-cli\'s time less ' +
+    'its time for a one-line template. Outputs compared byte for byte.');
+say('');
+say('| template | bidloom-cli process ms | wasm process ms | process ratio | bidloom-cli expansion ms | wasm expansion ms | expansion ratio |');
+say('|---|---|---|---|---|---|---|');
+for (const [kind, unit] of Object.entries(kinds)) {
+    const templ = path.join(work, `${kind}.tem`);
+    writeFileSync(templ, template(unit, 16 << 20));
+    const native = [];
+    const nativeFloor = [];
+    const wasm = [];
+    const wasmInside = [];
+    for (let i = 0; i < runs; ++i) {
+        native.push(timed(cli, ['generate', lamp, '-t', templ, '-o', path.join(work, 'native.htm')]).ms);
+        nativeFloor.push(timed(cli, ['generate', lamp, '-t', tiny, '-o', path.join(work, 'tiny.htm')]).ms);
+        const run = timed(process.execPath, [path.join(top, 'bench/web/expand.mjs'), webDir, lamp, templ,
+                                             path.join(work, 'wasm.htm')]);
+        wasm.push(run.ms);
+        wasmInside.push(Number(run.stdout));
+    }
+    if (!readFileSync(path.join(work, 'native.htm')).equals(readFileSync(path.join(work, 'wasm.htm'))))
+        throw new Error(`${kind}: the ads differ`);
+    const nativeExpansion = median(native) - median(nativeFloor);
+    say(`| ${kind} | ${fmt(median(native))} | ${fmt(median(wasm))} | ${fmt(median(wasm) / median(native), 2)} | ` +
+        `${fmt(nativeExpansion)} | ${fmt(median(wasmInside))} | ${fmt(median(wasmInside) / nativeExpansion, 2)} |`);
+}
+
+// 2 and 3 in Chromium.
+const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM ??
+        (process.env.PATH ?? '').split(path.delimiter).map(dir => path.join(dir, 'chromium')).find(existsSync),
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
+});
+const defaultAd = readFileSync(lamp).toString('base64');
+const blank = path.join(work, 'blank.html');
+writeFileSync(blank, '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>blank</title></head><body></body></html>');
+
+async function freshPage() {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    await context.addInitScript(ad => {
+        if (location.protocol === 'file:' && !localStorage.getItem('bidloom.defaultAd'))
+            localStorage.setItem('bidloom.defaultAd', ad);
+    }, defaultAd);
+    return { context, page: await context.newPage() };
+}
+
+const ready = [];
+const blankLoad = [];
+for (let i = 0; i < runs + 1; ++i) {
+    const { context, page } = await freshPage();
+    await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+    await page.waitForSelector('body[data-ready=true]');
+    const title = await page.inputValue('#EdItemTitle');
+    if (!title.startsWith('Vintage brass desk lamp'))
+        throw new Error(`the default ad did not fill the form: "${title}"`);
+    const t = await page.evaluate(() => performance.getEntriesByName('bidloom-ready')[0].startTime);
+    await page.goto(pathToFileURL(blank).href);
+    const b = await page.evaluate(() => new Promise(resolve => {
+        const done = () => resolve(performance.getEntriesByType('navigation')[0].loadEventStart);
+        document.readyState === 'complete' ? setTimeout(done) : addEventListener('load', () => setTimeout(done));
+    }));
+    if (i > 0) { // the first round warms the browser's own caches
+        ready.push(t);
+        blankLoad.push(b);
+    }
+    await context.close();
+}
+const pageFiles = ['index.html', 'bidloom.css', 'bidloom.js', 'bidloom-core.js', 'icon.svg'];
+const sizes = pageFiles.map(file => [file, readFileSync(path.join(webDir, file)).length,
+                                     gzipSync(readFileSync(path.join(webDir, file)), { level: 9 }).length]);
+const total = sizes.reduce((sum, [, , gz]) => sum + gz, 0);
+say('');
+say('## Opening the page from the file system to ready, in headless Chromium');
+say('');
+say(`Median of ${runs} fresh browser contexts (after one that warms the browser), the default ad in the browser's ` +
+    'storage: from the start of navigation to the form filled with it, and for an empty page to its load event.');
+say('');
+say('| page | ms | ratio to the empty page |');
+say('|---|---|---|');
+say(`| Bidloom, ready | ${fmt(median(ready))} | ${fmt(median(ready) / median(blankLoad), 2)} |`);
+say(`| empty page, loaded | ${fmt(median(blankLoad))} | 1.00 |`);
+say('');
+say(`The page's own files (templates, their pictures, the samples and the help page load only when used): ` +
+    `${sizes.map(([file, raw, gz]) => `${file} ${(raw / 1024).toFixed(1)} KiB (${(gz / 1024).toFixed(1)} gzipped)`).join(', ')}; ` +
+    `together ${(total / 1024).toFixed(1)} KiB gzipped.`);
+
+const { context, page } = await freshPage();
+await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
+await page.waitForSelector('body[data-ready=true]');
+const generate = () => page.evaluate(() => new Promise(resolve => {
+    const frame = document.getElementById('preview');
+    const start = performance.now();
+    frame.addEventListener('load', () => resolve(performance.now() - start), { once: true });
+    document.getElementById('BtnGenAd').click();
+}));
+const showOnly = () => page.evaluate(() => new Promise(resolve => {
+    const frame = document.getElementById('preview');
+    const ad = frame.srcdoc;
+    frame.srcdoc = '';
+    const start = performance.now();
+    frame.addEventListener('load', () => resolve(performance.now() - start), { once: true });
+    frame.srcdoc = ad;
+}));
+await generate(); // loads the template's script once, as the first Generate Ad does
+await showOnly();
+const clicks = [];
+const shows = [];
+for (let i = 0; i < Math.max(runs, 15); ++i) {
+    clicks.push(await generate());
+    shows.push(await showOnly());
+}
+await context.close();
+await browser.close();
+say('');
+say('## Generate Ad of the lamp sample: from the click to the preview loaded');
+say('');
+say(`Median of ${clicks.length} clicks with the classic template (its script loaded by a first click), ` +
+    'each followed by the same ad put into the same frame directly: what showing it costs the browser alone.');
+say('');
+say('| what | ms | ratio |');
+say('|---|---|---|');
+say(`| Generate Ad, click to preview | ${fmt(median(clicks))} | ${fmt(median(clicks) / median(shows), 2)} |`);
+say(`| the same ad shown in the frame | ${fmt(median(shows))} | 1.00 |`);
+rmSync(work, { recursive: true, force: true });
+writeFileSync(path.join(top, 'bench/web/last-run.md'), `${lines.join('\n')}\n`);

@@ -1,0 +1,124 @@
+#include "core/io/TemplateFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <linux/magic.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool exists(const std::string& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// The file systems the kernel makes up as it is read: processes, devices, its own settings.
+constexpr std::array<unsigned long, 16> kPseudoFileSystems = {
+    PROC_SUPER_MAGIC,
+    SYSFS_MAGIC,
+    DEVPTS_SUPER_MAGIC,
+    CGROUP_SUPER_MAGIC,
+    CGROUP2_SUPER_MAGIC,
+    DEBUGFS_MAGIC,
+    TRACEFS_MAGIC,
+    SECURITYFS_MAGIC,
+    0x62656570 /* configfs */,
+    BPF_FS_MAGIC,
+    PSTOREFS_MAGIC,
+    EFIVARFS_MAGIC,
+    SELINUX_MAGIC,
+    SMACK_MAGIC,
+    BINFMTFS_MAGIC,
+    0x65735543 /* fusectl */,
+};
+
+// devtmpfs tells statfs it is tmpfs; the mount table tells them apart.
+bool onDevtmpfs(dev_t device)
+{
+    std::ifstream mounts("/proc/self/mountinfo");
+    const std::string wanted = std::to_string(major(device)) + ':' + std::to_string(minor(device));
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string id;
+        std::string parent;
+        std::string numbers;
+        fields >> id >> parent >> numbers;
+        const std::size_t dash = line.find(" - ");
+        if (numbers == wanted && dash != std::string::npos &&
+            line.compare(dash + 3, 9, "devtmpfs ") == 0)
+            return true;
+    }
+    return false;
+}
+
+bool onPseudoFileSystem(int fd)
+{
+    struct statfs system = {};
+    if (::fstatfs(fd, &system) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(system.f_type);
+    if (std::find(kPseudoFileSystems.begin(), kPseudoFileSystems.end(), type) !=
+        kPseudoFileSystems.end())
+        return true;
+    struct stat info = {};
+    return (type == TMPFS_MAGIC || type == RAMFS_MAGIC) && ::fstat(fd, &info) == 0 &&
+           onDevtmpfs(info.st_dev);
+}
+
+bool holdsNul(int fd)
+{
+    std::vector<char> head(kTemplateNulScan);
+    std::size_t got = 0;
+    while (got < head.size()) {
+        const ssize_t read = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += std::size_t(read);
+    }
+    return std::memchr(head.data(), '\0', got) != nullptr;
+}
+
+} // namespace
+
+std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder)
+{
+    if (path.empty() || path.front() == '/' || exists(path) || programFolder.empty())
+        return path;
+    std::string beside = programFolder;
+    if (beside.back() != '/')
+        beside += '/';
+    beside += path;
+    return exists(beside) ? beside : path;
+}
+
+std::string ExecutableFolder()
+{
+    std::string path(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || std::size_t(length) >= path.size())
+        return {};
+    path.resize(std::size_t(length));
+    path.resize(path.rfind('/'));
+    return path.empty() ? std::string("/") : path;
+}
+
+NoTemplate WhyNoTemplate(int fd)
+{
+    if (onPseudoFileSystem(fd))
+        return NoTemplate::PseudoFileSystem;
+    if (holdsNul(fd))
+        return NoTemplate::HoldsNul;
+    return NoTemplate::None;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// Template files as Generate Ad and every bidloom-cli command find them. Paths are the file
+// system's bytes.
+
+// The template path as it is opened: a relative path that names nothing from the current folder
+// is taken from the program's folder when it is there, so that an ad file naming
+// "templates/classic.tem" finds the templates beside the program wherever it was started.
+// programFolder is the folder of the program's executable, with or without its final slash.
+std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder);
+
+// The folder of the running executable, without a final slash; empty when the system does not
+// tell it.
+std::string ExecutableFolder();
+
+// How much of a template is looked at for a NUL byte.
+inline constexpr std::size_t kTemplateNulScan = std::size_t{1} << 20;
+
+// Why an open file can be no template. A relative template path may lead anywhere, and an ad
+// file from someone else names its template as it likes: a file of the kernel's (the
+// environment of the process in /proc, a setting in /sys) would be put on the clipboard, ready
+// to be pasted into a public listing. No template holds a NUL byte, and none lives on a pseudo
+// file system.
+enum class NoTemplate { None, PseudoFileSystem, HoldsNul };
+NoTemplate WhyNoTemplate(int fd);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+// File names are the file system's bytes, UTF-8 as a rule but not always: a name written in
+// Latin-1 holds bytes that are no UTF-8. They never go through the ads' code page, which would
+// turn a name holding "&#937;" into one holding "Ω". Qt shows such a byte as U+FFFD
+// (QFile::decodeName), so that its names do not always come back to the bytes they were; a
+// command line argument read with ArgumentText always does.
+namespace platform {
+
+// A command line argument as text: its UTF-8 as it reads, each other byte as the lone surrogate
+// U+DC80 to U+DCFF (as Python's surrogateescape), which FileSystemName turns back into it.
+QString ArgumentText(std::string_view bytes);
+
+// The file system's bytes for a name as an argument (ArgumentText) or Qt (a dialog, the
+// program's own path, a path typed) gives it. A part of the path with a U+FFFD in it that names
+// nothing is taken for the one name in its folder that Qt shows so.
+std::string FileSystemName(const QString& name);
+
+// A file system path as the messages show it (Windows-1252 text, as every message is).
+std::string ShownPath(std::string_view path);
+
+// The template path that the template box names with its text: the name as it shows there
+// (FileSystemName). An ad file keeps the box's text as Windows-1252 text, in which a name
+// holding "&#937;" cannot be told from one holding "Ω", nor a Latin-1 name from its characters;
+// where the name as shown finds no file (from the current folder or the program's, as
+// ResolveTemplatePath finds it), the text's Windows-1252 bytes are taken when they find one.
+std::string TemplatePathOf(const QString& shown, const std::string& programFolder);
+
+} // namespace platform

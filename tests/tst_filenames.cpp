@@ -1,0 +1,109 @@
+#include "platform/FileNames.h"
+#include "tests/support/TestFiles.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using platform::ArgumentText;
+using platform::FileSystemName;
+
+// File names as the file system's bytes: an argument comes back to its bytes whatever they are,
+// and a name as Qt shows it to the one file it shows.
+class TestFileNames : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void argumentsComeBack_data();
+    void argumentsComeBack();
+    void anyBytesComeBack();
+    void namesQtShows_data();
+    void namesQtShows();
+};
+
+void TestFileNames::argumentsComeBack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("ASCII") << QByteArray("/a/b.bdl") << QStringLiteral("/a/b.bdl");
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9 \xce\xa9 \xf0\x9f\x99\x82")
+                           << QStringLiteral("caf\u00e9 \u03a9 \U0001F642");
+    QTest::newRow("a literal reference") << QByteArray("&#937;") << QStringLiteral("&#937;");
+    QTest::newRow("a literal U+FFFD") << QByteArray("\xef\xbf\xbd") << QStringLiteral("\ufffd");
+    // Each byte that is no UTF-8 as U+DC80 to U+DCFF.
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9") << QString::fromUtf16(u"caf\xDCE9");
+    QTest::newRow("over-long, surrogate, past U+10FFFF, cut off")
+        << QByteArray("\xc0\x80\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82")
+        << QString::fromUtf16(
+               u"\xDCC0\xDC80\xDCED\xDCA0\xDC80\xDCF4\xDC90\xDC80\xDC80\xDCE2\xDC82");
+}
+
+void TestFileNames::argumentsComeBack()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    QCOMPARE(ArgumentText(bytes.toStdString()), text);
+    QCOMPARE(QByteArray::fromStdString(FileSystemName(text)), bytes);
+}
+
+void TestFileNames::anyBytesComeBack()
+{
+    QRandomGenerator random(20261218);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes(std::size_t(random.bounded(12)), '\0');
+        for (char& byte : bytes) { // no NUL or slash, as in a name
+            const int value = random.bounded(1, 256);
+            byte = value == '/' ? 'x' : char(value);
+        }
+        QCOMPARE(QByteArray::fromStdString(FileSystemName(ArgumentText(bytes))),
+                 QByteArray::fromStdString(bytes));
+    }
+}
+
+void TestFileNames::namesQtShows_data()
+{
+    QTest::addColumn<QByteArrayList>("files"); // made in the test's folder
+    QTest::addColumn<QByteArray>("named");     // as Qt shows it
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("a Latin-1 name")
+        << QByteArrayList{"caf\xe9.bdl"} << QByteArray("caf\xe9.bdl") << QByteArray("caf\xe9.bdl");
+    QTest::newRow("in a Latin-1 folder")
+        << QByteArrayList{"d\xe9p\xf4t/", "d\xe9p\xf4t/caf\xe9.bdl"}
+        << QByteArray("d\xe9p\xf4t/caf\xe9.bdl") << QByteArray("d\xe9p\xf4t/caf\xe9.bdl");
+    QTest::newRow("two names shown alike: neither")
+        << QByteArrayList{"caf\xe9.bdl", "caf\xe8.bdl"} << QByteArray("caf\xe9.bdl")
+        << QByteArray("caf\xef\xbf\xbd.bdl");
+    QTest::newRow("a name with U+FFFD in it is itself")
+        << QByteArrayList{"caf\xe9.bdl", "caf\xef\xbf\xbd.bdl"} << QByteArray("caf\xe9.bdl")
+        << QByteArray("caf\xef\xbf\xbd.bdl");
+    QTest::newRow("none: as Qt writes it")
+        << QByteArrayList{} << QByteArray("caf\xe9.bdl") << QByteArray("caf\xef\xbf\xbd.bdl");
+}
+
+void TestFileNames::namesQtShows()
+{
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, named);
+    QFETCH(QByteArray, expected);
+
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    for (const QByteArray& file : files) {
+        if (file.endsWith('/'))
+            QCOMPARE(::mkdir((folder + file).constData(), 0700), 0);
+        else
+            writeFileNamed(folder + file, "x");
+    }
+    QCOMPARE(QByteArray::fromStdString(FileSystemName(QFile::decodeName(folder + named))),
+             folder + expected);
+}
+
+QTEST_GUILESS_MAIN(TestFileNames)
+#include "tst_filenames.moc"
