@@ -60,10 +60,10 @@ int RunGenerate(const commandline::Arguments& arguments)
     // Opened before the template is known to be readable, as out.htm is; but only put in
     // place when the ad is whole.
     FdSink standardOutput(STDOUT_FILENO);
-    OutputInputs inputs; // the output's policy points at them until it is finished
     std::optional<NamedOutput> file;
     ByteSink* out = &standardOutput;
     std::string outName = "standard output";
+    OutputInputs inputs; // which the output's policy holds on to until the output is placed
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
         inputs.add(parser.positionalArguments().front(), "the ad file");

@@ -144,6 +144,8 @@ private:
     // Runs the program in this test's folder; with a limit, no file it writes may grow past it.
     Run cli(const QStringList& arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
             const QString& standardOutput = {});
+    // Starts batch into folder with rows.csv a named pipe, which feed then writes to.
+    bool startFromPipe(QProcess& process, QFile& feed, const QString& folder);
     // Every file below the folder, hidden ones too, with its bytes (a link: "-> target").
     QMap<QString, QByteArray> contents(const QString& folder) const;
 
@@ -186,6 +188,17 @@ Run TestFaultsCli::cli(const QStringList& arguments, rlim_t fileSizeLimit,
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+bool TestFaultsCli::startFromPipe(QProcess& process, QFile& feed, const QString& folder)
+{
+    if (::mkfifo(QFile::encodeName(feed.fileName()).constData(), 0600) != 0)
+        return false;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(BIDLOOM_CLI),
+                  {QStringLiteral("batch"), QFileInfo(feed.fileName()).fileName(),
+                   QStringLiteral("-t"), QStringLiteral("t.tem"), QStringLiteral("-o"), folder});
+    return process.waitForStarted() && feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 QMap<QString, QByteArray> TestFaultsCli::contents(const QString& folder) const
@@ -505,15 +518,9 @@ void TestFaultsCli::newFolderKilled()
     // Into a folder that does not exist yet the ads are made in a hidden folder beside it: a
     // run killed halfway leaves no folder under the name, and the next run removes what it left.
     const QString pipe = path(QStringLiteral("rows.csv"));
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess process;
-    process.setWorkingDirectory(dir_->path());
-    process.start(QStringLiteral(BIDLOOM_CLI),
-                  {QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
-                   QStringLiteral("t.tem"), QStringLiteral("-o"), QStringLiteral("ads")});
-    QVERIFY(process.waitForStarted());
     QFile feed(pipe);
-    QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QVERIFY(startFromPipe(process, feed, QStringLiteral("ads")));
     QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\nB\r\n") > 0);
     const QString hidden = QStringLiteral(".ads.bidloom-%1").arg(process.processId());
     QTRY_COMPARE_WITH_TIMEOUT(QDir(path(hidden)).entryList(QDir::Files).size(), 2, 30000);
@@ -547,15 +554,9 @@ void TestFaultsCli::newFolderTakenMeanwhile()
     // A folder made under the name while the run wrote its ads is someone else's: left alone,
     // and the run fails without a trace of its own.
     const QString pipe = path(QStringLiteral("rows.csv"));
-    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QProcess process;
-    process.setWorkingDirectory(dir_->path());
-    process.start(QStringLiteral(BIDLOOM_CLI),
-                  {QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
-                   QStringLiteral("t.tem"), QStringLiteral("-o"), QStringLiteral("late")});
-    QVERIFY(process.waitForStarted());
     QFile feed(pipe);
-    QVERIFY(feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QVERIFY(startFromPipe(process, feed, QStringLiteral("late")));
     QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\n") > 0);
     const QString hidden = QStringLiteral(".late.bidloom-%1").arg(process.processId());
     QTRY_COMPARE_WITH_TIMEOUT(QDir(path(hidden)).entryList(QDir::Files).size(), 1, 30000);
