@@ -4,17 +4,15 @@
 #include "core/Messages.h"
 #include "core/io/AdFileIo.h"
 #include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
-#include "platform/Ansi.h"
-#include "platform/FileNames.h"
 
-std::optional<AdFields> LoadAd(const QString& path)
+std::optional<AdFields> LoadAd(const std::string& path)
 {
     AdFields fields;
-    const AdFileRead read = ReadAdFile(platform::FileSystemName(path), console::pathBytes(path),
-                                       fields, AdFileKinds::Any);
+    const AdFileRead read = ReadAdFile(path, console::pathBytes(path), fields, AdFileKinds::Any);
     if (read.message) {
         console::error(read.message->text);
         return std::nullopt;
@@ -22,45 +20,56 @@ std::optional<AdFields> LoadAd(const QString& path)
     return fields;
 }
 
-NamedTemplate TemplateNamed(const QString& argument)
+NamedTemplate TemplateNamed(const std::string& argument)
 {
-    return {ResolveTemplatePath(platform::FileSystemName(argument), ExecutableFolder()),
-            console::pathBytes(argument)};
+    return {ResolveTemplatePath(argument, ExecutableFolder()), console::pathBytes(argument)};
 }
 
 NamedTemplate TemplateOfAd(const AdFields& fields)
 {
+    // As the window's template box names it: the name as it shows there, or else, where that
+    // finds no file and they do, the field's Windows-1252 bytes themselves.
     const std::string& field = fields[TextField::edTemplate];
     const std::string folder = ExecutableFolder();
-    return {ResolveTemplatePath(platform::TemplatePathOf(platform::ansi::decodeText(field), folder),
-                                folder),
-            field};
+    const auto found = [&folder](const std::string& candidate) {
+        return KindOf(ResolveTemplatePath(candidate, folder)) != PathKind::Missing;
+    };
+    std::string path = console::pathOf(field);
+    if (path != field && !found(path) && found(field))
+        path = field;
+    return {ResolveTemplatePath(path, folder), field};
 }
 
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName, const std::function<void(std::string_view)>& tell)
+                std::string_view outName)
 {
     const UniqueFd templateFd = OpenForReading(templ.path);
     FdSource templateFile(templateFd.get());
     const auto failure =
         ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templ.name, out,
-                           outName, [&tell](const Message& notice) { tell(notice.text); });
+                           outName, [](const Message& notice) { console::error(notice.text); });
     if (failure)
-        tell(failure->text);
+        console::error(failure->text);
     return !failure;
 }
 
-std::string RefusalMessage(OutputRefusal refusal, std::string_view outName)
+std::string OutcomeMessage(const Outcome& outcome, std::string_view outName)
 {
-    switch (refusal) {
-    case OutputRefusal::None:
+    switch (outcome.result) {
+    case OutputResult::Written:
+    case OutputResult::WrittenAlready:
         break;
-    case OutputRefusal::CannotCreate:
+    case OutputResult::CannotCreate:
         return messages::unableToCreate(outName).text;
-    case OutputRefusal::Link:
+    case OutputResult::Link:
         return messages::isSymbolicLink(outName).text;
-    case OutputRefusal::NotRegular:
+    case OutputResult::NotRegular:
         return messages::isNoRegularFile(outName).text;
+    case OutputResult::IsInput:
+        return messages::isAnInput(outName, outcome.input).text;
+    case OutputResult::Unwritten:
+    case OutputResult::PlaceFailed:
+        return messages::unableToWrite(outName).text;
     }
     return {};
 }

@@ -4,19 +4,16 @@
 #include "core/ad/AdFields.h"
 #include "core/template/TemplateKeys.h"
 
-#include <QString>
-
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class ByteSink;
-enum class OutputRefusal;
+struct Outcome;
 
 // The ad of an ad file: the window's initial values, filled by the file as Load Ad fills them
 // (either format). A file that cannot be read or is damaged is reported on standard error.
-std::optional<AdFields> LoadAd(const QString& path);
+std::optional<AdFields> LoadAd(const std::string& path);
 
 // A template as the commands open it: the file, found as Generate Ad finds it (a relative path
 // that names nothing from the current folder is taken from the program's folder), and the path
@@ -28,22 +25,20 @@ struct NamedTemplate
 };
 
 // The template named on the command line.
-NamedTemplate TemplateNamed(const QString& argument);
+NamedTemplate TemplateNamed(const std::string& argument);
 // The template the ad file names, as the window's template box names it once the ad is loaded.
 NamedTemplate TemplateOfAd(const AdFields& fields);
 
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it
-// could not be); outName names it in the messages, which go to tell. False when the template or
-// out could not be used.
-bool ExpandInto(
-    const ValueList& values, const NamedTemplate& templ, ByteSink* out, std::string_view outName,
-    const std::function<void(std::string_view)>& tell = [](std::string_view text) {
-        console::error(text);
-    });
+// could not be); outName names it in the messages. False when the template or out could not be
+// used.
+bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
+                std::string_view outName);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);
 
-// Why OutputFile::create() refused outName, as the user is told; empty when it did not.
-std::string RefusalMessage(OutputRefusal refusal, std::string_view outName);
+// What the user is told of the output outName when it was not written; empty when it was, and
+// for a file the run wrote already, which the caller words.
+std::string OutcomeMessage(const Outcome& outcome, std::string_view outName);

@@ -5,14 +5,10 @@
 #include "core/Messages.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <future>
@@ -37,10 +33,9 @@ bool print(std::string_view where, const std::vector<Finding>& findings)
 NamedTemplateFile namedTemplateFile(const std::string& named)
 {
     NamedTemplateFile file;
-    const QString path = QFile::decodeName(QByteArray::fromStdString(named));
-    const QFileInfo info(path);
-    file.exists = info.exists();
-    file.regularFile = info.isFile();
+    const PathKind kind = KindOf(named);
+    file.exists = kind != PathKind::Missing;
+    file.regularFile = kind == PathKind::Regular;
     if (!file.exists || !file.regularFile)
         return file;
     if (const UniqueFd fd = OpenRegularFile(named);
@@ -51,37 +46,41 @@ NamedTemplateFile namedTemplateFile(const std::string& named)
     // Hidden folders above the program's own folder (an install under ~/.local), or above the
     // folder the user works in, which relative template paths start from, are the user's choice,
     // not the ad file's.
-    const QString canonical = info.canonicalFilePath();
-    QString below = canonical;
-    for (const QString& folder : {QCoreApplication::applicationDirPath(), QDir::currentPath()}) {
-        const QString base = QDir(folder).canonicalPath() + u'/';
-        if (canonical.startsWith(base) && canonical.size() - base.size() < below.size())
-            below = canonical.mid(base.size());
+    const std::string canonical = CanonicalPath(named);
+    std::string_view below = canonical;
+    for (const std::string& folder : {ExecutableFolder(), CurrentFolder()}) {
+        const std::string base = CanonicalPath(folder) + '/';
+        if (canonical.starts_with(base) && canonical.size() - base.size() < below.size())
+            below = std::string_view(canonical).substr(base.size());
     }
-    const QStringList parts = below.split(u'/', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (parts[i].startsWith(u'.')) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0; start < below.size();) {
+        const std::size_t end = std::min(below.find('/', start), below.size());
+        if (end > start)
+            parts.push_back(below.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].starts_with('.')) {
             file.hiddenPart = console::pathBytes(parts[i]);
             file.hiddenPartIsFile = i + 1 == parts.size();
             return file;
         }
     }
-    QFile opened(path);
-    if (!opened.open(QIODevice::ReadOnly)) {
+    const UniqueFd opened = OpenFileForReading(named);
+    if (!opened.isOpen()) {
         file.exists = false; // what cannot be read, Generate Ad reports
         return file;
     }
-    const QByteArray head = opened.read(qint64(kTextScan));
-    QByteArray tail = head.right(7);
-    if (opened.size() > head.size() && opened.seek(opened.size() - 7))
-        tail = opened.read(7);
-    file.head = head.toStdString();
-    file.tail = tail.toStdString();
+    file.head = ReadUpTo(opened.get(), kTextScan).value_or(std::string());
+    file.tail = file.head.substr(file.head.size() - std::min<std::size_t>(file.head.size(), 7));
+    if (const auto size = SizeOf(opened.get()); size && *size > file.head.size())
+        file.tail = ReadAt(opened.get(), *size - 7, 7).value_or(std::string());
     return file;
 }
 
 // check --help: what each mode reads, then the rule table.
-QString description()
+std::string description()
 {
     std::string text =
         "Reports what in the template silently goes wrong, one line each: "
@@ -111,42 +110,40 @@ QString description()
                         (rule.warning ? "warning: " : "") + std::string(rule.summary) + '\n';
         }
     }
-    return QString::fromUtf8(text);
+    return text;
 }
 
 } // namespace
 
-int RunCheck(const QStringList& arguments)
+int RunCheck(const commandline::Arguments& arguments)
 {
-    QCommandLineParser parser;
+    commandline::Parser parser;
     parser.setApplicationDescription(description());
-    parser.addPositionalArgument(QStringLiteral("TEMPLATE"), QStringLiteral("The template."));
-    const QCommandLineOption adOption(QStringLiteral("ad"),
-                                      QStringLiteral("Check the ad it gives for this ad file too."),
-                                      QStringLiteral("AD_FILE"));
+    parser.addPositionalArgument("TEMPLATE", "The template.");
+    constexpr commandline::Option adOption{"", "ad", "Check the ad it gives for this ad file too.",
+                                           "AD_FILE"};
     parser.addOption(adOption);
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
     const NamedTemplate checked = TemplateNamed(parser.positionalArguments().front());
     const std::string& templateName = checked.name;
-    const UniqueFd templateFd = OpenForReading(checked.path);
-    QFile templateFile;
-    if (!templateFd.isOpen() || !templateFile.open(templateFd.get(), QIODevice::ReadOnly)) {
+    const UniqueFd templateFile = OpenForReading(checked.path);
+    if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
     }
-    QByteArray templ = templateFile.readAll();
-    if (templateFile.error() != QFileDevice::NoError) {
+    const std::optional<std::string> templ = ReadToEnd(templateFile.get());
+    if (!templ) {
         console::error(messages::unableToRead(templateName));
         return commandline::kFailure;
     }
-    const std::string_view templBytes(templ.constData(), std::size_t(templ.size()));
+    const std::string_view templBytes(*templ);
     if (!parser.isSet(adOption))
         return print(templateName, CheckTemplate(templBytes)) ? commandline::kSuccess
                                                               : commandline::kFailure;
 
-    const QString adPath = parser.value(adOption);
+    const std::string adPath = parser.value(adOption);
     const auto fields = LoadAd(adPath);
     if (!fields) {
         print(templateName, CheckTemplate(templBytes));

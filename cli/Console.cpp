@@ -1,6 +1,6 @@
 #include "cli/Console.h"
 
-#include "platform/Ansi.h"
+#include "core/ad/Windows1252.h"
 
 #include <cstdio>
 
@@ -24,12 +24,19 @@ void out(std::string_view text)
 
 std::string shown(std::string_view text)
 {
-    return platform::ansi::decodeText(text).toLocal8Bit().toStdString();
+    return windows1252::decodeToUtf8(text, true);
 }
 
-std::string pathBytes(const QString& path)
+std::string pathBytes(std::string_view path)
 {
-    return platform::ansi::encode(path);
+    std::string bytes;
+    windows1252::encodeUnicodeText(path, bytes, true);
+    return bytes;
+}
+
+std::string pathOf(std::string_view bytes)
+{
+    return windows1252::decodeToUtf8(bytes, true);
 }
 
 } // namespace console

@@ -2,14 +2,11 @@
 
 #include "core/Messages.h"
 
-#include <QString>
-
 #include <string>
 #include <string_view>
 
-// The command line speaks the terminal's encoding; the program's own texts are Windows-1252
-// bytes. These join the two. A path reaches the file system as the bytes it was given in
-// (platform::FileSystemName of the argument).
+// The command line speaks UTF-8; the program's own texts and paths are Windows-1252 bytes. These
+// join the two.
 namespace console {
 
 // A message on standard error, one line.
@@ -21,7 +18,9 @@ void out(std::string_view text);
 // A Windows-1252 text as the terminal shows it.
 std::string shown(std::string_view text);
 
-// A path given on the command line as the messages name it (Windows-1252 text).
-std::string pathBytes(const QString& path);
+// A path given on the command line as the program's bytes, and a path of the program's bytes
+// (an ad file's template) as the file system's.
+std::string pathBytes(std::string_view path);
+std::string pathOf(std::string_view bytes);
 
 } // namespace console

@@ -8,10 +8,6 @@
 #include "core/io/OutputFile.h"
 #include "core/template/ValueList.h"
 
-#include <QFile>
-
-#include <algorithm>
-#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -34,24 +30,21 @@ private:
 
 } // namespace
 
-int RunGenerate(const QStringList& arguments)
+int RunGenerate(const commandline::Arguments& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    commandline::Parser parser;
+    parser.setApplicationDescription(
         "Expands the template for the ad exactly as Generate Ad writes out.htm. The fields start "
         "at the window's initial values and the ad file (either format) fills them; the "
-        "template is TEMPLATE, or else the one the ad file names."));
-    parser.addPositionalArgument(QStringLiteral("AD_FILE"), QStringLiteral("The ad file."));
-    const QCommandLineOption templateOption({QStringLiteral("t"), QStringLiteral("template")},
-                                            QStringLiteral("Use this template."),
-                                            QStringLiteral("TEMPLATE"));
-    const QCommandLineOption outputOption(
-        {QStringLiteral("o"), QStringLiteral("output")},
-        QStringLiteral("Write to this file instead of standard output."), QStringLiteral("OUT"));
-    const QCommandLineOption clipboardOption(
-        QStringLiteral("clipboard"),
-        QStringLiteral("Write the text Generate Ad puts on the clipboard: the first 49998 bytes "
-                       "of the ad less their first 6 and last 7."));
+        "template is TEMPLATE, or else the one the ad file names.");
+    parser.addPositionalArgument("AD_FILE", "The ad file.");
+    constexpr commandline::Option templateOption{"t", "template", "Use this template.", "TEMPLATE"};
+    constexpr commandline::Option outputOption{
+        "o", "output", "Write to this file instead of standard output.", "OUT"};
+    constexpr commandline::Option clipboardOption{
+        "", "clipboard",
+        "Write the text Generate Ad puts on the clipboard: the first 49998 bytes "
+        "of the ad less their first 6 and last 7."};
     parser.addOptions({templateOption, outputOption, clipboardOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
@@ -67,42 +60,23 @@ int RunGenerate(const QStringList& arguments)
     // Opened before the template is known to be readable, as out.htm is; but only put in
     // place when the ad is whole.
     FdSink standardOutput(STDOUT_FILENO);
-    OutputFile file;
-    std::unique_ptr<OutputFolder> folder;
+    std::optional<NamedOutput> file;
     ByteSink* out = &standardOutput;
     std::string outName = "standard output";
+    OutputInputs inputs; // which the output's policy holds on to until the output is placed
     if (parser.isSet(outputOption)) {
         outName = console::pathBytes(parser.value(outputOption));
-        const QByteArray path = QFile::encodeName(parser.value(outputOption));
-        const qsizetype slash = path.lastIndexOf('/');
-        const QByteArray name = path.mid(slash + 1);
-        folder = std::make_unique<OutputFolder>(slash < 0    ? "."
-                                                : slash == 0 ? "/"
-                                                             : path.left(slash).constData());
-        const OutputTarget target =
-            folder->isOpen() ? LookAt(folder->fd(), name.constData()) : OutputTarget();
-        if (target.kind == OutputTarget::Kind::Regular) {
-            const std::pair<std::optional<FileId>, std::string_view> inputs[] = {
-                {FileIdOf(QFile::encodeName(parser.positionalArguments().front()).constData()),
-                 "the ad file"},
-                {FileIdOf(templ.path.c_str()), "the template"},
-            };
-            for (const auto& [input, what] : inputs) {
-                if (input == target.id) {
-                    console::error(messages::isAnInput(outName, what));
-                    return commandline::kFailure;
-                }
-            }
-        }
-        const OutputRefusal refusal =
-            !folder->isOpen() || name.isEmpty() || name == "." || name == ".."
-                ? OutputRefusal::CannotCreate
-                : file.create(folder->fd(), name.constData(), target, true);
-        if (refusal != OutputRefusal::None && refusal != OutputRefusal::CannotCreate) {
-            console::error(RefusalMessage(refusal, outName));
+        inputs.add(parser.positionalArguments().front(), "the ad file");
+        inputs.add(templ.path, "the template");
+        file.emplace(parser.value(outputOption),
+                     OutputPolicy{DeviceRule::WriteDirectly, Durability::OnDisk, &inputs});
+        // A file that cannot be created is told after the template, as for out.htm.
+        if (const auto& refusal = file->refusal();
+            refusal && refusal->result != OutputResult::CannotCreate) {
+            console::error(OutcomeMessage(*refusal, outName));
             return commandline::kFailure;
         }
-        out = file.isOpen() ? &file : nullptr;
+        out = file->refusal() ? nullptr : &*file;
     }
 
     bool ok = false;
@@ -113,9 +87,11 @@ int RunGenerate(const QStringList& arguments)
         ok = ExpandInto(values, templ, &head, outName) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
-    if (ok && out == &file && !file.commit(true)) {
-        console::error(messages::unableToWrite(outName));
-        ok = false;
+    if (ok && out != &standardOutput) {
+        const Outcome placed = std::move(*file).finish();
+        ok = placed.result == OutputResult::Written;
+        if (!ok)
+            console::error(OutcomeMessage(placed, outName));
     }
     return ok ? commandline::kSuccess : commandline::kFailure;
 }

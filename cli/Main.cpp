@@ -1,27 +1,20 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/Process.h"
 #include "core/Messages.h"
-#include "platform/FileNames.h"
 
-#include <QCoreApplication>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <stdio_ext.h>
+#include <string_view>
 
 namespace {
 
 // Output that never reached standard output (a full disk, a file grown to its limit) fails the
 // command. Run at exit, so that every way out of the program is checked, --help and --version
-// included. Standard output closed from the start is no failure while nothing was written.
+// included.
 void checkStandardOutput()
 {
-    const bool pending = __fpending(stdout) != 0;
-    const bool failedBefore = std::ferror(stdout) != 0;
-    const bool closeFailed = std::fclose(stdout) != 0;
-    if (failedBefore || (closeFailed && (pending || errno != EBADF))) {
+    if (CloseStandardOutput()) {
         console::error(messages::unableToWrite("standard output"));
         std::_Exit(commandline::kFailure);
     }
@@ -29,45 +22,40 @@ void checkStandardOutput()
 
 struct Command
 {
-    QLatin1StringView name;
-    int (*run)(const QStringList& arguments);
+    std::string_view name;
+    int (*run)(const commandline::Arguments& arguments);
 };
 
 constexpr Command kCommands[] = {
-    {QLatin1StringView("generate"), RunGenerate},
-    {QLatin1StringView("show"), RunShow},
-    {QLatin1StringView("check"), RunCheck},
-    {QLatin1StringView("batch"), RunBatch},
+    {"generate", RunGenerate},
+    {"show", RunShow},
+    {"check", RunCheck},
+    {"batch", RunBatch},
 };
+
+constexpr commandline::Option kVersion{"v", "version", "Displays version information."};
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
     std::atexit(checkStandardOutput);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("bidloom-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(BIDLOOM_VERSION));
-
-    // Each argument as its bytes read, so that a file name reaches the file system as it was
-    // written, whatever its bytes (Qt's own arguments() turn a Latin-1 name's into U+FFFD).
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << platform::ArgumentText(argv[i]);
+    commandline::Arguments arguments = StartProcess(argc, argv);
+    if (arguments.empty())
+        arguments.emplace_back("bidloom-cli");
     if (arguments.size() > 1) {
         for (const Command& command : kCommands) {
             if (arguments.at(1) == command.name) {
-                arguments.removeAt(1);
+                arguments.erase(arguments.begin() + 1);
                 return command.run(arguments);
             }
         }
-        if (!arguments.at(1).startsWith(u'-'))
-            return commandline::usageError(
-                QStringLiteral("unknown command \"%1\"").arg(arguments.at(1)));
+        if (!arguments.at(1).starts_with('-'))
+            return commandline::usageError("unknown command \"" + arguments.at(1) + '"');
     }
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    commandline::Parser parser;
+    parser.setApplicationDescription(
         "Writes Bidloom's HTML auction ads without the window.\n"
         "\n"
         "Commands:\n"
@@ -84,13 +72,12 @@ int main(int argc, char* argv[])
         "\n"
         "\"bidloom-cli COMMAND --help\" tells more of each. Messages go to standard error.\n"
         "Exit status: 0 on success, 1 when the work failed or a check found problems, 2 on\n"
-        "bad usage."));
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("generate, show, check or batch."));
-    const QCommandLineOption version = parser.addVersionOption();
+        "bad usage.");
+    parser.addPositionalArgument("command", "generate, show, check or batch.");
+    parser.addOption(kVersion);
     if (const auto status = commandline::parse(parser, arguments, 0))
         return *status;
-    if (parser.isSet(version))
+    if (parser.isSet(kVersion))
         return commandline::showVersion();
-    return commandline::usageError(QStringLiteral("no command given"));
+    return commandline::usageError("no command given");
 }

@@ -31,15 +31,15 @@ std::string line(std::string_view key, std::string_view value)
 
 } // namespace
 
-int RunShow(const QStringList& arguments)
+int RunShow(const commandline::Arguments& arguments)
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    commandline::Parser parser;
+    parser.setApplicationDescription(
         "Prints every field of the ad, one KEY=value line each in the order of the template "
         "keys, then TEMPLATE= with the template path. Texts are as the ad file holds them "
         "(the description with its own line breaks), colours as the six hex digits RRGGBB the "
-        "ad receives. CR, LF and backslash are written \\r, \\n and \\\\; the output is UTF-8."));
-    parser.addPositionalArgument(QStringLiteral("AD_FILE"), QStringLiteral("The ad file."));
+        "ad receives. CR, LF and backslash are written \\r, \\n and \\\\; the output is UTF-8.");
+    parser.addPositionalArgument("AD_FILE", "The ad file.");
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 

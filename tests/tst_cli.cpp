@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using platform::Answer;
 using platform::ScriptedDesktop;
 
@@ -108,6 +110,9 @@ private Q_SLOTS:
     void namesAsWritten();
     void batch();
     void batchManyRows();
+    void batchTemplateReadOnce_data();
+    void batchTemplateReadOnce();
+    void batchIntoANewFolderNamedWithASlash();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
     void batchColourCells_data();
@@ -129,6 +134,15 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
+// The Windows build run under Wine (BIDLOOM_CLI_RUNNER=wine, BIDLOOM_CLI_PROGRAM its .exe) has
+// no named pipes, devices, permission bits or symbolic links of POSIX.
+namespace {
+bool posixOnly()
+{
+    return !qEnvironmentVariableIsEmpty("BIDLOOM_CLI_RUNNER");
+}
+} // namespace
+
 void TestCli::initTestCase()
 {
     fixtures_ = QStringLiteral(BIDLOOM_CLI_FIXTURES);
@@ -141,7 +155,8 @@ void TestCli::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
-    program_ = QStringLiteral(BIDLOOM_CLI);
+    program_ =
+        posixOnly() ? qEnvironmentVariable("BIDLOOM_CLI_PROGRAM") : QStringLiteral(BIDLOOM_CLI);
 }
 
 void TestCli::cleanup()
@@ -155,7 +170,10 @@ Run TestCli::cli(QStringList arguments, const QString& folder, const QByteArray*
         argument.replace(QStringLiteral("%TMP%"), dir_->path());
     QProcess process;
     process.setWorkingDirectory(folder.isEmpty() ? fixtures_ : folder);
-    process.start(program_, arguments);
+    if (const QString runner = qEnvironmentVariable("BIDLOOM_CLI_RUNNER"); !runner.isEmpty())
+        process.start(runner, QStringList{program_} + arguments);
+    else
+        process.start(program_, arguments);
     if (input != nullptr) {
         process.write(*input);
         process.closeWriteChannel();
@@ -200,6 +218,30 @@ void TestCli::usage_data()
     QTest::newRow("unknown option")
         << QStringList{QStringLiteral("show"), QStringLiteral("--all"), QStringLiteral("a.bdl")}
         << 2 << QByteArray() << QByteArray("Unknown option 'all'");
+    QTest::newRow("help-all shows the help")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("--help-all")} << 0
+        << QByteArray("-o, --output <OUT>") << QByteArray();
+    QTest::newRow("a long name cut short is unknown")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("--temp"),
+                       QStringLiteral("x.tem"), QStringLiteral("a.bdl")}
+        << 2 << QByteArray() << QByteArray("Unknown option 'temp'.");
+    QTest::newRow("every unknown option is told")
+        << QStringList{QStringLiteral("show"), QStringLiteral("-xy"), QStringLiteral("--z=1"),
+                       QStringLiteral("a.bdl")}
+        << 2 << QByteArray() << QByteArray("Unknown options: x, y, z.");
+    QTest::newRow("a flag given a value")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("--clipboard=yes"),
+                       QStringLiteral("a.bdl")}
+        << 2 << QByteArray() << QByteArray("Unexpected value after '--clipboard'.");
+    QTest::newRow("a letter given a value")
+        << QStringList{QStringLiteral("show"), QStringLiteral("-h=1"), QStringLiteral("a.bdl")} << 2
+        << QByteArray() << QByteArray("Unexpected value after '-h'.");
+    QTest::newRow("an option without its value")
+        << QStringList{QStringLiteral("generate"), QStringLiteral("a.bdl"), QStringLiteral("-t")}
+        << 2 << QByteArray() << QByteArray("Missing value after '-t'.");
+    QTest::newRow("after --, no options")
+        << QStringList{QStringLiteral("show"), QStringLiteral("--"), QStringLiteral("--help")} << 1
+        << QByteArray() << QByteArray("Unable to open \"--help\"");
     QTest::newRow("missing argument") << QStringList{QStringLiteral("generate")} << 2
                                       << QByteArray() << QByteArray("missing argument");
     QTest::newRow("one argument too many")
@@ -339,6 +381,8 @@ void TestCli::generateFailures()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, error);
 
+    if (arguments.contains(QStringLiteral("/dev/full")) && posixOnly())
+        QSKIP("a device of POSIX");
     if (!templ.isEmpty())
         writeFile(tmp(QStringLiteral("t.tem")), templ);
     const Run run = cli(arguments);
@@ -495,6 +539,8 @@ void TestCli::checkTheAdFilesTemplate()
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, why);
 
+    if (named == u"pipe.tem" && posixOnly())
+        QSKIP("a named pipe of POSIX");
     const QString start = folder.isEmpty() ? dir_->path() : tmp(folder);
     const QString path = QDir(start).filePath(named);
     QVERIFY(QDir(start).mkpath(QStringLiteral("shop")));
@@ -570,14 +616,17 @@ void TestCli::templateFromTheProgramFolder()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, why);
+    if (posixOnly() && named.contains(QStringLiteral("proc/")))
+        QSKIP("the kernel's files of Linux");
 
     // bidloom-cli in a folder of its own, one level below this test's folder, started two levels
     // below it: a path up to the root from the program's folder is not one from the current
     // folder.
     const QString program = tmp(QStringLiteral("program"));
     QVERIFY(QDir().mkpath(program + QStringLiteral("/templates")));
-    QVERIFY(QFile::copy(QStringLiteral(BIDLOOM_CLI), program + QStringLiteral("/bidloom-cli")));
-    program_ = program + QStringLiteral("/bidloom-cli");
+    const QString copy = program + u'/' + QFileInfo(program_).fileName();
+    QVERIFY(QFile::copy(program_, copy));
+    program_ = copy;
     writeFile(program + QStringLiteral("/templates/t.tem"),
               "<html>beside: {ITEM.TITLE.TEXT}</html>");
     const QString here = tmp(QStringLiteral("work/here"));
@@ -626,6 +675,8 @@ void TestCli::namesAsWritten_data()
 // (whose file is there too), and a Latin-1 name is no name with U+FFFD in it.
 void TestCli::namesAsWritten()
 {
+    if (posixOnly())
+        QSKIP("names that are no UTF-8, which Windows does not have");
     QFETCH(QByteArray, name);
     QFETCH(QByteArray, command);
 
@@ -715,6 +766,8 @@ void TestCli::batch()
 // the order of the rows, as each name is taken in one call when it is free.
 void TestCli::batchManyRows()
 {
+    if (posixOnly())
+        QSKIP("permission bits and symbolic links of POSIX");
     writeFile(tmp(QStringLiteral("t.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
     QVERIFY(QDir().mkpath(tmp(QStringLiteral("ads"))));
     writeFile(tmp(QStringLiteral("ads/old.htm")), "an ad of an earlier run");
@@ -814,6 +867,72 @@ void TestCli::batchManyRows()
     QCOMPARE(found, ads);
 }
 
+// "ads/" names the folder ads: made whole beside its parent, not inside itself.
+void TestCli::batchIntoANewFolderNamedWithASlash()
+{
+    writeFile(tmp(QStringLiteral("row.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    writeFile(tmp(QStringLiteral("ads.csv")), "ITEM.TITLE.TEXT\r\nLamp\r\n");
+    const Run run = cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"),
+                         QStringLiteral("-t"), QStringLiteral("%TMP%/row.tem"),
+                         QStringLiteral("-o"), QStringLiteral("%TMP%/new/ads/")});
+    QCOMPARE(run.err, QByteArray("1 ads written, 0 rows rejected\n"));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readFile(tmp(QStringLiteral("new/ads/1.htm"))), QByteArray("<html>Lamp</html>"));
+    QCOMPARE(QDir(tmp(QStringLiteral("new")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("ads")});
+}
+
+void TestCli::batchTemplateReadOnce_data()
+{
+    QTest::addColumn<bool>("pipe");       // the template comes through a named pipe
+    QTest::addColumn<QByteArray>("tail"); // after the placeholder
+    QTest::addColumn<QByteArray>("notice");
+    const QByteArray large(qsizetype(3) * 1024 * 1024, 'x');
+    QTest::newRow("a pipe") << true << QByteArray("</html>") << QByteArray();
+    QTest::newRow("larger than a MiB, a name left open")
+        << false << QByteArray("</html>" + large + "{" + large)
+        << QByteArray("Generate:Exceeded field buf size\n");
+}
+
+// Every row's ad from the one template, read once, whatever file it is.
+void TestCli::batchTemplateReadOnce()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QByteArray, tail);
+    QFETCH(QByteArray, notice);
+    const QByteArray templateText = "<html>{ITEM.TITLE.TEXT}" + tail;
+    const QString templatePath = tmp(QStringLiteral("t.tem"));
+    QProcess feed;
+    if (pipe && posixOnly())
+        QSKIP("a named pipe of POSIX");
+    if (pipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(templatePath).constData(), 0600), 0);
+        writeFile(tmp(QStringLiteral("t.src")), templateText);
+        // The shell opens the pipe, which waits for its reader; the test must not.
+        feed.start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"), QStringLiteral("cat \"$0\" >\"$1\""),
+                    tmp(QStringLiteral("t.src")), templatePath});
+    } else {
+        writeFile(templatePath, templateText);
+    }
+    writeFile(tmp(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\r\nA\r\nB\r\nC\r\n");
+
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    QVERIFY(!pipe || feed.waitForFinished(30000));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(withoutTimings(run.err),
+             notice + notice + notice + "3 ads written, 0 rows rejected\n");
+    // The placeholder left open at the end is dropped.
+    const QByteArray rest = tail.contains('{') ? tail.left(tail.indexOf('{')) : tail;
+    const QByteArray titles[] = {"A", "B", "C"};
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(readFile(tmp(QStringLiteral("ads/%1.htm").arg(row))),
+                 "<html>" + titles[row - 1] + rest);
+}
+
 void TestCli::batchHeaderFaults_data()
 {
     QTest::addColumn<QByteArray>("csv");
@@ -909,9 +1028,9 @@ void TestCli::batchBadRows_data()
         << QByteArray(":2: 3 cells, but the header has 2\n1 ads written, 1 rows rejected\n")
         << goodAd;
     QTest::newRow("NUL bytes pass into the ad")
-        << header + QByteArray("nul.htm,a\0b\r\n", 13) + good
+        << header + QByteArray("nuls.htm,a\0b\r\n", 14) + good
         << QByteArray("2 ads written, 0 rows rejected\n")
-        << Ads{{QStringLiteral("nul.htm"), QByteArray("<html>a\0b</html>", 16)},
+        << Ads{{QStringLiteral("nuls.htm"), QByteArray("<html>a\0b</html>", 16)},
                {QStringLiteral("good.htm"), "<html>Good</html>"}};
     QTest::newRow("bad UTF-8")
         << header +
@@ -962,6 +1081,8 @@ void TestCli::batchBadRows()
         return lines;
     };
     for (const bool pipe : {false, true}) {
+        if (pipe && posixOnly())
+            continue; // no /dev/stdin
         QDir(tmp(QStringLiteral("ads"))).removeRecursively();
         const QString csvPath =
             pipe ? QStringLiteral("/dev/stdin") : QStringLiteral("%TMP%/ads.csv");

@@ -131,6 +131,9 @@ private Q_SLOTS:
     void refusedOutputs();
     void fatImage();
     void fatImageCaseCollision();
+    void fileSizeLimit();
+    void newFolderKilled();
+    void newFolderTakenMeanwhile();
     void standardOutputFails_data();
     void standardOutputFails();
     void largeAdFiles_data();
@@ -141,6 +144,8 @@ private:
     // Runs the program in this test's folder; with a limit, no file it writes may grow past it.
     Run cli(const QStringList& arguments, rlim_t fileSizeLimit = RLIM_INFINITY,
             const QString& standardOutput = {});
+    // Starts batch into folder with rows.csv a named pipe, which feed then writes to.
+    bool startFromPipe(QProcess& process, QFile& feed, const QString& folder);
     // Every file below the folder, hidden ones too, with its bytes (a link: "-> target").
     QMap<QString, QByteArray> contents(const QString& folder) const;
 
@@ -183,6 +188,17 @@ Run TestFaultsCli::cli(const QStringList& arguments, rlim_t fileSizeLimit,
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+bool TestFaultsCli::startFromPipe(QProcess& process, QFile& feed, const QString& folder)
+{
+    if (::mkfifo(QFile::encodeName(feed.fileName()).constData(), 0600) != 0)
+        return false;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(BIDLOOM_CLI),
+                  {QStringLiteral("batch"), QFileInfo(feed.fileName()).fileName(),
+                   QStringLiteral("-t"), QStringLiteral("t.tem"), QStringLiteral("-o"), folder});
+    return process.waitForStarted() && feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 QMap<QString, QByteArray> TestFaultsCli::contents(const QString& folder) const
@@ -450,21 +466,109 @@ void TestFaultsCli::fatImage()
 
 void TestFaultsCli::fatImageCaseCollision()
 {
-    // Through FUSE every spelling of a name gets a file number of its own, so only the kernel's
-    // FAT shows that two names are one file.
+    // Three spellings of one name on FAT: the first is written, the others refused. The kernel's
+    // FAT shows that they are one file; through FUSE every spelling gets a file number of its
+    // own, and no rename refuses to replace. Run twice: into an empty folder, and into the
+    // same folder again, where every name stands already.
     Mount mount;
     const QString fat = path(QStringLiteral("fat"));
-    if (!mount.fat(path(QStringLiteral("fat.img")), fat, true))
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat, false))
         QSKIP(qPrintable(mount.skipReason));
-    writeFile(path(QStringLiteral("rows.csv")),
-              "FILE,ITEM.TITLE.TEXT\r\nLamp.htm,First\r\nlamp.htm,Second\r\n");
-    const Run run = cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
-                         QStringLiteral("t.tem"), QStringLiteral("-o"), fat});
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, "rows.csv:3: \"" + fat.toUtf8() +
-                          "/lamp.htm\" is written already, for line 2\n"
-                          "1 ads written, 1 rows rejected\n");
-    QCOMPARE(readFile(fat + QStringLiteral("/Lamp.htm")), QByteArray("<html>First</html>"));
+    writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\nLamp.htm,First\r\n"
+                                                "lamp.htm,Second\r\nLAMP.HTM,Third\r\n");
+    for (int run = 0; run < 2; ++run) {
+        const Run batch =
+            cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+                 QStringLiteral("t.tem"), QStringLiteral("-o"), fat});
+        QCOMPARE(batch.exitCode, 1);
+        QCOMPARE(batch.err, "rows.csv:3: \"lamp.htm\" is written already, for line 2\n"
+                            "rows.csv:4: \"LAMP.HTM\" is written already, for line 2\n"
+                            "1 ads written, 2 rows rejected\n");
+        QCOMPARE(contents(fat).values(), QList<QByteArray>{"<html>First</html>"});
+    }
+}
+
+void TestFaultsCli::fileSizeLimit()
+{
+    // ulimit -f as a shell sets it, the signal left as the shell leaves it: each ad fails to
+    // write with its message, and the run reports as for a full disk.
+    QVERIFY(QDir().mkpath(path(QStringLiteral("ads"))));
+    writeFile(path(QStringLiteral("ads/a.htm")), "<html>the good old ad</html>");
+    writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\na.htm,A\r\nb.htm,B\r\n");
+    const auto before = contents(path(QStringLiteral("ads")));
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral("bash"),
+                  {QStringLiteral("-c"), QStringLiteral("ulimit -f 16 && exec \"$0\" \"$@\""),
+                   QStringLiteral(BIDLOOM_CLI), QStringLiteral("batch"), QStringLiteral("rows.csv"),
+                   QStringLiteral("-t"), QStringLiteral("big.tem"), QStringLiteral("-o"),
+                   QStringLiteral("ads")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("Unable to write \"ads/a.htm\"\nrows.csv:2: no ad written\n"
+                        "Unable to write \"ads/b.htm\"\nrows.csv:3: no ad written\n"
+                        "0 ads written, 2 rows rejected\n"));
+    QCOMPARE(contents(path(QStringLiteral("ads"))), before);
+}
+
+void TestFaultsCli::newFolderKilled()
+{
+    // Into a folder that does not exist yet the ads are made in a hidden folder beside it: a
+    // run killed halfway leaves no folder under the name, and the next run removes what it left.
+    const QString pipe = path(QStringLiteral("rows.csv"));
+    QProcess process;
+    QFile feed(pipe);
+    QVERIFY(startFromPipe(process, feed, QStringLiteral("ads")));
+    QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\nB\r\n") > 0);
+    const QString hidden = QStringLiteral(".ads.bidloom-%1").arg(process.processId());
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(path(hidden)).entryList(QDir::Files).size(), 2, 30000);
+    ::kill(pid_t(process.processId()), SIGKILL);
+    QVERIFY(process.waitForFinished(30000));
+    feed.close();
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("ads"))));
+    QVERIFY(QFileInfo(path(hidden)).isDir());
+
+    // A hidden folder whose process lives on is another run's, and stays.
+    const QString live = QStringLiteral(".ads.bidloom-%1").arg(::getpid());
+    QVERIFY(QDir().mkpath(path(live)));
+    QVERIFY(QFile::remove(pipe));
+    writeFile(pipe, "ITEM.TITLE.TEXT\r\nA\r\nB\r\nC\r\n");
+    const Run again =
+        cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("t.tem"), QStringLiteral("-o"), QStringLiteral("ads")});
+    QCOMPARE(again.exitCode, 0);
+    QCOMPARE(again.err, "removed \"" + hidden.toUtf8() +
+                            "\", which a run that ended before its time left behind\n"
+                            "3 ads written, 0 rows rejected\n");
+    QVERIFY(!QFileInfo::exists(path(hidden)));
+    QVERIFY(QFileInfo(path(live)).isDir());
+    QCOMPARE(
+        QDir(path(QStringLiteral("ads"))).entryList(QDir::Files),
+        QStringList({QStringLiteral("1.htm"), QStringLiteral("2.htm"), QStringLiteral("3.htm")}));
+}
+
+void TestFaultsCli::newFolderTakenMeanwhile()
+{
+    // A folder made under the name while the run wrote its ads is someone else's: left alone,
+    // and the run fails without a trace of its own.
+    const QString pipe = path(QStringLiteral("rows.csv"));
+    QProcess process;
+    QFile feed(pipe);
+    QVERIFY(startFromPipe(process, feed, QStringLiteral("late")));
+    QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\n") > 0);
+    const QString hidden = QStringLiteral(".late.bidloom-%1").arg(process.processId());
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(path(hidden)).entryList(QDir::Files).size(), 1, 30000);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("late"))));
+    writeFile(path(QStringLiteral("late/mine.htm")), "someone else's");
+    feed.close();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(), QByteArray("Unable to create \"late\"\n"));
+    QCOMPARE(contents(path(QStringLiteral("late"))),
+             (QMap<QString, QByteArray>{{QStringLiteral("mine.htm"), "someone else's"}}));
+    QVERIFY(!QFileInfo::exists(path(hidden)));
 }
 
 void TestFaultsCli::standardOutputFails_data()

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void colorFromHex();
     void description_data();
     void description();
+    void cellLineBreaks_data();
+    void cellLineBreaks();
     void initialFields();
     void eachFieldFeedsItsKey();
 };
@@ -89,6 +91,32 @@ void TestValueList::description()
     QFETCH(QByteArray, memo);
     QFETCH(QByteArray, html);
     QCOMPARE(QByteArray::fromStdString(DescriptionToHtml(memo.toStdString())), html);
+}
+
+void TestValueList::cellLineBreaks_data()
+{
+    QTest::addColumn<QByteArray>("cell");
+    QTest::addColumn<QByteArray>("memo");
+    QTest::newRow("no line break") << QByteArray("Lamp") << QByteArray("Lamp");
+    QTest::newRow("LF") << QByteArray("a\nb") << QByteArray("a\r\nb");
+    QTest::newRow("CR LF stays one") << QByteArray("a\r\nb") << QByteArray("a\r\nb");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a\r\nb");
+    QTest::newRow("LF CR is two") << QByteArray("a\n\rb") << QByteArray("a\r\n\r\nb");
+    QTest::newRow("at both ends") << QByteArray("\nx\r") << QByteArray("\r\nx\r\n");
+    QTest::newRow("empty lines") << QByteArray("\n\n") << QByteArray("\r\n\r\n");
+}
+
+void TestValueList::cellLineBreaks()
+{
+    QFETCH(QByteArray, cell);
+    QFETCH(QByteArray, memo);
+    std::string converted = "left over from the last cell";
+    ToMemoLineBreaks(cell.toStdString(), converted);
+    QCOMPARE(QByteArray::fromStdString(converted), memo);
+    // And on to the ad: each line break one "<br>" and LF, as the memo's.
+    std::string html = "left over";
+    DescriptionToHtml(converted, html);
+    QCOMPARE(QByteArray::fromStdString(html), QByteArray(memo).replace("\r\n", "<br>\n"));
 }
 
 void TestValueList::initialFields()

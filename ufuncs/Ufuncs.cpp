@@ -3,6 +3,7 @@
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
+#include "core/io/OutputFile.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
@@ -54,21 +55,11 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
     UniqueFd templateFd = OpenRegularFile(ResolveTemplatePath(templatePath, AddExepath({})));
     if (templateFd.isOpen() && WhyNoTemplate(templateFd.get()) != NoTemplate::None)
         templateFd.reset();
-    // out.htm is emptied before the template is known to be readable, so a failed call never
-    // leaves an earlier ad behind that could be mistaken for this one.
     const WritableFile outHtm = WritableFileOf("out.htm");
     const std::string& outPath = outHtm.path;
-    const UniqueFd outFd(
-        ::open(outPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | outHtm.openFlags, outHtm.mode));
-    if (outFd.isOpen()) {
-        // Another instance of the program may be generating into the same out.htm. Emptied
-        // under it, the file would end up with both ads interleaved; so it is emptied only
-        // once the other is done, and the instance that generates last owns it.
-        while (::flock(outFd.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
-        // A device (out.htm linked to one) cannot be truncated; it is written all the same.
-        [[maybe_unused]] const int truncated = ::ftruncate(outFd.get(), 0);
-    }
+    const UniqueFd outFd = RewriteInPlace(
+        outPath, (outHtm.openFlags & O_NOFOLLOW) != 0 ? LinkRule::Refuse : LinkRule::Follow,
+        outHtm.mode);
 
     FdSource templateFile(templateFd.get());
     FdSink out(outFd.get());

@@ -23,6 +23,7 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 TOOLS = ["batch", "floor", "floor+sync", "jinja2"]
+NEW_FOLDER = False  # --new-folder: batch writes into a folder that does not exist yet
 COLUMNS = ("ITEM.TITLE.TEXT", "ITEM.SUBTITLE.TEXT", "ITEM.DESCRIPTION.TEXT", "ITEM.TITLE.COLOR",
            "IMAGE1.TEXT", "EMAIL.TEXT")
 
@@ -82,15 +83,22 @@ def commands(tools, csv_path, manifest, out):
     return argv
 
 
-def fresh(folder):
+def fresh(folder, make=True):
+    """An empty folder, or with make False none at all, after a sync of its file system."""
     shutil.rmtree(folder, ignore_errors=True)
-    folder.mkdir()
+    if make:
+        folder.mkdir()
     # The folder's file system only: a sync of all of them would wait for other programs' work.
-    fd = os.open(folder, os.O_RDONLY)
+    fd = os.open(folder if make else folder.parent, os.O_RDONLY)
     try:
         ctypes.CDLL(None, use_errno=True).syncfs(fd)
     finally:
         os.close(fd)
+
+
+def makes_folder(tool):
+    """With --new-folder, bidloom-cli makes the output folder itself; the others are given it."""
+    return not (NEW_FOLDER and tool in ("batch", "before"))
 
 
 def run_place(tools, place, rows, runs):
@@ -103,13 +111,13 @@ def run_place(tools, place, rows, runs):
             out, ref = work / "out", work / "jinja2-out"
             argv = commands(tools, csv_path, manifest, out)
             # The check: both write the same files, byte for byte.
-            fresh(out)
+            fresh(out, makes_folder("batch"))
             measure(tools, argv["batch"], work / "err")
             fresh(ref)
             measure(tools, commands(tools, csv_path, manifest, ref)["jinja2"], work / "err")
             subprocess.run(["diff", "-r", "-q", str(out), str(ref)], check=True)
             if "before" in TOOLS:
-                fresh(ref)
+                fresh(ref, makes_folder("before"))
                 measure(tools, commands(tools, csv_path, manifest, ref)["before"], work / "err")
                 subprocess.run(["diff", "-r", "-q", str(out), str(ref)], check=True)
             shutil.rmtree(ref)
@@ -124,7 +132,7 @@ def run_place(tools, place, rows, runs):
                 turn = round_ % len(TOOLS)
                 order = TOOLS[turn:] + TOOLS[:turn]
                 for tool in order:
-                    fresh(out)
+                    fresh(out, makes_folder(tool))
                     per_tool[tool].append(measure(tools, argv[tool], work / "err"))
             shutil.rmtree(out)
             results.append((count, per_tool))
@@ -215,7 +223,13 @@ def main():
     parser.add_argument("--label", default="", help="a word on what was measured")
     parser.add_argument("--results", help="the RESULTS.md to write the figures into")
     parser.add_argument("--before", help="an earlier bidloom-cli, run beside batch in every round")
+    parser.add_argument("--new-folder", action="store_true",
+                        help="bidloom-cli writes into a folder that does not exist yet (the floor"
+                             " and Jinja2 are given an empty one, made before they start)")
     args = parser.parse_args()
+    global NEW_FOLDER
+    NEW_FOLDER = args.new_folder
+
     tools = {"cli": args.cli, "measure": args.measure, "floor": args.floor,
              "template": args.template, "before": args.before}
     if args.before:
@@ -231,7 +245,10 @@ def main():
              "job and writes the same bytes (checked with diff -r)%s." % (
                  datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M+00:00"), machine(),
                  "; before is the bidloom-cli given with --before, run in the same rounds and "
-                 "checked the same way" if args.before else ""), ""]
+                 "checked the same way" if args.before else "") + (
+                 " bidloom-cli (batch, before) writes into a folder that does not exist yet, the "
+                 "others into an empty one made before they start." if args.new_folder else ""),
+             ""]
     for name in args.places.split(","):
         table = place_table(name, run_place(tools, places[name], rows, args.runs), args.runs)
         print("\n".join(table) + "\n", flush=True)

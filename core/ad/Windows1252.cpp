@@ -70,6 +70,39 @@ void appendUtf8(std::string& out, char32_t cp)
     }
 }
 
+// The well-formed sequence of Unicode's table 3-7 at p (no overlong form, no surrogate, nothing
+// beyond U+10FFFF, nothing cut short): its length and character, or 0.
+std::size_t sequenceAt(const unsigned char* p, const unsigned char* end, char32_t& cp)
+{
+    const auto within = [](unsigned char b, unsigned char low, unsigned char high) {
+        return b >= low && b <= high;
+    };
+    const unsigned char lead = *p;
+    const std::ptrdiff_t left = end - p;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    if (within(lead, 0xC2, 0xDF) && left >= 2 && within(p[1], 0x80, 0xBF)) {
+        cp = char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F);
+        return 2;
+    }
+    if (within(lead, 0xE0, 0xEF) && left >= 3 &&
+        within(p[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
+        within(p[2], 0x80, 0xBF)) {
+        cp = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+        return 3;
+    }
+    if (within(lead, 0xF0, 0xF4) && left >= 4 &&
+        within(p[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
+        within(p[2], 0x80, 0xBF) && within(p[3], 0x80, 0xBF)) {
+        cp = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
+             char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
 } // namespace
 
 char32_t decodeByte(unsigned char byte)
@@ -114,38 +147,42 @@ bool encodeUtf8(std::string_view utf8, std::string& out)
     // A Unicode reading of the bytes drops a byte order mark at the start: the caller's does.
     if (utf8.starts_with("\xEF\xBB\xBF"))
         return false;
-    const auto within = [](unsigned char b, unsigned char low, unsigned char high) {
-        return b >= low && b <= high;
-    };
     for (p = ascii; p != end;) {
-        const unsigned char lead = *p;
-        char32_t cp = lead;
-        if (lead < 0x80) {
+        if (*p < 0x80) {
             const auto* run = asciiRunEnd(p, end);
             out.append(reinterpret_cast<const char*>(p), std::size_t(run - p));
             p = run;
             continue;
         }
-        // The well-formed sequences of Unicode's table 3-7: no overlong form, no surrogate,
-        // nothing beyond U+10FFFF, nothing cut short.
-        const std::ptrdiff_t left = end - p;
-        if (within(lead, 0xC2, 0xDF) && left >= 2 && within(p[1], 0x80, 0xBF)) {
-            cp = char32_t(lead & 0x1F) << 6 | (p[1] & 0x3F);
-            p += 2;
-        } else if (within(lead, 0xE0, 0xEF) && left >= 3 &&
-                   within(p[1], lead == 0xE0 ? 0xA0 : 0x80, lead == 0xED ? 0x9F : 0xBF) &&
-                   within(p[2], 0x80, 0xBF)) {
-            cp = char32_t(lead & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
-            p += 3;
-        } else if (within(lead, 0xF0, 0xF4) && left >= 4 &&
-                   within(p[1], lead == 0xF0 ? 0x90 : 0x80, lead == 0xF4 ? 0x8F : 0xBF) &&
-                   within(p[2], 0x80, 0xBF) && within(p[3], 0x80, 0xBF)) {
-            cp = char32_t(lead & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 |
-                 char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
-            p += 4;
-        } else {
+        char32_t cp = 0;
+        const std::size_t length = sequenceAt(p, end, cp);
+        if (length == 0)
             return false;
+        p += length;
+        appendEncoded(out, cp);
+    }
+    return true;
+}
+
+bool encodeUnicodeText(std::string_view utf8, std::string& out, bool replaceBad)
+{
+    if (utf8.starts_with("\xEF\xBB\xBF"))
+        utf8.remove_prefix(3);
+    if (!utf8.starts_with("\xEF\xBB\xBF") && encodeUtf8(utf8, out))
+        return true;
+    out.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = p + utf8.size();
+    while (p != end) {
+        char32_t cp = 0;
+        std::size_t length = sequenceAt(p, end, cp);
+        if (length == 0) {
+            if (!replaceBad)
+                return false;
+            cp = 0xFFFD;
+            length = 1;
         }
+        p += length;
         appendEncoded(out, cp);
     }
     return true;

@@ -25,6 +25,11 @@ void appendEncoded(std::string& out, char32_t codePoint);
 // the caller then decodes them its own way.
 bool encodeUtf8(std::string_view utf8, std::string& out);
 
+// UTF-8 text as a Unicode reading takes it, its byte order mark at the start dropped, encoded
+// for the code page. A byte of no well-formed sequence becomes U+FFFD's reference with
+// replaceBad; without, it makes the call fail (false, out unspecified).
+bool encodeUnicodeText(std::string_view utf8, std::string& out, bool replaceBad);
+
 // The reference appendEncoded writes for a character the code page cannot hold ("&#" decimal
 // digits without a leading zero ";") at the start of text: its character and its length.
 std::optional<std::pair<char32_t, std::size_t>> readReference(std::string_view text);

@@ -45,14 +45,9 @@ AdFileBytes ReadAdFileBytes(const std::string& path)
 
 bool WriteAdFileBytes(const std::string& path, std::string_view bytes)
 {
-    const auto [folderPath, name] = SplitPath(path);
-    const OutputFolder folder(folderPath.c_str());
-    if (!folder.isOpen() || name.empty() || name == "." || name == "..")
-        return false;
-    OutputFile file;
-    const OutputTarget target = LookAt(folder.fd(), name.c_str());
-    return file.create(folder.fd(), name.c_str(), target, false) == OutputRefusal::None &&
-           file.write(bytes) && file.commit(true);
+    NamedOutput file(path, {DeviceRule::Refuse, Durability::OnDisk});
+    return !file.refusal() && file.write(bytes) &&
+           std::move(file).finish().result == OutputResult::Written;
 }
 
 AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& fields,

@@ -1,16 +1,7 @@
 #include "core/io/FileStreams.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-void UniqueFd::reset()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
 
 std::optional<std::size_t> FdSource::read(char* buffer, std::size_t size)
 {
@@ -41,33 +32,33 @@ bool FdSink::write(std::string_view bytes)
     return WriteAll(fd_, bytes);
 }
 
-UniqueFd OpenForReading(const std::string& path)
+std::optional<std::string> ReadUpTo(int fd, std::size_t size)
 {
-    if (path.empty())
-        return {};
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return UniqueFd(fd);
+    std::string bytes(size, '\0');
+    FdSource source(fd);
+    std::size_t have = 0;
+    while (have < size) {
+        const std::optional<std::size_t> got = source.read(bytes.data() + have, size - have);
+        if (!got)
+            return std::nullopt;
+        if (*got == 0)
+            break;
+        have += *got;
+    }
+    bytes.resize(have);
+    return bytes;
 }
 
-UniqueFd OpenRegularFile(const std::string& path, int flags)
+std::optional<std::string> ReadToEnd(int fd)
 {
-    if (path.empty())
-        return {};
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
-    struct stat info = {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd.get(), F_SETFL, 0) != 0)
-        return {};
-    return fd;
-}
-
-std::pair<std::string, std::string> SplitPath(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    std::string bytes;
+    for (;;) {
+        const std::optional<std::string> chunk = ReadUpTo(fd, kChunk);
+        if (!chunk)
+            return std::nullopt;
+        bytes += *chunk;
+        if (chunk->size() < kChunk)
+            return bytes;
+    }
 }

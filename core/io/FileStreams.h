@@ -2,6 +2,7 @@
 
 #include "core/ByteStream.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,8 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     int get() const { return fd_; }
+    // The descriptor, no longer closed by this.
+    int release() { return std::exchange(fd_, -1); }
     void reset();
 
 private:
@@ -67,6 +70,19 @@ UniqueFd OpenForReading(const std::string& path);
 // hold the caller in open() for good, and a device such as /dev/zero never ends; so it is opened
 // without waiting and looked at before it is read. flags go with O_RDONLY (O_NOFOLLOW, say).
 UniqueFd OpenRegularFile(const std::string& path, int flags = 0);
+
+// Opens a file to read it as OpenForReading does, but never a folder, which holds no bytes to
+// read.
+UniqueFd OpenFileForReading(const std::string& path);
+
+// Up to size bytes from where fd stands, fewer only at the end; nothing when reading failed.
+std::optional<std::string> ReadUpTo(int fd, std::size_t size);
+// Reads fd to its end.
+std::optional<std::string> ReadToEnd(int fd);
+// The size of an open file; nothing when it has none (a pipe).
+std::optional<std::uint64_t> SizeOf(int fd);
+// Up to size bytes at offset, fewer only at the end; nothing when reading failed.
+std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size);
 
 // A path cut before its last name: the folder ("." for none, "/" for the root) and the name.
 std::pair<std::string, std::string> SplitPath(const std::string& path);

@@ -1,20 +1,40 @@
 #pragma once
 
+// Every file the program writes follows one policy (Save Ad, generate -o, batch):
+// - Whole or nothing: the bytes go into a file that has no name in the folder yet (or a hidden
+//   temporary one), which takes its name only once every byte is in it; a failure leaves the
+//   name as it was and nothing behind.
+// - Never through a symbolic link, never over a folder, a device or a file without any write
+//   permission bit.
+// - Never over an input (the template, the ad file, the CSV file, by whichever name they are
+//   reached) nor over a file that the same run wrote already.
+// - A device or a pipe that the user named (generate -o /dev/stdout) is written directly, where
+//   the policy allows it.
+// out.htm alone is rewritten in place, under its lock: see RewriteInPlace.
+
 #include "core/ByteStream.h"
+#include "core/io/FileStreams.h"
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <thread>
+#include <unordered_map>
+#include <vector>
+
+struct OutputTarget;
 
 // A file as the file system knows it, by whichever name it is reached.
 struct FileId
 {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0; // the volume's serial number on Windows
+    std::uint64_t inode = 0;  // the file's index on Windows
     friend bool operator==(const FileId&, const FileId&) = default;
 };
 
@@ -27,34 +47,206 @@ struct FileIdHash
 };
 
 // The file a path leads to, links followed; nothing when there is none.
-std::optional<FileId> FileIdOf(const char* path);
+std::optional<FileId> FileIdOf(const std::string& path);
 
-// What stands under a name in a folder. A link is looked at, not followed.
-struct OutputTarget
-{
-    enum class Kind { Missing, Regular, Link, Folder, Other };
-    Kind kind = Kind::Missing;
-    FileId id;
-    mode_t mode = 0;
+// What came of an output.
+enum class OutputResult {
+    Written,
+    CannotCreate,   // no folder, no permission, a folder under the name, no file could be made
+    Link,           // the name is a symbolic link
+    NotRegular,     // a device, a pipe or a socket, where only files may be written
+    IsInput,        // the name reaches one of the inputs
+    WrittenAlready, // the name reaches a file that this run wrote
+    Unwritten,      // not every byte reached the file, so nothing was put in place
+    PlaceFailed,    // every byte was written, but the disk or the folder did not take the file
 };
-OutputTarget LookAt(int folder, const char* name);
+
+struct Outcome
+{
+    explicit Outcome(OutputResult result, FileId id = {}) : result(result), id(id) {}
+
+    OutputResult result;
+    FileId id;                 // of Written: the file now under the name
+    std::string_view input;    // of IsInput: what the file is, such as "the template"
+    std::size_t writtenAs = 0; // of WrittenAlready: the tag it was written with
+};
+
+// The inputs of a command, which no output replaces.
+class OutputInputs
+{
+public:
+    // what names the input in messages ("the template") and must outlive this. A path that
+    // leads to nothing is left out.
+    void add(const std::string& path, std::string_view what);
+    std::optional<std::string_view> find(FileId id) const;
+
+private:
+    std::vector<std::pair<FileId, std::string_view>> files_;
+};
 
 // The folder that outputs go into, held open, so that every name is resolved within it.
 class OutputFolder
 {
 public:
-    explicit OutputFolder(const char* path);
-    ~OutputFolder();
+    explicit OutputFolder(const std::string& path);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd_.isOpen(); }
+    int fd() const { return fd_.get(); }
     // Everything written into the folder's file system is on disk; false when it could not be.
     bool sync() const;
 
 private:
-    int fd_ = -1;
+    friend class PendingFile;
+    friend class StagedFolder;
+    // ByReplacing: the folder's file system can give a file a name only by replacing what
+    // stands under it, having neither anonymous files, nor a rename that refuses to replace,
+    // nor links (FAT through FUSE); known once a free name has been given. Directly: the folder
+    // is seen by no one but this program until it is put in place whole (StagedFolder), so a
+    // file is written under its name at once.
+    enum class Placing { Unknown, ByReplacing, Directly };
+    friend class NamedOutput;
+    friend OutputTarget LookAt(const OutputFolder& folder, const std::string& name);
+
+    UniqueFd fd_;
+    std::string path_; // Windows names every file by its whole path
+    Placing placing_ = Placing::Unknown;
+};
+
+// A folder that does not exist yet, made whole: its files are written into a hidden sibling
+// folder (mode 0700, named for the process), which takes the folder's name with one rename that
+// never replaces, once every file is in it and on disk. A run killed leaves only the hidden
+// folder, which the next run into the same place removes once its process is gone.
+class StagedFolder
+{
+public:
+    // path names the folder to make; its parent exists.
+    explicit StagedFolder(const std::string& path);
+    ~StagedFolder();
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+
+    bool isOpen() const { return folder_ && folder_->isOpen(); }
+    OutputFolder& folder() { return *folder_; }
+    // The hidden folders of runs that ended before their time, removed, as paths.
+    const std::vector<std::string>& removedLeftovers() const { return removed_; }
+
+    // Gives the folder its name, once the caller has synced its files; the folder is spent.
+    // Written, CannotCreate (the name is taken now) or PlaceFailed; on failure the hidden folder
+    // is removed. A folder never put in place is removed when this ends.
+    Outcome putInPlace();
+
+private:
+    void removeStaging();
+
+    UniqueFd parent_;
+    std::string parentPath_;
+    std::string name_;
+    std::string staging_; // the hidden folder's name in the parent; empty once placed
+    std::unique_ptr<OutputFolder> folder_;
+    std::vector<std::string> removed_;
+};
+
+// The files a run has written into one folder, each with the caller's tag, so that no later
+// output of the run replaces one: told apart by the file each name reaches, and, in a folder
+// whose names are compared without regard to case but that gives every spelling a file number
+// of its own (FAT through FUSE), by the name as such a folder folds it.
+class WrittenFiles
+{
+public:
+    // The file that place() put under name in the folder, with what came of it.
+    void add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
+             std::size_t tag);
+    std::optional<std::size_t> find(FileId id, std::string_view name) const;
+
+private:
+    // Whether two spellings of one name reach files of one number where they are one file.
+    enum class Folding { Unknown, ShownByFile, HiddenByFile };
+
+    std::unordered_map<FileId, std::size_t, FileIdHash> byFile_;
+    std::unordered_map<std::string, std::size_t> byFoldedName_; // while Folding may be hidden
+    Folding folding_ = Folding::Unknown;
+};
+
+enum class DeviceRule { WriteDirectly, Refuse };
+// OnDisk: the bytes are on the disk before the file takes its name. Later: the caller syncs the
+// folder's file system once for many files.
+enum class Durability { OnDisk, Later };
+
+struct OutputPolicy
+{
+    DeviceRule devices = DeviceRule::Refuse;
+    Durability durability = Durability::OnDisk;
+    const OutputInputs* inputs = nullptr;
+    const WrittenFiles* written = nullptr;
+};
+
+// A file being written into a folder, without a name there yet (or under a hidden temporary one
+// on a file system without anonymous files), then placed under its name once. A pending file
+// that is never placed leaves nothing behind.
+class PendingFile final : public ByteSink
+{
+public:
+    // name is the one place() will be given: in a folder that no one else sees yet, the file is
+    // written under it at once.
+    PendingFile(OutputFolder& folder, const std::string& name);
+    ~PendingFile() override;
+    PendingFile(PendingFile&& other) noexcept;
+    PendingFile& operator=(PendingFile&&) = delete;
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    // A file could be made in the folder; when none could, every write fails.
+    bool began() const { return fd_.isOpen() || !temporary_.empty(); }
+    // Every byte, or false; after a failed write every later one fails too.
+    bool write(std::string_view bytes) override;
+
+    // Gives the file its name in the folder, as the policy allows (devices are always refused
+    // here): a free name at once, an existing file replaced whole. Whatever the outcome, the
+    // pending file is spent; anything but Written leaves the name as it was.
+    Outcome place(const std::string& name, const OutputPolicy& policy) &&;
+
+private:
+    enum class Free { Placed, Taken, Unsupported, Failed };
+
+    Free placeIfFree(const std::string& name);
+    Outcome replace(const std::string& name, mode_t mode);
+    bool nameTemporary();
+    bool linkAs(const std::string& name);
+    bool closeFile();
+    void discard();
+
+    OutputFolder* folder_;
+    UniqueFd fd_;
+    std::string temporary_; // empty while the file has no name in the folder
+    std::string named_;     // the name it was written under at once, if any
+    bool failed_ = false;
+    FileId id_;
+};
+
+// An output named by its path. What stands under the path is looked at first, so that a refused
+// output is refused before anything is written; then it is a pending file placed under the name
+// by finish(), or a device or a pipe written directly where the policy allows one.
+class NamedOutput final : public ByteSink
+{
+public:
+    NamedOutput(const std::string& path, const OutputPolicy& policy);
+
+    // Why the output is refused; nothing when it can be written.
+    const std::optional<Outcome>& refusal() const { return refusal_; }
+    bool write(std::string_view bytes) override;
+    // Puts the output in place. The output is spent.
+    Outcome finish() &&;
+
+private:
+    OutputPolicy policy_;
+    std::string name_;
+    std::unique_ptr<OutputFolder> folder_;
+    std::optional<PendingFile> pending_;
+    UniqueFd device_;
+    bool deviceFailed_ = false;
+    std::optional<Outcome> refusal_;
 };
 
 // Writes the folder's file system to disk every so often while it lives, so that a sync at the
@@ -68,82 +260,19 @@ public:
     BackgroundSync& operator=(const BackgroundSync&) = delete;
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::jthread thread_;
 };
 
-enum class OutputRefusal {
-    None,
-    CannotCreate,
-    Link,       // the name is a symbolic link
-    NotRegular, // a device, a pipe or a folder, where only files may be written
-};
-
-// An output file under its name in a folder. A regular file, or a name not taken yet, is written
-// to a temporary file in the same folder that commit() renames into place, so that the file is
-// either whole or untouched and no temporary file outlives a failure. A device or a pipe is
-// written directly. Never written through a symbolic link to a file.
-//
-// A file may also be begun before its name is looked at, so that a name that is free takes the
-// file in one call (batch writes thousands): begin(), write, then linkIfFree(), or else place()
-// and commit().
-class OutputFile final : public ByteSink
-{
-public:
-    OutputFile() = default;
-    ~OutputFile() override;
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    // target is LookAt()'s answer for the name. With devices, a device or a pipe (also reached
-    // by a link) is opened for writing; without, it is refused as a link to a file always is.
-    OutputRefusal create(int folder, const char* name, const OutputTarget& target, bool devices);
-
-    // A file in the folder without a name yet; false when none can be made, and every write to
-    // it then fails.
-    bool begin(int folder);
-    // Gives the file begun and written in full this name, when nothing stands under it, and
-    // commits it. NotLinked leaves the file open: the name is taken, or could not be given.
-    enum class Linked { Committed, NotLinked, Failed };
-    Linked linkIfFree(const char* name);
-    // Settles the name of the file begun, as create() does for a file not begun yet; devices are
-    // refused.
-    OutputRefusal place(const char* name, const OutputTarget& target);
-
-    // Puts the file in place once every byte has been written: with durable, only after they
-    // are on disk. False when a write or putting it in place failed; the temporary file is then
-    // removed and the file under the name is as it was.
-    bool commit(bool durable);
-
-    // The file written, once committed.
-    FileId id() const { return id_; }
-
-    bool isOpen() const { return fd_ >= 0; }
-    // Every byte, or false; after a failed write every later one fails too.
-    bool write(std::string_view bytes) override;
-    // Drops the file: the name stays as it was.
-    void close();
-
-private:
-    // The checks of create() and place(), which a refused name fails before anything changes.
-    OutputRefusal settle(const char* name, const OutputTarget& target, bool devices);
-    OutputRefusal openDevice(const OutputTarget& target);
-    bool openUnnamed();
-    bool nameTemporary();
-    // Gives the file that has no name yet this name in the folder; false when it cannot.
-    bool linkAs(const char* name);
-    // Closes the file once it is in place under name_; a failure then takes the name back.
-    bool closeLinked();
-    void discard();
-
-    int folder_ = -1;
-    int fd_ = -1;
-    std::string name_;
-    std::string temporary_; // empty while the file has no name in the folder
-    bool direct_ = false;
-    bool missing_ = false; // nothing stood under the name when the file was created
-    bool failed_ = false;
-    FileId id_;
-};
+// out.htm, the one exception to the policy above: the design has it rewritten in place, emptied
+// before the template is known to be readable, so that a failed Generate Ad never leaves an
+// earlier ad behind to be mistaken for this one. The file is opened (created with newFileMode
+// less the umask when missing), locked and emptied. Another instance of the program may be
+// generating into the same file: emptied under it, the file would end up with both ads
+// interleaved, so it is emptied only once the other is done, and the instance that generates
+// last owns it. A device (the name linked to one, where links are followed) cannot be emptied; it
+// is written all the same. Not open when the file cannot be opened.
+enum class LinkRule { Follow, Refuse };
+UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileMode);

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/template/TemplateKeys.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -101,6 +102,19 @@ private:
     template <class Sink>
     void evaluate(std::string_view name, Sink& sink);
 
+    // The names met last and what each stands for: a dense template repeats a few names
+    // thousands of times, and a name found here needs no lookup.
+    struct CachedName
+    {
+        std::uint8_t size = 0; // 0: empty, as no name that is looked up here is
+        bool isField = false;
+        FieldName field{};
+        char bytes[32];
+    };
+    // The entry for the name, filled when it held another.
+    const CachedName& cachedReading(std::string_view name);
+
+    std::array<CachedName, 16> cache_{};
     std::string fieldName_;
     std::size_t fed_ = 0;
     std::size_t placeholderOffset_ = 0;
@@ -266,8 +280,12 @@ std::string_view TemplateTokenizer::withinLimit(std::string_view bytes, Sink& si
 template <class Sink>
 void TemplateTokenizer::evaluate(std::string_view name, Sink& sink)
 {
-    if constexpr (requires { sink.placeholder(name, ReadFieldName(name)); })
+    if constexpr (requires { sink.placeholder(name, ReadFieldName(name)); }) {
         sink.placeholder(name, ReadFieldName(name));
-    else if (const auto field = ReadFieldName(name))
-        sink.field(*field);
+    } else if (name.empty() || name.size() > sizeof(CachedName::bytes)) {
+        if (const auto field = ReadFieldName(name))
+            sink.field(*field);
+    } else if (const CachedName& entry = cachedReading(name); entry.isField) {
+        sink.field(entry.field);
+    }
 }

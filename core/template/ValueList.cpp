@@ -5,17 +5,41 @@ std::string ColorToHex(Color color)
     return color.hex();
 }
 
+void DescriptionToHtml(std::string_view memoText, std::string& html)
+{
+    html.clear();
+    html.reserve(memoText.size() + memoText.size() / 8);
+    // Run by run: a description is mostly text between its line breaks.
+    for (;;) {
+        const std::size_t cr = memoText.find('\r');
+        html.append(memoText.substr(0, cr));
+        if (cr == std::string_view::npos)
+            return;
+        html += "<br>";
+        memoText.remove_prefix(cr + 1);
+    }
+}
+
 std::string DescriptionToHtml(std::string_view memoText)
 {
     std::string html;
-    html.reserve(memoText.size() + memoText.size() / 8);
-    for (const char c : memoText) {
-        if (c == '\r')
-            html += "<br>";
-        else
-            html += c;
-    }
+    DescriptionToHtml(memoText, html);
     return html;
+}
+
+void ToMemoLineBreaks(std::string_view text, std::string& memo)
+{
+    memo.clear();
+    while (!text.empty()) {
+        std::size_t end = 0;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+            ++end;
+        memo.append(text.substr(0, end));
+        if (end == text.size())
+            return;
+        memo += "\r\n";
+        text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
+    }
 }
 
 ValueList MakeValueList(const AdFields& fields)

@@ -1,0 +1,68 @@
+#include "core/io/FileStreams.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void UniqueFd::reset()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+UniqueFd OpenForReading(const std::string& path)
+{
+    if (path.empty())
+        return {};
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return UniqueFd(fd);
+}
+
+UniqueFd OpenRegularFile(const std::string& path, int flags)
+{
+    if (path.empty())
+        return {};
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
+    struct stat info = {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd.get(), F_SETFL, 0) != 0)
+        return {};
+    return fd;
+}
+
+UniqueFd OpenFileForReading(const std::string& path)
+{
+    UniqueFd fd = OpenForReading(path);
+    struct stat info = {};
+    if (fd.isOpen() && (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)))
+        return {};
+    return fd;
+}
+
+std::optional<std::uint64_t> SizeOf(int fd)
+{
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return std::uint64_t(info.st_size);
+}
+
+std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)
+{
+    if (::lseek(fd, off_t(offset), SEEK_SET) < 0)
+        return std::nullopt;
+    return ReadUpTo(fd, size);
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}

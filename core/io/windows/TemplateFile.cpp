@@ -1,0 +1,60 @@
+#include "core/io/TemplateFile.h"
+
+#include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
+#include "core/io/windows/Wide.h"
+
+#include <cstdio>
+#include <cstring>
+#include <io.h>
+
+namespace {
+
+// "C:\...", "C:/...", "\\server\..." and "\..." are not taken from another folder.
+bool isRooted(const std::string& path)
+{
+    return path.front() == '/' || path.front() == '\\' || (path.size() >= 2 && path[1] == ':');
+}
+
+} // namespace
+
+std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder)
+{
+    if (path.empty() || isRooted(path) || KindOf(path) != PathKind::Missing ||
+        programFolder.empty())
+        return path;
+    std::string beside = programFolder;
+    if (beside.back() != '/' && beside.back() != '\\')
+        beside += '/';
+    beside += path;
+    return KindOf(beside) != PathKind::Missing ? beside : path;
+}
+
+std::string ExecutableFolder()
+{
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size = ::GetModuleFileNameW(nullptr, program.data(), DWORD(program.size()));
+        if (size == 0)
+            return {};
+        if (size < program.size()) {
+            program.resize(size);
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    const std::size_t slash = program.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::string() : Forward(Narrow(program.substr(0, slash)));
+}
+
+// Windows has no file system that the kernel makes up as it is read.
+NoTemplate WhyNoTemplate(int fd)
+{
+    // Read where it stands as pread reads on POSIX: the caller reads on from where it was.
+    const long long at = ::_lseeki64(fd, 0, SEEK_CUR);
+    const std::optional<std::string> head = ReadAt(fd, 0, kTemplateNulScan);
+    ::_lseeki64(fd, at, SEEK_SET);
+    if (head && std::memchr(head->data(), '\0', head->size()) != nullptr)
+        return NoTemplate::HoldsNul;
+    return NoTemplate::None;
+}
