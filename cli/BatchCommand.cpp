@@ -57,7 +57,7 @@ int RunBatch(const commandline::Arguments& arguments)
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
     if (!parser.isSet(templateOption) || !parser.isSet(dirOption))
-        return commandline::usageError("batch needs -t TEMPLATE and -o DIR");
+        return commandline::usageError(std::string(messages::usage::kBatchNeedsTemplateAndFolder));
 
     const std::string csvPath = parser.positionalArguments().front();
     const UniqueFd csv = OpenFileForReading(csvPath);
@@ -76,8 +76,7 @@ int RunBatch(const commandline::Arguments& arguments)
     if (NothingAt(dirPath) && MakeFolders(SplitPath(trimmed).first)) {
         staged.emplace(dirPath);
         for (const std::string& leftover : staged->removedLeftovers())
-            console::error("removed \"" + console::pathBytes(leftover) +
-                           "\", which a run that ended before its time left behind");
+            console::error(messages::batch::leftoverRemoved(console::pathBytes(leftover)));
     } else if (MakeFolders(dirPath)) {
         existing.emplace(dirPath);
     }

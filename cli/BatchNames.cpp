@@ -1,6 +1,7 @@
 #include "cli/BatchNames.h"
 
 #include "cli/Console.h"
+#include "core/Messages.h"
 #include "core/ad/Windows1252.h"
 
 #include <algorithm>
@@ -33,8 +34,8 @@ std::optional<std::string> NameFromCell(const std::string& cell, const std::stri
 {
     // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
     if (cell.find('\0') != std::string::npos)
-        return "FILE: a file name holds no NUL character";
-    const std::string outside = "FILE: \"" + text + "\" is no file name within the folder";
+        return std::string(messages::batch::kFileNameHoldsNul);
+    const std::string outside = messages::batch::noFileNameWithin(text);
     // As a Unicode reading takes it: a byte order mark at the start is no part of the name.
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
     const std::string_view file = isAscii(cell) || !cell.starts_with(kUtf8Bom)
@@ -55,5 +56,5 @@ void NameFromRow(std::size_t row, AdName& name)
 
 std::string WrittenAlready(const AdName& name, std::size_t line)
 {
-    return "\"" + name.shown + "\" is written already, for line " + std::to_string(line);
+    return messages::batch::writtenAlready(name.shown, line);
 }

@@ -1,5 +1,6 @@
 #include "cli/BatchRows.h"
 
+#include "core/Messages.h"
 #include "core/ad/AdFields.h"
 #include "core/ad/Color.h"
 #include "core/ad/Windows1252.h"
@@ -26,11 +27,6 @@ std::optional<Color> parseColor(std::string_view text)
     if (text.starts_with('#'))
         text.remove_prefix(1);
     return Color::fromHex(text);
-}
-
-std::string notUtf8(std::size_t cell)
-{
-    return "cell " + std::to_string(cell + 1) + " is not UTF-8 text";
 }
 
 } // namespace
@@ -60,16 +56,16 @@ std::optional<std::string> BatchRows::readHeader(const CsvRecord& record)
     for (std::size_t i = 0; i < record.cells.size(); ++i) {
         auto cell = DecodeCell(record.cells[i]);
         if (!cell)
-            return notUtf8(i);
+            return messages::batch::cellNotUtf8(i + 1);
         cells.push_back(std::move(*cell));
     }
     for (const std::string& cell : cells) {
         auto column = columnNamed(cell);
         if (!column)
-            return "no template key is named \"" + cell + "\"";
+            return messages::batch::noTemplateKeyNamed(cell);
         if (std::any_of(columns_.begin(), columns_.end(),
                         [&cell](const Column& earlier) { return earlier.nameBytes == cell; }))
-            return "the column \"" + column->nameBytes + "\" is named twice";
+            return messages::batch::columnNamedTwice(column->nameBytes);
         namesFiles_ = namesFiles_ || column->kind == Kind::FileName;
         columns_.push_back(std::move(*column));
     }
@@ -86,11 +82,10 @@ std::optional<std::string> BatchRows::readRow(const CsvRecord& record, std::size
         cellTexts_.resize(record.cells.size());
     for (std::size_t i = 0; i < record.cells.size(); ++i) {
         if (!cellText(record.cells[i], cellTexts_[i]))
-            return notUtf8(i);
+            return messages::batch::cellNotUtf8(i + 1);
     }
     if (record.cells.size() != columns_.size())
-        return std::to_string(record.cells.size()) + " cells, but the header has " +
-               std::to_string(columns_.size());
+        return messages::batch::cellCount(record.cells.size(), columns_.size());
 
     bool named = false;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -112,8 +107,7 @@ std::optional<std::string> BatchRows::readRow(const CsvRecord& record, std::size
             }
             const auto color = parseColor(text);
             if (!color)
-                return column.nameBytes + ": \"" + text +
-                       "\" is no colour; write six hex digits RRGGBB";
+                return messages::batch::noColour(column.nameBytes, text);
             value = ColorToHex(*color);
             break;
         }

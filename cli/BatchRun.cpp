@@ -50,7 +50,7 @@ bool BatchRun::finish(StagedFolder* staged)
         return false;
     }
     if (!rows_.hasHeader()) {
-        console::error(console::pathBytes(csvPath_) + ": no header row");
+        console::error(messages::batch::noHeaderRow(console::pathBytes(csvPath_)));
         putInPlace();
         return false;
     }
@@ -65,10 +65,9 @@ bool BatchRun::finish(StagedFolder* staged)
     // A run long enough to have shown its progress tells its speed too.
     if (const std::chrono::duration<double> elapsed = Clock::now() - start_;
         elapsed >= kProgressInterval)
-        console::error(std::to_string(std::llround(double(writtenCount_) / elapsed.count())) +
-                       " ads a second");
-    console::error(std::to_string(writtenCount_) + " ads written, " +
-                   std::to_string(rejectedCount_) + " rows rejected");
+        console::error(
+            messages::batch::speed(std::llround(double(writtenCount_) / elapsed.count())));
+    console::error(messages::batch::summary(writtenCount_, rejectedCount_));
     return rejectedCount_ == 0;
 }
 
@@ -101,15 +100,15 @@ void BatchRun::placeAd(std::size_t line)
         return reject(line, WrittenAlready(name_, placed.writtenAs));
     case OutputResult::CannotCreate:
         console::error(messages::unableToCreate(pathOf()));
-        return reject(line, "no ad written");
+        return reject(line, messages::batch::kNoAdWritten);
     case OutputResult::Unwritten:
         // The notices say why.
         tellNotices();
-        return reject(line, "no ad written");
+        return reject(line, messages::batch::kNoAdWritten);
     case OutputResult::PlaceFailed:
         tellNotices();
         console::error(messages::unableToWrite(pathOf()));
-        return reject(line, "no ad written");
+        return reject(line, messages::batch::kNoAdWritten);
     case OutputResult::Link:
     case OutputResult::NotRegular:
     case OutputResult::IsInput:
@@ -128,8 +127,7 @@ void BatchRun::count(std::size_t line)
     ++writtenCount_;
     if (const auto now = Clock::now(); now >= nextProgress_) {
         nextProgress_ = now + kProgressInterval;
-        console::error("line " + std::to_string(line) + ": " + std::to_string(writtenCount_) +
-                       " ads written");
+        console::error(messages::batch::progress(line, writtenCount_));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/Console.h"
+#include "core/Messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -206,12 +207,11 @@ bool Parser::parse(const Arguments& arguments)
                 continue;
             }
             if (!takesValue && assign != std::string_view::npos) {
-                errorText_ =
-                    "Unexpected value after '" + std::string(text.substr(0, assign)) + "'.";
+                errorText_ = messages::usage::unexpectedValue(text.substr(0, assign));
                 continue;
             }
             if (code == ':') {
-                errorText_ = "Missing value after '" + std::string(text) + "'.";
+                errorText_ = messages::usage::missingValue(text);
                 continue;
             }
             set_[index] = true;
@@ -223,8 +223,7 @@ bool Parser::parse(const Arguments& arguments)
             set_[index] = true;
             // "-h=1": the letters end at the "=", whose value no flag takes.
             if (letterAt + 1 < text.size() && text[letterAt + 1] == '=') {
-                errorText_ =
-                    "Unexpected value after '" + std::string(text.substr(0, assign)) + "'.";
+                errorText_ = messages::usage::unexpectedValue(text.substr(0, assign));
                 argv[std::size_t(at)][letterAt + 1] = '\0';
             }
             continue;
@@ -247,7 +246,7 @@ bool Parser::parse(const Arguments& arguments)
             continue;
         }
         if (code == ':') {
-            errorText_ = "Missing value after '" + std::string(text) + "'.";
+            errorText_ = messages::usage::missingValue(text);
             continue;
         }
         set_[index] = true;
@@ -258,9 +257,9 @@ bool Parser::parse(const Arguments& arguments)
         positionals_.push_back(arguments[std::size_t(i)]);
 
     if (errorText_.empty() && unknown.size() == 1)
-        errorText_ = "Unknown option '" + unknown.front() + "'.";
+        errorText_ = messages::usage::unknownOption(unknown.front());
     if (errorText_.empty() && unknown.size() > 1) {
-        errorText_ = "Unknown options: " + unknown.front();
+        errorText_ = messages::usage::unknownOptions(unknown.front());
         for (std::size_t i = 1; i < unknown.size(); ++i)
             errorText_ += ", " + unknown[i];
         errorText_ += '.';
@@ -308,10 +307,10 @@ std::optional<int> parse(Parser& parser, const Arguments& arguments, std::size_t
     }
     const std::size_t given = parser.positionalArguments().size();
     if (given < positionals)
-        return usageError("missing argument");
+        return usageError(std::string(messages::usage::kMissingArgument));
     if (given > positionals)
-        return usageError("unexpected argument \"" + parser.positionalArguments()[positionals] +
-                          '"');
+        return usageError(
+            messages::usage::unexpectedArgument(parser.positionalArguments()[positionals]));
     return std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #include "cli/CsvReader.h"
 
+#include "core/Messages.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,9 +15,7 @@ constexpr std::size_t kKeptCellCapacity = std::size_t{64} * 1024;
 constexpr std::size_t kKeptCellCount = 1024;
 constexpr std::size_t kMinCellBlock = 4096;
 
-constexpr std::string_view kMisplacedQuote =
-    "a misplaced quotation mark: a quoted cell ends with one directly before a comma or a line "
-    "break, and one inside it is doubled";
+using messages::batch::kMisplacedQuote;
 
 std::size_t find(std::string_view text, char byte, std::size_t before)
 {
@@ -106,7 +106,7 @@ void CsvReader::finish()
 {
     afterCr_ = false;
     if (csv_fini(&parser_, onCell, onEnd, this) != 0)
-        handOn("a quoted cell is never closed");
+        handOn(messages::batch::kQuotedCellNeverClosed);
 }
 
 void CsvReader::onCell(void* bytes, std::size_t size, void* self)

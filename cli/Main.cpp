@@ -51,7 +51,7 @@ int main(int argc, char* argv[])
             }
         }
         if (!arguments.at(1).starts_with('-'))
-            return commandline::usageError("unknown command \"" + arguments.at(1) + '"');
+            return commandline::usageError(messages::usage::unknownCommand(arguments.at(1)));
     }
 
     commandline::Parser parser;
@@ -79,5 +79,5 @@ int main(int argc, char* argv[])
         return *status;
     if (parser.isSet(kVersion))
         return commandline::showVersion();
-    return commandline::usageError("no command given");
+    return commandline::usageError(std::string(messages::usage::kNoCommand));
 }

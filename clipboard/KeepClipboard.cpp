@@ -6,6 +6,8 @@
 // its history as soon as it appears). This program owns the clipboard until another takes it, so
 // neither it nor the window ever waits.
 
+#include "core/Messages.h"
+
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -49,7 +51,7 @@ int main(int argc, char* argv[])
     ::closefrom(STDERR_FILENO + 1);
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "bidloom-clipboard: cannot read the text\n");
+        std::fprintf(stderr, "%s\n", messages::kKeeperCannotRead.data());
         return 1;
     }
     const QString text = QString::fromUtf8(input.readAll());

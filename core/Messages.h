@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -118,5 +119,106 @@ inline Message isAnInput(std::string_view path, std::string_view what)
 {
     return {quoted(path) + " is " + std::string(what) + "; no ad is written over it", kError};
 }
+
+// What bidloom-cli says of its command line, after "bidloom-cli: " and before its hint at
+// --help.
+namespace usage {
+
+inline constexpr std::string_view kNoCommand = "no command given";
+inline constexpr std::string_view kMissingArgument = "missing argument";
+inline constexpr std::string_view kBatchNeedsTemplateAndFolder =
+    "batch needs -t TEMPLATE and -o DIR";
+inline std::string unknownCommand(std::string_view command)
+{
+    return "unknown command \"" + std::string(command) + '"';
+}
+inline std::string unexpectedArgument(std::string_view argument)
+{
+    return "unexpected argument \"" + std::string(argument) + '"';
+}
+// The option parser's own words, as Qt's parser said them.
+inline std::string unknownOption(std::string_view option)
+{
+    return "Unknown option '" + std::string(option) + "'.";
+}
+inline std::string unknownOptions(std::string_view options)
+{
+    return "Unknown options: " + std::string(options);
+}
+inline std::string missingValue(std::string_view option)
+{
+    return "Missing value after '" + std::string(option) + "'.";
+}
+inline std::string unexpectedValue(std::string_view option)
+{
+    return "Unexpected value after '" + std::string(option) + "'.";
+}
+
+} // namespace usage
+
+// What bidloom-cli batch reports: of a row, the reason after "CSV:LINE: "; of the run, whole
+// lines.
+namespace batch {
+
+inline constexpr std::string_view kNoAdWritten = "no ad written";
+inline constexpr std::string_view kFileNameHoldsNul = "FILE: a file name holds no NUL character";
+inline constexpr std::string_view kQuotedCellNeverClosed = "a quoted cell is never closed";
+inline constexpr std::string_view kMisplacedQuote =
+    "a misplaced quotation mark: a quoted cell ends with one directly before a comma or a line "
+    "break, and one inside it is doubled";
+inline std::string cellNotUtf8(std::size_t cell)
+{
+    return "cell " + std::to_string(cell) + " is not UTF-8 text";
+}
+inline std::string noTemplateKeyNamed(std::string_view name)
+{
+    return "no template key is named \"" + std::string(name) + '"';
+}
+inline std::string columnNamedTwice(std::string_view name)
+{
+    return "the column \"" + std::string(name) + "\" is named twice";
+}
+inline std::string cellCount(std::size_t cells, std::size_t columns)
+{
+    return std::to_string(cells) + " cells, but the header has " + std::to_string(columns);
+}
+inline std::string noColour(std::string_view column, std::string_view text)
+{
+    return std::string(column) + ": \"" + std::string(text) +
+           "\" is no colour; write six hex digits RRGGBB";
+}
+inline std::string noFileNameWithin(std::string_view name)
+{
+    return "FILE: \"" + std::string(name) + "\" is no file name within the folder";
+}
+inline std::string writtenAlready(std::string_view name, std::size_t line)
+{
+    return quoted(name) + " is written already, for line " + std::to_string(line);
+}
+inline std::string noHeaderRow(std::string_view csv)
+{
+    return std::string(csv) + ": no header row";
+}
+inline std::string leftoverRemoved(std::string_view folder)
+{
+    return "removed " + quoted(folder) + ", which a run that ended before its time left behind";
+}
+inline std::string progress(std::size_t line, std::size_t written)
+{
+    return "line " + std::to_string(line) + ": " + std::to_string(written) + " ads written";
+}
+inline std::string speed(long long adsPerSecond)
+{
+    return std::to_string(adsPerSecond) + " ads a second";
+}
+inline std::string summary(std::size_t written, std::size_t rejected)
+{
+    return std::to_string(written) + " ads written, " + std::to_string(rejected) + " rows rejected";
+}
+
+} // namespace batch
+
+// bidloom-clipboard's one complaint, on its standard error.
+inline constexpr std::string_view kKeeperCannotRead = "bidloom-clipboard: cannot read the text";
 
 } // namespace messages
