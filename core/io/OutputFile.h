@@ -240,6 +240,10 @@ public:
     Outcome finish() &&;
 
 private:
+    // Opens the device or pipe under the name (a link, or no regular file), as the system does;
+    // why not, when it cannot be written there.
+    std::optional<Outcome> openDevice(bool link);
+
     OutputPolicy policy_;
     std::string name_;
     std::unique_ptr<OutputFolder> folder_;

@@ -144,6 +144,30 @@ bool PendingFile::write(std::string_view bytes)
     return !failed_;
 }
 
+NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : policy_(policy)
+{
+    auto [folderPath, name] = SplitPath(path);
+    name_ = std::move(name);
+    folder_ = std::make_unique<OutputFolder>(folderPath);
+    if (!folder_->isOpen() || !IsValidName(name_)) {
+        refusal_ = Outcome{OutputResult::CannotCreate};
+        return;
+    }
+    const OutputTarget target = LookAt(*folder_, name_);
+    // Not the run's own files: a named output is the only one.
+    OutputPolicy looked = policy_;
+    looked.written = nullptr;
+    if ((refusal_ = RefusalOf(target, *folder_, name_, looked, policy_.devices)))
+        return;
+    if (target.kind == OutputTarget::Kind::Link || target.kind == OutputTarget::Kind::Other) {
+        refusal_ = openDevice(target.kind == OutputTarget::Kind::Link);
+        return;
+    }
+    pending_.emplace(*folder_, name_);
+    if (!pending_->began())
+        refusal_ = Outcome{OutputResult::CannotCreate};
+}
+
 bool NamedOutput::write(std::string_view bytes)
 {
     if (pending_)

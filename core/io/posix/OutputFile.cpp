@@ -273,42 +273,23 @@ void PendingFile::discard()
     temporary_.clear();
 }
 
-NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : policy_(policy)
+std::optional<Outcome> NamedOutput::openDevice(bool link)
 {
-    auto [folderPath, name] = SplitPath(path);
-    name_ = std::move(name);
-    folder_ = std::make_unique<OutputFolder>(folderPath);
-    if (!folder_->isOpen() || !IsValidName(name_)) {
-        refusal_ = Outcome{OutputResult::CannotCreate};
-        return;
-    }
-    const OutputTarget target = LookAt(*folder_, name_);
-    // Not the run's own files: a named output is the only one.
-    OutputPolicy looked = policy_;
-    looked.written = nullptr;
-    if ((refusal_ = RefusalOf(target, *folder_, name_, looked, policy_.devices)))
-        return;
-    if (target.kind == OutputTarget::Kind::Link || target.kind == OutputTarget::Kind::Other) {
-        // Opened without truncating: should the link lead to a file after all, it is refused
-        // before anything of it has changed.
-        device_ = UniqueFd(retried([&] {
-            return ::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        }));
-        struct stat info = {};
-        const bool link = target.kind == OutputTarget::Kind::Link;
-        if (!device_.isOpen())
-            refusal_ = Outcome{link ? OutputResult::Link : OutputResult::CannotCreate};
-        else if (::fstat(device_.get(), &info) != 0 || S_ISDIR(info.st_mode))
-            refusal_ = Outcome{OutputResult::CannotCreate};
-        else if (S_ISREG(info.st_mode))
-            refusal_ = Outcome{OutputResult::Link};
-        if (refusal_)
-            device_.reset();
-        return;
-    }
-    pending_.emplace(*folder_, name_);
-    if (!pending_->began())
-        refusal_ = Outcome{OutputResult::CannotCreate};
+    // Opened without truncating: should the link lead to a file after all, it is refused before
+    // anything of it has changed.
+    device_ = UniqueFd(retried(
+        [&] { return ::openat(folder_->fd(), name_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }));
+    struct stat info = {};
+    std::optional<Outcome> refusal;
+    if (!device_.isOpen())
+        refusal = Outcome{link ? OutputResult::Link : OutputResult::CannotCreate};
+    else if (::fstat(device_.get(), &info) != 0 || S_ISDIR(info.st_mode))
+        refusal = Outcome{OutputResult::CannotCreate};
+    else if (S_ISREG(info.st_mode))
+        refusal = Outcome{OutputResult::Link};
+    if (refusal)
+        device_.reset();
+    return refusal;
 }
 
 BackgroundSync::BackgroundSync(const OutputFolder& folder)

@@ -231,43 +231,25 @@ void PendingFile::discard()
     temporary_.clear();
 }
 
-NamedOutput::NamedOutput(const std::string& path, const OutputPolicy& policy) : policy_(policy)
+std::optional<Outcome> NamedOutput::openDevice(bool link)
 {
-    auto [folderPath, name] = SplitPath(path);
-    name_ = std::move(name);
-    folder_ = std::make_unique<OutputFolder>(folderPath);
-    if (!folder_->isOpen() || !IsValidName(name_)) {
-        refusal_ = Outcome{OutputResult::CannotCreate};
-        return;
+    // A device (NUL, CON) or a pipe is written where it is; a link that leads to a file is
+    // refused before anything of it has changed.
+    const HANDLE handle =
+        ::CreateFileW(WideIn(folder_->path_, name_).c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::optional<Outcome> refusal;
+    if (handle == INVALID_HANDLE_VALUE)
+        refusal = Outcome{link ? OutputResult::Link : OutputResult::CannotCreate};
+    else if (::GetFileType(handle) == FILE_TYPE_DISK)
+        refusal = Outcome{OutputResult::Link};
+    if (refusal) {
+        if (handle != INVALID_HANDLE_VALUE)
+            ::CloseHandle(handle);
+        return refusal;
     }
-    const OutputTarget target = LookAt(*folder_, name_);
-    // Not the run's own files: a named output is the only one.
-    OutputPolicy looked = policy_;
-    looked.written = nullptr;
-    if ((refusal_ = RefusalOf(target, *folder_, name_, looked, policy_.devices)))
-        return;
-    if (target.kind == OutputTarget::Kind::Link || target.kind == OutputTarget::Kind::Other) {
-        // A device (NUL, CON) or a pipe is written where it is; a link that leads to a file is
-        // refused before anything of it has changed.
-        const HANDLE handle =
-            ::CreateFileW(WideIn(folder_->path_, name_).c_str(), GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-        const bool link = target.kind == OutputTarget::Kind::Link;
-        if (handle == INVALID_HANDLE_VALUE)
-            refusal_ = Outcome{link ? OutputResult::Link : OutputResult::CannotCreate};
-        else if (::GetFileType(handle) == FILE_TYPE_DISK)
-            refusal_ = Outcome{OutputResult::Link};
-        if (refusal_) {
-            if (handle != INVALID_HANDLE_VALUE)
-                ::CloseHandle(handle);
-            return;
-        }
-        device_ = UniqueFd(DescriptorOf(handle, _O_WRONLY));
-        return;
-    }
-    pending_.emplace(*folder_, name_);
-    if (!pending_->began())
-        refusal_ = Outcome{OutputResult::CannotCreate};
+    device_ = UniqueFd(DescriptorOf(handle, _O_WRONLY));
+    return std::nullopt;
 }
 
 BackgroundSync::BackgroundSync(const OutputFolder&) {}
