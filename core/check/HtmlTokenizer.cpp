@@ -472,19 +472,27 @@ private:
         }
         hash = h;
         name = html_.substr(start, p - start);
-        if (reportOdd && (seen & kOddInName)) {
-            for (std::size_t i = from; i < p; ++i) {
+        if (seen & (kOddInName | kCapital)) [[unlikely]]
+            unusualName(from, p, reportOdd && (seen & kOddInName), name, copy);
+        return p;
+    }
+
+    // The rare part of readName, kept out of its loop: odd bytes told of, capitals lowered.
+    void unusualName(std::size_t from, std::size_t end, bool reportOdd, std::string_view& name,
+                     std::string& copy)
+    {
+        if (reportOdd) {
+            for (std::size_t i = from; i < end; ++i) {
                 if (kNameBytes[static_cast<unsigned char>(html_[i])] & kOddInName)
                     handler_.oddQuoting(i);
             }
         }
-        if (seen & kCapital) {
+        if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
             copy.assign(name);
             for (char& c : copy)
                 c = lowered(c);
             name = copy;
         }
-        return p;
     }
 
     // A lower-cased attribute name kept for the rest of the tag.
