@@ -755,7 +755,7 @@ private:
     bool firstOfItsName()
     {
         for (std::size_t i = 0; i < std::min(seenNames_, kLinearNames); ++i) {
-            if (seenHash_[i] == attributeHash_ && seen_[i] == attributeName_)
+            if (seenHash_[i] == attributeHash_ && HtmlSameName(seen_[i], attributeName_))
                 return false;
         }
         if (seenNames_ < kLinearNames) {

@@ -64,6 +64,18 @@ constexpr std::uint64_t HtmlNameHash(std::string_view name)
     return hash;
 }
 
+// Whether two names are the same. Names are short: a loop costs less than a call to memcmp.
+constexpr bool HtmlSameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 template <typename Value, std::size_t Slots = 256>
 class HtmlNameTable
 {
@@ -98,24 +110,12 @@ public:
             const Slot& at = slots_[slot];
             if (at.entry.name.empty())
                 return fallback;
-            if (at.hash == hash && sameName(at.entry.name, name))
+            if (at.hash == hash && HtmlSameName(at.entry.name, name))
                 return at.entry.value;
         }
     }
 
 private:
-    // Names are short: a loop costs less than a call to memcmp.
-    static constexpr bool sameName(std::string_view a, std::string_view b)
-    {
-        if (a.size() != b.size())
-            return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
-    }
-
     struct Slot
     {
         Entry entry;
