@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <type_traits>
 
 namespace {
