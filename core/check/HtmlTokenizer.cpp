@@ -19,10 +19,32 @@ void HtmlTokenHandler::oddQuoting(std::size_t) {}
 
 namespace {
 
-// The input stream's preprocessing turns CR into LF, so CR separates like any blank.
+// What each byte is to the scans of blanks and names, looked up rather than compared: the
+// blanks (the input stream's preprocessing turns CR into LF, so CR separates like any blank),
+// what ends a tag's name (HTML § 13.2.5.8) and an attribute's (§ 13.2.5.33), what is odd in a
+// name, and the capitals a name is lowered from.
+constexpr std::uint8_t kBlank = 1;
+constexpr std::uint8_t kEndsTagName = 2;
+constexpr std::uint8_t kEndsAttributeName = 4;
+constexpr std::uint8_t kOddInName = 8;
+constexpr std::uint8_t kCapital = 16;
+constexpr auto kNameBytes = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (const char c : {'\t', '\n', '\f', '\r', ' '})
+        kinds[static_cast<unsigned char>(c)] = kBlank | kEndsTagName | kEndsAttributeName;
+    for (const char c : {'/', '>'})
+        kinds[static_cast<unsigned char>(c)] = kEndsTagName | kEndsAttributeName;
+    kinds['='] = kEndsAttributeName;
+    for (const char c : {'"', '\'', '<'})
+        kinds[static_cast<unsigned char>(c)] = kOddInName;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        kinds[static_cast<unsigned char>(c)] = kCapital;
+    return kinds;
+}();
+
 bool isBlank(char c)
 {
-    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+    return (kNameBytes[static_cast<unsigned char>(c)] & kBlank) != 0;
 }
 
 bool isAsciiAlpha(char c)
@@ -428,17 +450,49 @@ private:
         return p;
     }
 
-    // HTML § 13.2.6, the tree construction dispatcher: whether a start tag is processed by the
-    // HTML insertion modes rather than as foreign content.
-    // The name in lower case: where it stands when it has no capital, else copied.
-    static std::string_view lowerCase(std::string_view name, std::string& copy)
+    // A tag's or attribute's name, from start (scanned from from on) to the first byte of the
+    // kind in ends; returns where it ends. The name is lower-cased as HTML compares names: where
+    // it stands when it has no capital, else in copy. hash is HtmlNameHash of it, made in the
+    // same pass. Each odd byte in it is handed over when reportOdd is set.
+    std::size_t readName(std::size_t start, std::size_t from, std::uint8_t ends, bool reportOdd,
+                         std::string_view& name, std::string& copy, std::uint64_t& hash)
     {
-        if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }))
-            return name;
-        copy.assign(name);
-        for (char& c : copy)
-            c = lowered(c);
-        return copy;
+        std::uint64_t h = kHtmlNameHashBasis;
+        for (std::size_t i = start; i < from; ++i)
+            h = HtmlNameHashStep(h, lowered(html_[i]));
+        std::uint8_t seen = 0;
+        std::size_t p = from;
+        for (; p < end_; ++p) {
+            const char c = html_[p];
+            const std::uint8_t kind = kNameBytes[static_cast<unsigned char>(c)];
+            if (kind & ends)
+                break;
+            seen |= kind;
+            h = HtmlNameHashStep(h, lowered(c));
+        }
+        hash = h;
+        name = html_.substr(start, p - start);
+        if (seen & (kOddInName | kCapital)) [[unlikely]]
+            unusualName(from, p, reportOdd && (seen & kOddInName), name, copy);
+        return p;
+    }
+
+    // The rare part of readName, kept out of its loop: odd bytes told of, capitals lowered.
+    void unusualName(std::size_t from, std::size_t end, bool reportOdd, std::string_view& name,
+                     std::string& copy)
+    {
+        if (reportOdd) {
+            for (std::size_t i = from; i < end; ++i) {
+                if (kNameBytes[static_cast<unsigned char>(html_[i])] & kOddInName)
+                    handler_.oddQuoting(i);
+            }
+        }
+        if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+            copy.assign(name);
+            for (char& c : copy)
+                c = lowered(c);
+            name = copy;
+        }
     }
 
     // A lower-cased attribute name kept for the rest of the tag.
@@ -541,11 +595,9 @@ private:
 
     std::size_t tag(std::size_t lt, std::size_t nameStart, bool endTag)
     {
-        std::size_t p = nameStart;
-        while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>')
-            ++p;
-        name_ = lowerCase(html_.substr(nameStart, p - nameStart), nameCopy_);
-        named();
+        std::size_t p =
+            readName(nameStart, nameStart, kEndsTagName, false, name_, nameCopy_, hash_);
+        roles_ = kRoles.find(name_, hash_, 0);
 
         Namespace ns = Namespace::Html;
         bool asHtml = true;
@@ -703,12 +755,13 @@ private:
     bool firstOfItsName()
     {
         for (std::size_t i = 0; i < std::min(seenNames_, kLinearNames); ++i) {
-            if (seen_[i] == attributeName_)
+            if (seenHash_[i] == attributeHash_ && HtmlSameName(seen_[i], attributeName_))
                 return false;
         }
         if (seenNames_ < kLinearNames) {
             if (seen_.size() <= seenNames_)
                 seen_.emplace_back();
+            seenHash_[seenNames_] = attributeHash_;
             // A name with capitals is held by attributeCopy_ only until the next attribute.
             seen_[seenNames_++] = attributeName_.data() == attributeCopy_.data()
                                       ? keep(attributeName_)
@@ -727,15 +780,8 @@ private:
     {
         const std::size_t nameOffset = p;
         // HTML § 13.2.5.32: a "=" first is part of the name.
-        if (html_[p] == '=')
-            ++p;
-        while (p < end_ && !isBlank(html_[p]) && html_[p] != '/' && html_[p] != '>' &&
-               html_[p] != '=') {
-            if (emit && (html_[p] == '"' || html_[p] == '\'' || html_[p] == '<'))
-                handler_.oddQuoting(p);
-            ++p;
-        }
-        attributeName_ = lowerCase(html_.substr(nameOffset, p - nameOffset), attributeCopy_);
+        p = readName(nameOffset, html_[p] == '=' ? p + 1 : p, kEndsAttributeName, emit,
+                     attributeName_, attributeCopy_, attributeHash_);
         std::size_t q = skipBlanks(p);
         std::string_view value;
         std::size_t valueOffset = nameOffset;
@@ -814,6 +860,7 @@ private:
     std::uint16_t roles_ = 0;
     std::string_view attributeName_;
     std::string attributeCopy_;
+    std::uint64_t attributeHash_ = 0;
     std::vector<OpenElement> stack_;
     // Kept only while the stack is deep: most pages never need it.
     TopOfName topOfName_;
@@ -822,6 +869,7 @@ private:
     std::int32_t topBoundary_ = -1;
     std::size_t templates_ = 0;
     std::vector<std::string_view> seen_;
+    std::array<std::uint64_t, kLinearNames> seenHash_{};
     std::size_t seenNames_ = 0;
     std::unordered_set<std::string> seenSet_;
     std::deque<std::string> kept_;

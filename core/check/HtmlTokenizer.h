@@ -50,12 +50,30 @@ void TokenizeHtml(std::string_view html, HtmlTokenHandler& handler);
 
 // A table of lower-case names and what each stands for, looked up in constant time: a scan
 // names every tag and attribute it meets, and most are in no table.
+// FNV-1a, one byte at a time, so that a scanner can hash a name as it reads it.
+constexpr std::uint64_t kHtmlNameHashBasis = 14695981039346656037ULL;
+constexpr std::uint64_t HtmlNameHashStep(std::uint64_t hash, char c)
+{
+    return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+}
 constexpr std::uint64_t HtmlNameHash(std::string_view name)
 {
-    std::uint64_t hash = 14695981039346656037ULL;
+    std::uint64_t hash = kHtmlNameHashBasis;
     for (const char c : name)
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        hash = HtmlNameHashStep(hash, c);
     return hash;
+}
+
+// Whether two names are the same. Names are short: a loop costs less than a call to memcmp.
+constexpr bool HtmlSameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
 }
 
 template <typename Value, std::size_t Slots = 256>
@@ -92,7 +110,7 @@ public:
             const Slot& at = slots_[slot];
             if (at.entry.name.empty())
                 return fallback;
-            if (at.hash == hash && at.entry.name == name)
+            if (at.hash == hash && HtmlSameName(at.entry.name, name))
                 return at.entry.value;
         }
     }

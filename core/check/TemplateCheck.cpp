@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <type_traits>
 
 namespace {
@@ -435,7 +434,10 @@ void checkFrame(std::string_view templ, Findings& findings)
 // the references the parser decodes.
 std::string_view addressOf(std::string_view value, std::string& buffer)
 {
-    if (value.find_first_of(std::string_view("&\0\t\n\r", 5)) == std::string_view::npos)
+    // One pass over the bytes: find_first_of would search the five for each of them.
+    if (std::none_of(value.begin(), value.end(), [](char c) {
+            return c == '&' || c == '\0' || c == '\t' || c == '\n' || c == '\r';
+        }))
         return trimmed(value); // the usual address, as it stands
     buffer = DecodeHtmlReferences(value);
     const std::string_view decoded = trimmed(buffer);
@@ -990,7 +992,8 @@ public:
                    "page's own markup");
         if (tag_.inert)
             return;
-        if (!tag_.endTag)
+        // Only the elements the rules single out need the whole start tag.
+        if (!tag_.endTag && tag_.element != Element::Other)
             startTagEnds();
         if (tag_.ns == Namespace::Html && tag_.element == Element::A)
             inMailto_ = !tag_.endTag && tag_.mailto;
