@@ -205,8 +205,8 @@ Outcome PendingFile::replace(const std::string& name, mode_t mode)
         return Outcome(OutputResult::PlaceFailed);
     // The umask applies only to new files: a replaced file keeps the permissions it had, where
     // the file system keeps permissions at all (FAT through FUSE has none to set).
-    if (mode != 0)
-        (void)::fchmodat(folder, temporary_.c_str(), mode & 0777, 0);
+    if (mode != 0) [[maybe_unused]]
+        const int kept = ::fchmodat(folder, temporary_.c_str(), mode & 0777, 0);
     const bool ok =
         closeFile() && ::renameat(folder, temporary_.c_str(), folder, name.c_str()) == 0;
     if (!ok)
@@ -460,7 +460,7 @@ UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileM
     if (fd.isOpen()) {
         while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
         }
-        (void)::ftruncate(fd.get(), 0);
+        [[maybe_unused]] const int emptied = ::ftruncate(fd.get(), 0);
     }
     return fd;
 }
