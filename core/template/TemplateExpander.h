@@ -223,6 +223,35 @@ inline std::size_t findByte(std::string_view text, char byte)
                             : std::string_view::npos;
 }
 
+template <typename Word>
+inline Word load(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Whether the first size bytes (1 to 32) of a and b are the same, in a few word compares that
+// overlap rather than a call of memcmp: a dense template compares a name at every placeholder.
+inline bool sameShortBytes(const char* a, const char* b, std::size_t size)
+{
+    if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    if (size < 8)
+        return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+               load<std::uint32_t>(a + size - 4) == load<std::uint32_t>(b + size - 4);
+    bool same = load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+                load<std::uint64_t>(a + size - 8) == load<std::uint64_t>(b + size - 8);
+    for (std::size_t offset = 8; same && offset + 8 < size; offset += 8)
+        same = load<std::uint64_t>(a + offset) == load<std::uint64_t>(b + offset);
+    return same;
+}
+
 } // namespace detail
 
 template <class Sink>
@@ -231,33 +260,34 @@ void TemplateTokenizer::feed(std::string_view chunk, Sink& sink)
     const char* const start = chunk.data();
     const std::size_t base = fed_;
     fed_ += chunk.size();
+    if (inPlaceholder_) {
+        const std::size_t close = detail::findByte(chunk, '}');
+        fieldName_.append(withinLimit(chunk.substr(0, close), sink));
+        if (close == std::string_view::npos)
+            return;
+        evaluate(fieldName_, sink);
+        // Kept empty outside a placeholder, so that a name met whole needs no clear.
+        fieldName_.clear();
+        inPlaceholder_ = false;
+        chunk.remove_prefix(close + 1);
+    }
     while (!chunk.empty()) {
-        if (!inPlaceholder_) {
-            const std::size_t open = detail::findByte(chunk, '{');
-            if (open != 0)
-                sink.literal(chunk.substr(0, open));
-            if (open == std::string_view::npos)
-                return;
-            placeholderOffset_ = base + std::size_t(chunk.data() - start) + open;
-            chunk.remove_prefix(open + 1);
-            inPlaceholder_ = true;
-            fieldName_.clear();
-            tooLongReported_ = false;
-            continue;
-        }
+        const std::size_t open = detail::findByte(chunk, '{');
+        if (open != 0)
+            sink.literal(chunk.substr(0, open));
+        if (open == std::string_view::npos)
+            return;
+        placeholderOffset_ = base + std::size_t(chunk.data() - start) + open;
+        chunk.remove_prefix(open + 1);
+        tooLongReported_ = false;
         const std::size_t close = detail::findByte(chunk, '}');
         if (close == std::string_view::npos) {
             fieldName_.append(withinLimit(chunk, sink));
+            inPlaceholder_ = true;
             return;
         }
-        if (fieldName_.empty()) {
-            // The whole name lies in this chunk: it is looked up where it stands, uncopied.
-            evaluate(withinLimit(chunk.substr(0, close), sink), sink);
-        } else {
-            fieldName_.append(withinLimit(chunk.substr(0, close), sink));
-            evaluate(fieldName_, sink);
-        }
-        inPlaceholder_ = false;
+        // The whole name lies in this chunk: it is looked up where it stands, uncopied.
+        evaluate(withinLimit(chunk.substr(0, close), sink), sink);
         chunk.remove_prefix(close + 1);
     }
 }
@@ -287,5 +317,38 @@ void TemplateTokenizer::evaluate(std::string_view name, Sink& sink)
             sink.field(*field);
     } else if (const CachedName& entry = cachedReading(name); entry.isField) {
         sink.field(entry.field);
+    }
+}
+
+inline const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::string_view name)
+{
+    const std::size_t size = name.size();
+    CachedName& entry = cache_[(size * 7 + std::size_t(std::uint8_t(name[0])) +
+                                std::size_t(std::uint8_t(name[size - 1])) * 3) %
+                               cache_.size()];
+    if (entry.size != size || !detail::sameShortBytes(entry.bytes, name.data(), size)) {
+        entry.size = std::uint8_t(size);
+        std::memcpy(entry.bytes, name.data(), size);
+        const auto field = ReadFieldName(name);
+        entry.isField = field.has_value();
+        entry.field = field.value_or(FieldName{});
+    }
+    return entry;
+}
+
+inline void TemplateScanner::field(FieldName name)
+{
+    switch (name.kind) {
+    case FieldName::EndIf:
+        outputOn_ = true;
+        break;
+    case FieldName::Condition:
+        if (values_[name.key].empty())
+            outputOn_ = false;
+        break;
+    case FieldName::Value:
+        if (outputOn_)
+            out_.append(values_[name.key]);
+        break;
     }
 }
