@@ -5,6 +5,7 @@
 #include "core/template/TemplateKeys.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,7 @@ public:
     {
         // Inline: a dense template appends a few bytes twice for every placeholder.
         if (bytes.size() <= capacity_ - used_) {
-            std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+            copyInto(buffer_.get() + used_, bytes);
             used_ += bytes.size();
         } else {
             appendBeyondBuffer(bytes);
@@ -58,6 +59,29 @@ public:
     }
 
 private:
+    // A run of up to 16 bytes in two copies that may overlap, with no call of memcpy: most of
+    // what a dense template appends is that short.
+    static void copyInto(char* to, std::string_view bytes)
+    {
+        const char* from = bytes.data();
+        const std::size_t size = bytes.size();
+        if (size >= 8 && size <= 16) {
+            copyWord<8>(to, from);
+            copyWord<8>(to + size - 8, from + size - 8);
+        } else if (size >= 4 && size < 8) {
+            copyWord<4>(to, from);
+            copyWord<4>(to + size - 4, from + size - 4);
+        } else {
+            std::memcpy(to, from, size);
+        }
+    }
+    template <std::size_t N>
+    static void copyWord(char* to, const char* from)
+    {
+        char word[N];
+        std::memcpy(word, from, N);
+        std::memcpy(to, word, N);
+    }
     void appendBeyondBuffer(std::string_view bytes);
     void write(std::string_view bytes);
 
@@ -214,21 +238,36 @@ std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* t
 
 namespace detail {
 
-// The library's search: a sixteen-byte SSE2 search of the short runs before it was 7% slower on
-// the dense template (64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind).
-inline std::size_t findByte(std::string_view text, char byte)
-{
-    const void* found = std::memchr(text.data(), byte, text.size());
-    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
-                            : std::string_view::npos;
-}
-
 template <typename Word>
 inline Word load(const char* bytes)
 {
     Word word;
     std::memcpy(&word, bytes, sizeof word);
     return word;
+}
+
+// The library's search, after a look at the first sixteen bytes in two word loads: in a dense
+// template most runs between braces are that short, and memchr's call costs more than they do.
+// (A sixteen-byte SSE2 search of the short runs was 7% slower than memchr alone on the dense
+// template, 64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind.)
+inline std::size_t findByte(std::string_view text, char byte)
+{
+    std::size_t offset = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        const std::uint64_t pattern = ones * std::uint8_t(byte);
+        for (; offset < 16 && offset + 8 <= text.size(); offset += 8) {
+            // The lowest byte that is byte sets the lowest high bit; a borrow only sets bits
+            // above it.
+            const std::uint64_t x = load<std::uint64_t>(text.data() + offset) ^ pattern;
+            const std::uint64_t found = (x - ones) & ~x & (ones << 7);
+            if (found != 0)
+                return offset + std::size_t(std::countr_zero(found)) / 8;
+        }
+    }
+    const void* found = std::memchr(text.data() + offset, byte, text.size() - offset);
+    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
+                            : std::string_view::npos;
 }
 
 // Whether the first size bytes (1 to 32) of a and b are the same, in a few word compares that
