@@ -18,35 +18,6 @@ bool startsWith(std::string_view text, const char (&prefix)[N])
     return true;
 }
 
-template <typename Word>
-Word load(const char* bytes)
-{
-    Word word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-// Whether the first size bytes (1 to 32) of a and b are the same, in a few word compares that
-// overlap rather than a call of memcmp: a dense template compares a name at every placeholder.
-bool sameShortBytes(const char* a, const char* b, std::size_t size)
-{
-    if (size < 4) {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
-    }
-    if (size < 8)
-        return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
-               load<std::uint32_t>(a + size - 4) == load<std::uint32_t>(b + size - 4);
-    bool same = load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
-                load<std::uint64_t>(a + size - 8) == load<std::uint64_t>(b + size - 8);
-    for (std::size_t offset = 8; same && offset + 8 < size; offset += 8)
-        same = load<std::uint64_t>(a + offset) == load<std::uint64_t>(b + offset);
-    return same;
-}
-
 std::optional<FieldName> readWholeName(std::string_view name)
 {
     if (startsWith(name, "ENDIF") && name.size() == 5)
@@ -105,22 +76,6 @@ void OutputBuffer::write(std::string_view bytes)
 
 TemplateTokenizer::TemplateTokenizer() = default;
 
-const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::string_view name)
-{
-    const std::size_t size = name.size();
-    CachedName& entry = cache_[(size * 7 + std::size_t(std::uint8_t(name[0])) +
-                                std::size_t(std::uint8_t(name[size - 1])) * 3) %
-                               cache_.size()];
-    if (entry.size != size || !sameShortBytes(entry.bytes, name.data(), size)) {
-        entry.size = std::uint8_t(size);
-        std::memcpy(entry.bytes, name.data(), size);
-        const auto field = ReadFieldName(name);
-        entry.isField = field.has_value();
-        entry.field = field.value_or(FieldName{});
-    }
-    return entry;
-}
-
 TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
                                  std::function<void()> onFieldNameTooLong)
     : values_(values), out_(out), onFieldNameTooLong_(std::move(onFieldNameTooLong))
@@ -129,23 +84,6 @@ TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
 void TemplateScanner::feed(std::string_view chunk)
 {
     tokenizer_.feed(chunk, *this);
-}
-
-void TemplateScanner::field(FieldName name)
-{
-    switch (name.kind) {
-    case FieldName::EndIf:
-        outputOn_ = true;
-        break;
-    case FieldName::Condition:
-        if (values_[name.key].empty())
-            outputOn_ = false;
-        break;
-    case FieldName::Value:
-        if (outputOn_)
-            out_.append(values_[name.key]);
-        break;
-    }
 }
 
 CompiledTemplate::CompiledTemplate() = default;

@@ -5,6 +5,7 @@
 #include "core/template/TemplateKeys.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +42,7 @@ public:
     {
         // Inline: a dense template appends a few bytes twice for every placeholder.
         if (bytes.size() <= capacity_ - used_) {
-            std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+            copyInto(buffer_.get() + used_, bytes);
             used_ += bytes.size();
         } else {
             appendBeyondBuffer(bytes);
@@ -58,6 +59,29 @@ public:
     }
 
 private:
+    // A run of up to 16 bytes in two copies that may overlap, with no call of memcpy: most of
+    // what a dense template appends is that short.
+    static void copyInto(char* to, std::string_view bytes)
+    {
+        const char* from = bytes.data();
+        const std::size_t size = bytes.size();
+        if (size >= 8 && size <= 16) {
+            copyWord<8>(to, from);
+            copyWord<8>(to + size - 8, from + size - 8);
+        } else if (size >= 4 && size < 8) {
+            copyWord<4>(to, from);
+            copyWord<4>(to + size - 4, from + size - 4);
+        } else {
+            std::memcpy(to, from, size);
+        }
+    }
+    template <std::size_t N>
+    static void copyWord(char* to, const char* from)
+    {
+        char word[N];
+        std::memcpy(word, from, N);
+        std::memcpy(to, word, N);
+    }
     void appendBeyondBuffer(std::string_view bytes);
     void write(std::string_view bytes);
 
@@ -214,13 +238,57 @@ std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* t
 
 namespace detail {
 
-// The library's search: a sixteen-byte SSE2 search of the short runs before it was 7% slower on
-// the dense template (64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind).
+template <typename Word>
+inline Word load(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The library's search, after a look at the first sixteen bytes in two word loads: in a dense
+// template most runs between braces are that short, and memchr's call costs more than they do.
+// (A sixteen-byte SSE2 search of the short runs was 7% slower than memchr alone on the dense
+// template, 64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind.)
 inline std::size_t findByte(std::string_view text, char byte)
 {
-    const void* found = std::memchr(text.data(), byte, text.size());
+    std::size_t offset = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        const std::uint64_t pattern = ones * std::uint8_t(byte);
+        for (; offset < 16 && offset + 8 <= text.size(); offset += 8) {
+            // The lowest byte that is byte sets the lowest high bit; a borrow only sets bits
+            // above it.
+            const std::uint64_t x = load<std::uint64_t>(text.data() + offset) ^ pattern;
+            const std::uint64_t found = (x - ones) & ~x & (ones << 7);
+            if (found != 0)
+                return offset + std::size_t(std::countr_zero(found)) / 8;
+        }
+    }
+    const void* found = std::memchr(text.data() + offset, byte, text.size() - offset);
     return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
                             : std::string_view::npos;
+}
+
+// Whether the first size bytes (1 to 32) of a and b are the same, in a few word compares that
+// overlap rather than a call of memcmp: a dense template compares a name at every placeholder.
+inline bool sameShortBytes(const char* a, const char* b, std::size_t size)
+{
+    if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    if (size < 8)
+        return load<std::uint32_t>(a) == load<std::uint32_t>(b) &&
+               load<std::uint32_t>(a + size - 4) == load<std::uint32_t>(b + size - 4);
+    bool same = load<std::uint64_t>(a) == load<std::uint64_t>(b) &&
+                load<std::uint64_t>(a + size - 8) == load<std::uint64_t>(b + size - 8);
+    for (std::size_t offset = 8; same && offset + 8 < size; offset += 8)
+        same = load<std::uint64_t>(a + offset) == load<std::uint64_t>(b + offset);
+    return same;
 }
 
 } // namespace detail
@@ -231,33 +299,34 @@ void TemplateTokenizer::feed(std::string_view chunk, Sink& sink)
     const char* const start = chunk.data();
     const std::size_t base = fed_;
     fed_ += chunk.size();
+    if (inPlaceholder_) {
+        const std::size_t close = detail::findByte(chunk, '}');
+        fieldName_.append(withinLimit(chunk.substr(0, close), sink));
+        if (close == std::string_view::npos)
+            return;
+        evaluate(fieldName_, sink);
+        // Kept empty outside a placeholder, so that a name met whole needs no clear.
+        fieldName_.clear();
+        inPlaceholder_ = false;
+        chunk.remove_prefix(close + 1);
+    }
     while (!chunk.empty()) {
-        if (!inPlaceholder_) {
-            const std::size_t open = detail::findByte(chunk, '{');
-            if (open != 0)
-                sink.literal(chunk.substr(0, open));
-            if (open == std::string_view::npos)
-                return;
-            placeholderOffset_ = base + std::size_t(chunk.data() - start) + open;
-            chunk.remove_prefix(open + 1);
-            inPlaceholder_ = true;
-            fieldName_.clear();
-            tooLongReported_ = false;
-            continue;
-        }
+        const std::size_t open = detail::findByte(chunk, '{');
+        if (open != 0)
+            sink.literal(chunk.substr(0, open));
+        if (open == std::string_view::npos)
+            return;
+        placeholderOffset_ = base + std::size_t(chunk.data() - start) + open;
+        chunk.remove_prefix(open + 1);
+        tooLongReported_ = false;
         const std::size_t close = detail::findByte(chunk, '}');
         if (close == std::string_view::npos) {
             fieldName_.append(withinLimit(chunk, sink));
+            inPlaceholder_ = true;
             return;
         }
-        if (fieldName_.empty()) {
-            // The whole name lies in this chunk: it is looked up where it stands, uncopied.
-            evaluate(withinLimit(chunk.substr(0, close), sink), sink);
-        } else {
-            fieldName_.append(withinLimit(chunk.substr(0, close), sink));
-            evaluate(fieldName_, sink);
-        }
-        inPlaceholder_ = false;
+        // The whole name lies in this chunk: it is looked up where it stands, uncopied.
+        evaluate(withinLimit(chunk.substr(0, close), sink), sink);
         chunk.remove_prefix(close + 1);
     }
 }
@@ -287,5 +356,38 @@ void TemplateTokenizer::evaluate(std::string_view name, Sink& sink)
             sink.field(*field);
     } else if (const CachedName& entry = cachedReading(name); entry.isField) {
         sink.field(entry.field);
+    }
+}
+
+inline const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::string_view name)
+{
+    const std::size_t size = name.size();
+    CachedName& entry = cache_[(size * 7 + std::size_t(std::uint8_t(name[0])) +
+                                std::size_t(std::uint8_t(name[size - 1])) * 3) %
+                               cache_.size()];
+    if (entry.size != size || !detail::sameShortBytes(entry.bytes, name.data(), size)) {
+        entry.size = std::uint8_t(size);
+        std::memcpy(entry.bytes, name.data(), size);
+        const auto field = ReadFieldName(name);
+        entry.isField = field.has_value();
+        entry.field = field.value_or(FieldName{});
+    }
+    return entry;
+}
+
+inline void TemplateScanner::field(FieldName name)
+{
+    switch (name.kind) {
+    case FieldName::EndIf:
+        outputOn_ = true;
+        break;
+    case FieldName::Condition:
+        if (values_[name.key].empty())
+            outputOn_ = false;
+        break;
+    case FieldName::Value:
+        if (outputOn_)
+            out_.append(values_[name.key]);
+        break;
     }
 }
