@@ -573,7 +573,7 @@ void TestCli::checkTheAdFilesTemplate()
 
 void TestCli::templateFromTheProgramFolder_data()
 {
-    QTest::addColumn<QStringList>("arguments"); // in %TMP%/work/here; %AD% names the ad file
+    QTest::addColumn<QStringList>("arguments"); // in %TMP%/start/here; %AD% names the ad file
     QTest::addColumn<QString>("named");         // the ad file's template; "%UP%": up to the root
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("out"); // empty: an ad-template finding, "%AD%:1:1: ..."
@@ -629,7 +629,7 @@ void TestCli::templateFromTheProgramFolder()
     program_ = copy;
     writeFile(program + QStringLiteral("/templates/t.tem"),
               "<html>beside: {ITEM.TITLE.TEXT}</html>");
-    const QString here = tmp(QStringLiteral("work/here"));
+    const QString here = tmp(QStringLiteral("start/here"));
     QVERIFY(QDir().mkpath(here));
     writeFile(here + QStringLiteral("/here.tem"), "<html>here: {ITEM.TITLE.TEXT}</html>");
     writeFile(tmp(QStringLiteral("a.csv")), "ITEM.TITLE.TEXT\r\nLamp\r\n");
