@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-// Hand-written rather than a library's: libcsv copied every byte into its cell buffer and the
-// cells into strings, which took a third of batch's time in user space.
+// Hand-written rather than a library's: one that copies every byte into its cell buffer and each
+// cell into a string took a third of batch's time in user space (bench/batch_vs_floor).
 
 namespace {
 
