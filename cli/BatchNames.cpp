@@ -16,7 +16,7 @@ bool isAscii(std::string_view text)
 
 } // namespace
 
-std::optional<std::string> DecodeCell(const std::string& cell)
+std::optional<std::string> DecodeCell(std::string_view cell)
 {
     std::string text;
     if (!windows1252::encodeUnicodeText(cell, text, false))
@@ -29,18 +29,17 @@ std::string AdName::pathIn(const std::string& folderPrefix) const
     return console::pathBytes(folderPrefix + file);
 }
 
-std::optional<std::string> NameFromCell(const std::string& cell, const std::string& text,
+std::optional<std::string> NameFromCell(std::string_view cell, const std::string& text,
                                         AdName& name)
 {
     // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
-    if (cell.find('\0') != std::string::npos)
+    if (cell.find('\0') != std::string_view::npos)
         return std::string(messages::batch::kFileNameHoldsNul);
     const std::string outside = messages::batch::noFileNameWithin(text);
     // As a Unicode reading takes it: a byte order mark at the start is no part of the name.
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-    const std::string_view file = isAscii(cell) || !cell.starts_with(kUtf8Bom)
-                                      ? std::string_view(cell)
-                                      : std::string_view(cell).substr(kUtf8Bom.size());
+    const std::string_view file =
+        isAscii(cell) || !cell.starts_with(kUtf8Bom) ? cell : cell.substr(kUtf8Bom.size());
     if (file == "." || file == ".." || file.find('/') != std::string_view::npos)
         return outside;
     name.file = file;

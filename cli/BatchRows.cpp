@@ -15,7 +15,7 @@ constexpr std::string_view kFileColumn = "FILE";
 
 // A cell as Windows-1252 bytes, the short way when it can be taken; false when it is no UTF-8
 // text.
-bool cellText(const std::string& cell, std::string& text)
+bool cellText(std::string_view cell, std::string& text)
 {
     return windows1252::encodeUtf8(cell, text) || windows1252::encodeUnicodeText(cell, text, false);
 }

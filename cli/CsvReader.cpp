@@ -2,148 +2,266 @@
 
 #include "core/Messages.h"
 
-#include <algorithm>
+#include <array>
 #include <cstring>
+
+// Hand-written rather than a library's: one that copies every byte into its cell buffer and each
+// cell into a string took a third of batch's time in user space (bench/batch_vs_floor).
 
 namespace {
 
-constexpr unsigned char kOptions = CSV_STRICT | CSV_STRICT_FINI;
+enum ByteClass : unsigned char { kPlain, kComma, kQuote, kCr, kLf };
 
-// A cell or record larger than these gives its memory back once it has been handed on, so that
-// one huge row does not hold the memory for the rest of the run.
-constexpr std::size_t kKeptCellCapacity = std::size_t{64} * 1024;
-constexpr std::size_t kKeptCellCount = 1024;
-constexpr std::size_t kMinCellBlock = 4096;
+constexpr std::array<unsigned char, 256> kClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    classes[','] = kComma;
+    classes['"'] = kQuote;
+    classes['\r'] = kCr;
+    classes['\n'] = kLf;
+    return classes;
+}();
 
-using messages::batch::kMisplacedQuote;
-
-std::size_t find(std::string_view text, char byte, std::size_t before)
+ByteClass classOf(char byte)
 {
-    const void* found = std::memchr(text.data(), byte, before);
-    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
-                            : std::string_view::npos;
+    return ByteClass(kClasses[static_cast<unsigned char>(byte)]);
+}
+
+// A record larger than these gives its memory back once it has been handed on, so that one huge
+// row does not hold the memory for the rest of the run.
+constexpr std::size_t kKeptCellCount = 1024;
+constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+
+template <typename T>
+void trim(T& buffer, std::size_t kept)
+{
+    if (buffer.capacity() > kept)
+        T().swap(buffer);
 }
 
 } // namespace
 
 CsvReader::CsvReader(std::function<void(const CsvRecord&)> onRecord)
     : onRecord_(std::move(onRecord))
-{
-    restart();
-}
-
-CsvReader::~CsvReader()
-{
-    csv_free(&parser_);
-}
+{}
 
 void CsvReader::feed(std::string_view text)
 {
-    if (afterCr_ && !text.empty()) {
-        afterCr_ = false;
-        // The LF of a CR LF that the chunks cut in two.
-        if (text.front() == '\n') {
-            if (!skippingLine_)
-                feedPiece(text.substr(0, 1), false);
-            text.remove_prefix(1);
-        }
-        skippingLine_ = false;
-        atLineStart_ = true;
+    if (!held_.empty()) {
+        // The open record is read on in its copy until it ends; the rest of the chunk in place.
+        const std::size_t from = held_.size();
+        held_.append(text);
+        const std::size_t stop = read(held_, from, true);
+        if (stop == held_.size() && state_ != State::RecordNotBegun && state_ != State::SkipLine)
+            return;
+        held_.clear();
+        trim(held_, kKeptBytes);
+        text.remove_prefix(stop - from);
     }
-    // The next LF is looked for once and kept, so that a text of lone CRs is not searched to its
-    // end for every line; a CR is looked for only before it.
-    std::size_t lf = find(text, '\n', text.size());
-    while (!text.empty()) {
-        const std::size_t cr = find(text, '\r', std::min(lf, text.size()));
-        std::size_t end = std::min(cr, lf);
-        bool endsLine = true;
-        if (end == std::string_view::npos) {
-            end = text.size();
-            endsLine = false;
-        } else if (text[end] == '\n') {
-            end += 1;
-        } else if (end + 1 < text.size()) {
-            end += text[end + 1] == '\n' ? 2 : 1;
-        } else {
-            // A CR at the end of the chunk: an LF may follow in the next one.
-            end += 1;
-            endsLine = false;
-            afterCr_ = true;
-        }
-        const bool startsLine = atLineStart_;
-        if (!skippingLine_)
-            feedPiece(text.substr(0, end), startsLine);
-        else if (startsLine)
-            ++lineNumber_;
-        if (endsLine)
-            skippingLine_ = false;
-        atLineStart_ = endsLine;
-        text.remove_prefix(end);
-        if (lf != std::string_view::npos)
-            lf = lf >= end ? lf - end : find(text, '\n', text.size());
+    read(text, 0, false);
+    if (state_ == State::RecordNotBegun || state_ == State::SkipLine)
+        return;
+    held_.assign(text.substr(recordBegin_));
+    for (Cell& cell : cells_) {
+        cell.begin -= recordBegin_;
+        cell.end -= recordBegin_;
     }
+    cellBegin_ -= recordBegin_;
+    recordBegin_ = 0;
 }
 
-void CsvReader::feedPiece(std::string_view piece, bool startsLine)
+std::size_t CsvReader::read(std::string_view text, std::size_t pos, bool oneRecord)
 {
-    if (startsLine)
-        ++lineNumber_;
-    if (!inRecord_ && piece.find_first_not_of("\r\n") != std::string_view::npos) {
-        inRecord_ = true;
-        recordLine_ = lineNumber_;
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    while (pos < size) {
+        switch (state_) {
+        case State::RecordNotBegun: {
+            // Blank lines between records.
+            const ByteClass byte = classOf(data[pos]);
+            if (byte == kCr || byte == kLf) {
+                if (byte == kCr || !afterCr_)
+                    ++lineNumber_;
+                afterCr_ = byte == kCr;
+                ++pos;
+                break;
+            }
+            recordBegin_ = pos;
+            recordLine_ = lineNumber_;
+            state_ = State::CellNotBegun;
+            break;
+        }
+        case State::CellNotBegun:
+            afterCr_ = false;
+            doubledQuotes_ = false;
+            if (data[pos] == '"') {
+                cellBegin_ = ++pos;
+                state_ = State::Quoted;
+            } else {
+                cellBegin_ = pos;
+                state_ = State::Unquoted;
+            }
+            break;
+        case State::Unquoted: {
+            while (pos < size && classOf(data[pos]) == kPlain)
+                ++pos;
+            if (pos == size)
+                break;
+            const ByteClass byte = classOf(data[pos]);
+            if (byte == kQuote) {
+                fault(text, pos);
+                if (oneRecord)
+                    return pos;
+                break;
+            }
+            endCell(pos);
+            if (byte == kComma) {
+                ++pos;
+                state_ = State::CellNotBegun;
+                break;
+            }
+            // The line break is read as the first of the lines between records.
+            handOn(text, {});
+            if (oneRecord)
+                return pos;
+            break;
+        }
+        case State::Quoted: {
+            const void* quote = std::memchr(data + pos, '"', size - pos);
+            const std::size_t end =
+                quote != nullptr ? std::size_t(static_cast<const char*>(quote) - data) : size;
+            countLines(text.substr(pos, end - pos));
+            pos = end;
+            if (pos < size) {
+                ++pos;
+                afterCr_ = false;
+                state_ = State::QuoteInQuoted;
+            }
+            break;
+        }
+        case State::QuoteInQuoted: {
+            const ByteClass byte = classOf(data[pos]);
+            if (byte == kQuote) {
+                doubledQuotes_ = true;
+                ++pos;
+                state_ = State::Quoted;
+                break;
+            }
+            if (byte == kPlain) {
+                fault(text, pos);
+                if (oneRecord)
+                    return pos;
+                break;
+            }
+            endCell(pos - 1);
+            if (byte == kComma) {
+                ++pos;
+                state_ = State::CellNotBegun;
+                break;
+            }
+            handOn(text, {});
+            if (oneRecord)
+                return pos;
+            break;
+        }
+        case State::SkipLine:
+            while (pos < size && classOf(data[pos]) != kCr && classOf(data[pos]) != kLf)
+                ++pos;
+            if (pos < size)
+                state_ = State::RecordNotBegun;
+            break;
+        }
     }
-    // libcsv grows its cell buffer by a fixed step of 128 bytes, so that a cell of 100 MB would
-    // be copied some 800,000 times; grown by its own size instead, a cell is copied a few times.
-    csv_set_blk_size(&parser_, std::max(kMinCellBlock, csv_get_buffer_size(&parser_)));
-    if (csv_parse(&parser_, piece.data(), piece.size(), onCell, onEnd, this) != piece.size()) {
-        handOn(kMisplacedQuote);
-        restart();
-        skippingLine_ = true;
-    }
+    return pos;
 }
 
 void CsvReader::finish()
 {
+    const std::string_view text = held_;
+    switch (state_) {
+    case State::RecordNotBegun:
+    case State::SkipLine:
+        break;
+    case State::CellNotBegun:
+        cellBegin_ = text.size();
+        endCell(text.size());
+        handOn(text, {});
+        break;
+    case State::Unquoted:
+        endCell(text.size());
+        handOn(text, {});
+        break;
+    case State::Quoted:
+        handOn(text, messages::batch::kQuotedCellNeverClosed);
+        break;
+    case State::QuoteInQuoted:
+        endCell(text.size() - 1);
+        handOn(text, {});
+        break;
+    }
+    held_.clear();
+    state_ = State::RecordNotBegun;
+}
+
+void CsvReader::countLines(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    // The LF of a CR LF that the chunks cut in two was counted with its CR.
+    std::size_t from = afterCr_ && bytes.front() == '\n' ? 1 : 0;
+    for (std::size_t lf = bytes.find('\n', from); lf != std::string_view::npos;
+         lf = bytes.find('\n', lf + 1))
+        ++lineNumber_;
+    for (std::size_t cr = bytes.find('\r', from); cr != std::string_view::npos;
+         cr = bytes.find('\r', cr + 1)) {
+        if (cr + 1 == bytes.size() || bytes[cr + 1] != '\n')
+            ++lineNumber_;
+    }
+    afterCr_ = bytes.back() == '\r';
+}
+
+void CsvReader::endCell(std::size_t end)
+{
+    cells_.push_back({cellBegin_, end, doubledQuotes_});
+}
+
+void CsvReader::fault(std::string_view text, std::size_t& pos)
+{
+    // The rest of the faulty line is not read.
+    handOn(text, messages::batch::kMisplacedQuote);
+    ++pos;
     afterCr_ = false;
-    if (csv_fini(&parser_, onCell, onEnd, this) != 0)
-        handOn(messages::batch::kQuotedCellNeverClosed);
+    state_ = State::SkipLine;
 }
 
-void CsvReader::onCell(void* bytes, std::size_t size, void* self)
+void CsvReader::handOn(std::string_view text, std::string_view error)
 {
-    auto& reader = *static_cast<CsvReader*>(self);
-    const auto* text = static_cast<const char*>(bytes);
-    if (reader.cellCount_ < reader.cells_.size())
-        reader.cells_[reader.cellCount_].assign(text, size);
-    else
-        reader.cells_.emplace_back(text, size);
-    ++reader.cellCount_;
-}
-
-void CsvReader::onEnd(int, void* self)
-{
-    static_cast<CsvReader*>(self)->handOn({});
-}
-
-void CsvReader::handOn(std::string_view error)
-{
-    onRecord_({recordLine_, {cells_.data(), cellCount_}, error});
-    for (std::size_t i = 0; i < cellCount_; ++i) {
-        if (cells_[i].capacity() > kKeptCellCapacity)
-            std::string().swap(cells_[i]);
+    std::size_t copied = 0;
+    for (const Cell& cell : cells_) {
+        if (cell.doubledQuotes)
+            copied += cell.end - cell.begin;
     }
-    if (cells_.size() > kKeptCellCount) {
-        cells_.resize(kKeptCellCount);
-        cells_.shrink_to_fit();
+    // Room for every copy first, so that no view into it moves.
+    unquoted_.clear();
+    unquoted_.reserve(copied);
+    views_.clear();
+    for (const Cell& cell : cells_) {
+        const std::string_view bytes = text.substr(cell.begin, cell.end - cell.begin);
+        if (!cell.doubledQuotes) {
+            views_.push_back(bytes);
+            continue;
+        }
+        const std::size_t start = unquoted_.size();
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            unquoted_.push_back(bytes[i]);
+            if (bytes[i] == '"')
+                ++i; // the second of the pair
+        }
+        views_.emplace_back(unquoted_.data() + start, unquoted_.size() - start);
     }
-    cellCount_ = 0;
-    inRecord_ = false;
-}
-
-void CsvReader::restart()
-{
-    csv_free(&parser_);
-    csv_init(&parser_, kOptions);
-    // RFC 4180: blanks belong to the cell.
-    csv_set_space_func(&parser_, [](unsigned char) { return 0; });
+    onRecord_({recordLine_, views_, error});
+    cells_.clear();
+    trim(cells_, kKeptCellCount);
+    trim(views_, kKeptCellCount);
+    trim(unquoted_, kKeptBytes);
+    state_ = State::RecordNotBegun;
 }

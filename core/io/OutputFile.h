@@ -66,7 +66,7 @@ struct Outcome
     explicit Outcome(OutputResult result, FileId id = {}) : result(result), id(id) {}
 
     OutputResult result;
-    FileId id;                 // of Written: the file now under the name
+    FileId id;                 // of Written, to a policy with written files: the file placed
     std::string_view input;    // of IsInput: what the file is, such as "the template"
     std::size_t writtenAs = 0; // of WrittenAlready: the tag it was written with
 };

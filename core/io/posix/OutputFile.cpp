@@ -107,9 +107,10 @@ Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) 
 {
     Outcome outcome(OutputResult::PlaceFailed);
     struct stat info = {};
+    // The file's number only for a run that keeps the files it wrote: a call less an ad.
     const bool ready = fd_.isOpen() && !failed_ &&
                        (policy.durability == Durability::Later || ::fdatasync(fd_.get()) == 0) &&
-                       ::fstat(fd_.get(), &info) == 0;
+                       (policy.written == nullptr || ::fstat(fd_.get(), &info) == 0);
     id_ = idOf(info);
     if (!named_.empty()) {
         // Under its name already, in a folder that no one else sees.
