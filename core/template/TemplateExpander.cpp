@@ -49,15 +49,17 @@ OutputBuffer::OutputBuffer(Writer writer, std::size_t capacity)
     : writer_(std::move(writer)), buffer_(new char[capacity]), capacity_(capacity)
 {}
 
-void OutputBuffer::appendBeyondBuffer(std::string_view bytes)
+OutputBuffer::Room OutputBuffer::appendBeyondRoom(Room room, std::string_view bytes)
 {
+    commit(room);
     flush();
     if (bytes.size() >= capacity_) {
         write(bytes);
-        return;
+    } else {
+        std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+        used_ = bytes.size();
     }
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+    return this->room();
 }
 
 bool OutputBuffer::flush()
@@ -83,7 +85,8 @@ TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
 
 void TemplateScanner::feed(std::string_view chunk)
 {
-    tokenizer_.feed(chunk, *this);
+    Writer writer(*this);
+    tokenizer_.feed(chunk, writer);
 }
 
 CompiledTemplate::CompiledTemplate() = default;
@@ -123,16 +126,17 @@ void CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
 {
     // Replayed into the streaming scanner, so the language's rules are written once.
     TemplateScanner scanner(values, out, onFieldNameTooLong);
+    TemplateScanner::Writer writer(scanner);
     for (const Step& step : steps_) {
         switch (step.kind) {
         case Step::Literal:
-            scanner.literal({literals_.data() + step.offset, step.size});
+            writer.literal({literals_.data() + step.offset, step.size});
             break;
         case Step::Field:
-            scanner.field(step.field);
+            writer.field(step.field);
             break;
         case Step::NameTooLong:
-            scanner.fieldNameTooLong();
+            writer.fieldNameTooLong();
             break;
         }
     }

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/template/TemplateKeys.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -15,6 +16,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The template is read in chunks of this many bytes; chunk boundaries never change the result.
 inline constexpr std::size_t kTemplateChunkSize = 49998;
@@ -38,16 +43,35 @@ public:
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-    void append(std::string_view bytes)
+    // Where the next bytes go, for a caller to keep in a local of its own: a store of bytes may
+    // alias any member, so an append that kept its place in the buffer would store it and load it
+    // again for every placeholder of a dense template. Taken with room(), given back with
+    // commit(); nothing else is appended meanwhile.
+    class Room
     {
-        // Inline: a dense template appends a few bytes twice for every placeholder.
-        if (bytes.size() <= capacity_ - used_) {
-            copyInto(buffer_.get() + used_, bytes);
-            used_ += bytes.size();
-        } else {
-            appendBeyondBuffer(bytes);
+    public:
+        void append(std::string_view bytes)
+        {
+            if (bytes.size() <= std::size_t(end_ - next_)) {
+                copyInto(next_, bytes);
+                next_ += bytes.size();
+            } else {
+                *this = buffer_->appendBeyondRoom(*this, bytes);
+            }
         }
-    }
+
+    private:
+        friend class OutputBuffer;
+        Room(OutputBuffer& buffer, char* next, char* end) : buffer_(&buffer), next_(next), end_(end)
+        {}
+
+        OutputBuffer* buffer_;
+        char* next_;
+        char* end_;
+    };
+    Room room() { return {*this, buffer_.get() + used_, buffer_.get() + capacity_}; }
+    void commit(const Room& room) { used_ = std::size_t(room.next_ - buffer_.get()); }
+
     // Writes what is buffered; false once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
@@ -59,20 +83,29 @@ public:
     }
 
 private:
-    // A run of up to 16 bytes in two copies that may overlap, with no call of memcpy: most of
-    // what a dense template appends is that short.
+    // A run of up to 64 bytes in copies of words that may overlap, with no call of memcpy: most
+    // of what a dense template appends, its short literal runs and values, is that short.
     static void copyInto(char* to, std::string_view bytes)
     {
         const char* from = bytes.data();
         const std::size_t size = bytes.size();
-        if (size >= 8 && size <= 16) {
+        if (size > 64) {
+            std::memcpy(to, from, size);
+        } else if (size >= 16) {
+            for (std::size_t offset = 0; offset + 16 < size; offset += 16)
+                copyWord<16>(to + offset, from + offset);
+            copyWord<16>(to + size - 16, from + size - 16);
+        } else if (size >= 8) {
             copyWord<8>(to, from);
             copyWord<8>(to + size - 8, from + size - 8);
-        } else if (size >= 4 && size < 8) {
+        } else if (size >= 4) {
             copyWord<4>(to, from);
             copyWord<4>(to + size - 4, from + size - 4);
-        } else {
-            std::memcpy(to, from, size);
+        } else if (size >= 2) {
+            copyWord<2>(to, from);
+            copyWord<2>(to + size - 2, from + size - 2);
+        } else if (size == 1) {
+            *to = *from;
         }
     }
     template <std::size_t N>
@@ -82,7 +115,7 @@ private:
         std::memcpy(word, from, N);
         std::memcpy(to, word, N);
     }
-    void appendBeyondBuffer(std::string_view bytes);
+    Room appendBeyondRoom(Room room, std::string_view bytes);
     void write(std::string_view bytes);
 
     Writer writer_;
@@ -162,14 +195,38 @@ public:
 
     void feed(std::string_view chunk);
 
-    // The sink's side, for the tokenizer.
-    void literal(std::string_view bytes)
+    // The sink's side, for the tokenizer and for a compiled template's steps: what it needs in
+    // the loop held in members of its own, so that a writer made for the loop keeps them in
+    // registers. Hands its state back to the scanner when it ends.
+    class Writer
     {
-        if (outputOn_)
-            out_.append(bytes);
-    }
-    void field(FieldName name);
-    void fieldNameTooLong() { onFieldNameTooLong_(); }
+    public:
+        explicit Writer(TemplateScanner& scanner)
+            : scanner_(scanner), values_(scanner.values_), room_(scanner.out_.room()),
+              outputOn_(scanner.outputOn_)
+        {}
+        ~Writer()
+        {
+            scanner_.out_.commit(room_);
+            scanner_.outputOn_ = outputOn_;
+        }
+        Writer(const Writer&) = delete;
+        Writer& operator=(const Writer&) = delete;
+
+        void literal(std::string_view bytes)
+        {
+            if (outputOn_)
+                room_.append(bytes);
+        }
+        void field(FieldName name);
+        void fieldNameTooLong() { scanner_.onFieldNameTooLong_(); }
+
+    private:
+        TemplateScanner& scanner_;
+        const ValueList& values_;
+        OutputBuffer::Room room_;
+        bool outputOn_;
+    };
 
 private:
     const ValueList& values_;
@@ -246,29 +303,116 @@ inline Word load(const char* bytes)
     return word;
 }
 
-// The library's search, after a look at the first sixteen bytes in two word loads: in a dense
-// template most runs between braces are that short, and memchr's call costs more than they do.
-// (A sixteen-byte SSE2 search of the short runs was 7% slower than memchr alone on the dense
-// template, 64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind.)
-inline std::size_t findByte(std::string_view text, char byte)
+// The braces of a chunk, found 64 bytes at a time, both kinds in one pass: a dense template has
+// several in every 64 bytes, and each is then found by a shift and a bit count where a search
+// would start anew for each. A block without the brace looked for hands the rest of the chunk to
+// the library's search, so that long literal runs go as fast as memchr takes them.
+class BraceScan
 {
-    std::size_t offset = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        const std::uint64_t pattern = ones * std::uint8_t(byte);
-        for (; offset < 16 && offset + 8 <= text.size(); offset += 8) {
-            // The lowest byte that is byte sets the lowest high bit; a borrow only sets bits
-            // above it.
-            const std::uint64_t x = load<std::uint64_t>(text.data() + offset) ^ pattern;
-            const std::uint64_t found = (x - ones) & ~x & (ones << 7);
-            if (found != 0)
-                return offset + std::size_t(std::countr_zero(found)) / 8;
+public:
+    static constexpr std::size_t kBlock = 64;
+
+    explicit BraceScan(std::string_view chunk)
+        : block_(chunk.data()), end_(chunk.data() + chunk.size())
+    {
+        load(block_);
+    }
+
+    // The first '{' (Brace '{') or '}' at or after from, or the chunk's end when none follows.
+    template <char Brace>
+    const char* next(const char* from)
+    {
+        static_assert(Brace == '{' || Brace == '}');
+        if (std::size_t(from - block_) >= kBlock)
+            load(from);
+        const std::uint64_t here = mask<Brace>() >> std::size_t(from - block_);
+        if (here != 0)
+            return from + std::countr_zero(here);
+        if (std::size_t(end_ - block_) <= kBlock)
+            return end_;
+        const char* const following = block_ + kBlock;
+        load(following);
+        if (const std::uint64_t there = mask<Brace>(); there != 0)
+            return following + std::countr_zero(there);
+        if (std::size_t(end_ - following) <= kBlock)
+            return end_;
+        const char* const rest = following + kBlock;
+        const void* found = std::memchr(rest, Brace, std::size_t(end_ - rest));
+        return found != nullptr ? static_cast<const char*>(found) : end_;
+    }
+
+private:
+    template <char Brace>
+    std::uint64_t mask() const
+    {
+        return Brace == '{' ? open_ : close_;
+    }
+
+    // The block that begins at at: bit i of each mask for byte i, none past the chunk's end.
+    void load(const char* at)
+    {
+        block_ = at;
+        if (std::size_t(end_ - at) >= kBlock) {
+            find(at);
+        } else {
+            char tail[kBlock] = {};
+            std::copy(at, end_, tail);
+            find(tail);
         }
     }
-    const void* found = std::memchr(text.data() + offset, byte, text.size() - offset);
-    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
-                            : std::string_view::npos;
-}
+
+#if defined(__SSE2__)
+    // Sixteen bytes to a compare where the machine has them (every x86-64): a third of the work
+    // of the words below, which is most of a dense template's scanning.
+    void find(const char* bytes)
+    {
+        const __m128i open = _mm_set1_epi8('{');
+        const __m128i close = _mm_set1_epi8('}');
+        open_ = 0;
+        close_ = 0;
+        for (std::size_t offset = 0; offset < kBlock; offset += 16) {
+            __m128i part;
+            std::memcpy(&part, bytes + offset, sizeof part);
+            open_ |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(part, open))))
+                     << offset;
+            close_ |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(part, close))))
+                      << offset;
+        }
+    }
+#else
+    // Eight bytes at a time: a byte that is the brace leaves a zero in word ^ pattern, which sets
+    // the high bit of its byte here with no borrow to mark the others; a multiplication then
+    // gathers the eight high bits into one byte.
+    void find(const char* bytes)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t low7 = ones * 0x7F;
+        const auto zeros = [](std::uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
+        const auto gather = [](std::uint64_t high) {
+            return ((high >> 7) * 0x0102040810204080) >> 56;
+        };
+        open_ = 0;
+        close_ = 0;
+        for (std::size_t offset = 0; offset < kBlock; offset += 8) {
+            std::uint64_t word = load<std::uint64_t>(bytes + offset);
+            if constexpr (std::endian::native == std::endian::big) {
+                // Byte i must be bit i.
+                std::uint64_t swapped = 0;
+                for (std::size_t i = 0; i < 8; ++i, word >>= 8)
+                    swapped = (swapped << 8) | (word & 0xFF);
+                word = swapped;
+            }
+            open_ |= gather(zeros(word ^ (ones * '{'))) << offset;
+            close_ |= gather(zeros(word ^ (ones * '}'))) << offset;
+        }
+    }
+#endif
+
+    const char* block_;
+    const char* end_;
+    std::uint64_t open_ = 0;
+    std::uint64_t close_ = 0;
+};
 
 // Whether the first size bytes (1 to 32) of a and b are the same, in a few word compares that
 // overlap rather than a call of memcmp: a dense template compares a name at every placeholder.
@@ -297,37 +441,40 @@ template <class Sink>
 void TemplateTokenizer::feed(std::string_view chunk, Sink& sink)
 {
     const char* const start = chunk.data();
+    const char* const end = start + chunk.size();
     const std::size_t base = fed_;
     fed_ += chunk.size();
+    detail::BraceScan braces(chunk);
+    const char* at = start; // where the literal run or the name begins
     if (inPlaceholder_) {
-        const std::size_t close = detail::findByte(chunk, '}');
-        fieldName_.append(withinLimit(chunk.substr(0, close), sink));
-        if (close == std::string_view::npos)
+        const char* const close = braces.next<'}'>(at);
+        fieldName_.append(withinLimit({at, std::size_t(close - at)}, sink));
+        if (close == end)
             return;
         evaluate(fieldName_, sink);
         // Kept empty outside a placeholder, so that a name met whole needs no clear.
         fieldName_.clear();
         inPlaceholder_ = false;
-        chunk.remove_prefix(close + 1);
+        at = close + 1;
     }
-    while (!chunk.empty()) {
-        const std::size_t open = detail::findByte(chunk, '{');
-        if (open != 0)
-            sink.literal(chunk.substr(0, open));
-        if (open == std::string_view::npos)
+    while (at != end) {
+        const char* const open = braces.next<'{'>(at);
+        if (open != at)
+            sink.literal({at, std::size_t(open - at)});
+        if (open == end)
             return;
-        placeholderOffset_ = base + std::size_t(chunk.data() - start) + open;
-        chunk.remove_prefix(open + 1);
+        placeholderOffset_ = base + std::size_t(open - start);
+        at = open + 1;
         tooLongReported_ = false;
-        const std::size_t close = detail::findByte(chunk, '}');
-        if (close == std::string_view::npos) {
-            fieldName_.append(withinLimit(chunk, sink));
+        const char* const close = braces.next<'}'>(at);
+        if (close == end) {
+            fieldName_.append(withinLimit({at, std::size_t(end - at)}, sink));
             inPlaceholder_ = true;
             return;
         }
         // The whole name lies in this chunk: it is looked up where it stands, uncopied.
-        evaluate(withinLimit(chunk.substr(0, close), sink), sink);
-        chunk.remove_prefix(close + 1);
+        evaluate(withinLimit({at, std::size_t(close - at)}, sink), sink);
+        at = close + 1;
     }
 }
 
@@ -375,7 +522,7 @@ inline const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std
     return entry;
 }
 
-inline void TemplateScanner::field(FieldName name)
+inline void TemplateScanner::Writer::field(FieldName name)
 {
     switch (name.kind) {
     case FieldName::EndIf:
@@ -387,7 +534,7 @@ inline void TemplateScanner::field(FieldName name)
         break;
     case FieldName::Value:
         if (outputOn_)
-            out_.append(values_[name.key]);
+            room_.append(values_[name.key]);
         break;
     }
 }
