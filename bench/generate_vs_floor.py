@@ -10,7 +10,8 @@ that turns from round to round; printed are the medians of wall time and the pea
 the median over the rounds of each pair's ratio with its lowest and highest. With --before, an
 earlier bidloom-cli runs in the same rounds, and its output is checked to be the same bytes.
 Usage: bench/generate_vs_floor.py BUILD_DIR [--before CLI] [--runs 15] [--dir /dev/shm]
-[--results bench/RESULTS.md --label WORD]
+[--results bench/RESULTS.md --label WORD]; BUILD_DIR is a build with BIDLOOM_BUILD_BENCH=ON
+(bidloom-cli, measure and copy_floor).
 """
 import argparse
 import filecmp

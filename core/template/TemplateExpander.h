@@ -394,7 +394,7 @@ private:
         open_ = 0;
         close_ = 0;
         for (std::size_t offset = 0; offset < kBlock; offset += 8) {
-            std::uint64_t word = load<std::uint64_t>(bytes + offset);
+            std::uint64_t word = detail::load<std::uint64_t>(bytes + offset);
             if constexpr (std::endian::native == std::endian::big) {
                 // Byte i must be bit i.
                 std::uint64_t swapped = 0;
