@@ -49,17 +49,15 @@ OutputBuffer::OutputBuffer(Writer writer, std::size_t capacity)
     : writer_(std::move(writer)), buffer_(new char[capacity]), capacity_(capacity)
 {}
 
-OutputBuffer::Room OutputBuffer::appendBeyondRoom(Room room, std::string_view bytes)
+void OutputBuffer::appendBeyondBuffer(std::string_view bytes)
 {
-    commit(room);
     flush();
     if (bytes.size() >= capacity_) {
         write(bytes);
-    } else {
-        std::memcpy(buffer_.get(), bytes.data(), bytes.size());
-        used_ = bytes.size();
+        return;
     }
-    return this->room();
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
 }
 
 bool OutputBuffer::flush()
@@ -85,8 +83,7 @@ TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
 
 void TemplateScanner::feed(std::string_view chunk)
 {
-    Writer writer(*this);
-    tokenizer_.feed(chunk, writer);
+    tokenizer_.feed(chunk, *this);
 }
 
 CompiledTemplate::CompiledTemplate() = default;
@@ -126,17 +123,16 @@ void CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
 {
     // Replayed into the streaming scanner, so the language's rules are written once.
     TemplateScanner scanner(values, out, onFieldNameTooLong);
-    TemplateScanner::Writer writer(scanner);
     for (const Step& step : steps_) {
         switch (step.kind) {
         case Step::Literal:
-            writer.literal({literals_.data() + step.offset, step.size});
+            scanner.literal({literals_.data() + step.offset, step.size});
             break;
         case Step::Field:
-            writer.field(step.field);
+            scanner.field(step.field);
             break;
         case Step::NameTooLong:
-            writer.fieldNameTooLong();
+            scanner.fieldNameTooLong();
             break;
         }
     }

@@ -43,35 +43,16 @@ public:
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
 
-    // Where the next bytes go, for a caller to keep in a local of its own: a store of bytes may
-    // alias any member, so an append that kept its place in the buffer would store it and load it
-    // again for every placeholder of a dense template. Taken with room(), given back with
-    // commit(); nothing else is appended meanwhile.
-    class Room
+    void append(std::string_view bytes)
     {
-    public:
-        void append(std::string_view bytes)
-        {
-            if (bytes.size() <= std::size_t(end_ - next_)) {
-                copyInto(next_, bytes);
-                next_ += bytes.size();
-            } else {
-                *this = buffer_->appendBeyondRoom(*this, bytes);
-            }
+        // Inline: a dense template appends a few bytes twice for every placeholder.
+        if (bytes.size() <= capacity_ - used_) {
+            copyInto(buffer_.get() + used_, bytes);
+            used_ += bytes.size();
+        } else {
+            appendBeyondBuffer(bytes);
         }
-
-    private:
-        friend class OutputBuffer;
-        Room(OutputBuffer& buffer, char* next, char* end) : buffer_(&buffer), next_(next), end_(end)
-        {}
-
-        OutputBuffer* buffer_;
-        char* next_;
-        char* end_;
-    };
-    Room room() { return {*this, buffer_.get() + used_, buffer_.get() + capacity_}; }
-    void commit(const Room& room) { used_ = std::size_t(room.next_ - buffer_.get()); }
-
+    }
     // Writes what is buffered; false once any write has failed.
     bool flush();
     bool failed() const { return failed_; }
@@ -84,7 +65,8 @@ public:
 
 private:
     // A run of up to 64 bytes in copies of words that may overlap, with no call of memcpy: most
-    // of what a dense template appends, its short literal runs and values, is that short.
+    // of what a dense template appends, its short literal runs and values, is that short. (Up to
+    // 16 bytes only, the dense template took 1.07 times as long in bench/expand_memory.)
     static void copyInto(char* to, std::string_view bytes)
     {
         const char* from = bytes.data();
@@ -115,7 +97,7 @@ private:
         std::memcpy(word, from, N);
         std::memcpy(to, word, N);
     }
-    Room appendBeyondRoom(Room room, std::string_view bytes);
+    void appendBeyondBuffer(std::string_view bytes);
     void write(std::string_view bytes);
 
     Writer writer_;
@@ -195,38 +177,14 @@ public:
 
     void feed(std::string_view chunk);
 
-    // The sink's side, for the tokenizer and for a compiled template's steps: what it needs in
-    // the loop held in members of its own, so that a writer made for the loop keeps them in
-    // registers. Hands its state back to the scanner when it ends.
-    class Writer
+    // The sink's side, for the tokenizer.
+    void literal(std::string_view bytes)
     {
-    public:
-        explicit Writer(TemplateScanner& scanner)
-            : scanner_(scanner), values_(scanner.values_), room_(scanner.out_.room()),
-              outputOn_(scanner.outputOn_)
-        {}
-        ~Writer()
-        {
-            scanner_.out_.commit(room_);
-            scanner_.outputOn_ = outputOn_;
-        }
-        Writer(const Writer&) = delete;
-        Writer& operator=(const Writer&) = delete;
-
-        void literal(std::string_view bytes)
-        {
-            if (outputOn_)
-                room_.append(bytes);
-        }
-        void field(FieldName name);
-        void fieldNameTooLong() { scanner_.onFieldNameTooLong_(); }
-
-    private:
-        TemplateScanner& scanner_;
-        const ValueList& values_;
-        OutputBuffer::Room room_;
-        bool outputOn_;
-    };
+        if (outputOn_)
+            out_.append(bytes);
+    }
+    void field(FieldName name);
+    void fieldNameTooLong() { onFieldNameTooLong_(); }
 
 private:
     const ValueList& values_;
@@ -303,45 +261,32 @@ inline Word load(const char* bytes)
     return word;
 }
 
-// The braces of a chunk, found 64 bytes at a time, both kinds in one pass: a dense template has
-// several in every 64 bytes, and each is then found by a shift and a bit count where a search
-// would start anew for each. A block without the brace looked for hands the rest of the chunk to
-// the library's search, so that long literal runs go as fast as memchr takes them.
+// Finds the braces of a chunk, from where the last one was found on.
 class BraceScan
 {
 public:
-    static constexpr std::size_t kBlock = 64;
-
-    explicit BraceScan(std::string_view chunk)
-        : block_(chunk.data()), end_(chunk.data() + chunk.size())
+    explicit BraceScan(std::string_view chunk) : end_(chunk.data() + chunk.size())
     {
-        load(block_);
+#if defined(__SSE2__)
+        load(chunk.data());
+#endif
     }
 
     // The first '{' (Brace '{') or '}' at or after from, or the chunk's end when none follows.
     template <char Brace>
-    const char* next(const char* from)
-    {
-        static_assert(Brace == '{' || Brace == '}');
-        if (std::size_t(from - block_) >= kBlock)
-            load(from);
-        const std::uint64_t here = mask<Brace>() >> std::size_t(from - block_);
-        if (here != 0)
-            return from + std::countr_zero(here);
-        if (std::size_t(end_ - block_) <= kBlock)
-            return end_;
-        const char* const following = block_ + kBlock;
-        load(following);
-        if (const std::uint64_t there = mask<Brace>(); there != 0)
-            return following + std::countr_zero(there);
-        if (std::size_t(end_ - following) <= kBlock)
-            return end_;
-        const char* const rest = following + kBlock;
-        const void* found = std::memchr(rest, Brace, std::size_t(end_ - rest));
-        return found != nullptr ? static_cast<const char*>(found) : end_;
-    }
+    const char* next(const char* from);
 
 private:
+#if defined(__SSE2__)
+    // Where the machine compares sixteen bytes at once (every x86-64), both braces of 64 bytes
+    // are found in one pass into two masks: a dense template has several in every 64 bytes, and
+    // each is then found by a shift and a bit count. A block without the brace looked for hands
+    // the rest of the chunk to the library's search, so that long literal runs go as fast as
+    // memchr takes them. (bench/expand_memory over the dense template of bench/expand_vs_cat.py,
+    // 64 MiB: 0.86 of the time of the search below; the same masks made of eight-byte words took
+    // 1.28 times as long as it.)
+    static constexpr std::size_t kBlock = 64;
+
     template <char Brace>
     std::uint64_t mask() const
     {
@@ -361,9 +306,6 @@ private:
         }
     }
 
-#if defined(__SSE2__)
-    // Sixteen bytes to a compare where the machine has them (every x86-64): a third of the work
-    // of the words below, which is most of a dense template's scanning.
     void find(const char* bytes)
     {
         const __m128i open = _mm_set1_epi8('{');
@@ -379,40 +321,62 @@ private:
                       << offset;
         }
     }
-#else
-    // Eight bytes at a time: a byte that is the brace leaves a zero in word ^ pattern, which sets
-    // the high bit of its byte here with no borrow to mark the others; a multiplication then
-    // gathers the eight high bits into one byte.
-    void find(const char* bytes)
-    {
-        constexpr std::uint64_t ones = 0x0101010101010101;
-        constexpr std::uint64_t low7 = ones * 0x7F;
-        const auto zeros = [](std::uint64_t x) { return ~(((x & low7) + low7) | x | low7); };
-        const auto gather = [](std::uint64_t high) {
-            return ((high >> 7) * 0x0102040810204080) >> 56;
-        };
-        open_ = 0;
-        close_ = 0;
-        for (std::size_t offset = 0; offset < kBlock; offset += 8) {
-            std::uint64_t word = detail::load<std::uint64_t>(bytes + offset);
-            if constexpr (std::endian::native == std::endian::big) {
-                // Byte i must be bit i.
-                std::uint64_t swapped = 0;
-                for (std::size_t i = 0; i < 8; ++i, word >>= 8)
-                    swapped = (swapped << 8) | (word & 0xFF);
-                word = swapped;
-            }
-            open_ |= gather(zeros(word ^ (ones * '{'))) << offset;
-            close_ |= gather(zeros(word ^ (ones * '}'))) << offset;
-        }
-    }
-#endif
 
-    const char* block_;
-    const char* end_;
+    const char* block_ = nullptr;
     std::uint64_t open_ = 0;
     std::uint64_t close_ = 0;
+#endif
+    const char* end_;
 };
+
+#if defined(__SSE2__)
+template <char Brace>
+inline const char* BraceScan::next(const char* from)
+{
+    static_assert(Brace == '{' || Brace == '}');
+    if (std::size_t(from - block_) >= kBlock)
+        load(from);
+    const std::uint64_t here = mask<Brace>() >> std::size_t(from - block_);
+    if (here != 0)
+        return from + std::countr_zero(here);
+    if (std::size_t(end_ - block_) <= kBlock)
+        return end_;
+    const char* const following = block_ + kBlock;
+    load(following);
+    if (const std::uint64_t there = mask<Brace>(); there != 0)
+        return following + std::countr_zero(there);
+    if (std::size_t(end_ - following) <= kBlock)
+        return end_;
+    const char* const rest = following + kBlock;
+    const void* found = std::memchr(rest, Brace, std::size_t(end_ - rest));
+    return found != nullptr ? static_cast<const char*>(found) : end_;
+}
+#else
+// Elsewhere, the library's search after a look at the first sixteen bytes in two word loads: in
+// a dense template most runs between braces are that short, and memchr's call costs more than
+// they do.
+template <char Brace>
+inline const char* BraceScan::next(const char* from)
+{
+    static_assert(Brace == '{' || Brace == '}');
+    const std::size_t size = std::size_t(end_ - from);
+    std::size_t offset = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t pattern = ones * std::uint8_t(Brace);
+        for (; offset < 16 && offset + 8 <= size; offset += 8) {
+            // The lowest byte that is the brace sets the lowest high bit; a borrow only sets
+            // bits above it.
+            const std::uint64_t x = detail::load<std::uint64_t>(from + offset) ^ pattern;
+            const std::uint64_t found = (x - ones) & ~x & (ones << 7);
+            if (found != 0)
+                return from + offset + std::size_t(std::countr_zero(found)) / 8;
+        }
+    }
+    const void* found = std::memchr(from + offset, Brace, size - offset);
+    return found != nullptr ? static_cast<const char*>(found) : end_;
+}
+#endif
 
 // Whether the first size bytes (1 to 32) of a and b are the same, in a few word compares that
 // overlap rather than a call of memcmp: a dense template compares a name at every placeholder.
@@ -522,7 +486,7 @@ inline const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std
     return entry;
 }
 
-inline void TemplateScanner::Writer::field(FieldName name)
+inline void TemplateScanner::field(FieldName name)
 {
     switch (name.kind) {
     case FieldName::EndIf:
@@ -534,7 +498,7 @@ inline void TemplateScanner::Writer::field(FieldName name)
         break;
     case FieldName::Value:
         if (outputOn_)
-            room_.append(values_[name.key]);
+            out_.append(values_[name.key]);
         break;
     }
 }
