@@ -3,6 +3,7 @@
 // about its size does at least this much.
 // usage: copy_floor IN OUT
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -20,7 +21,14 @@ int main(int argc, char* argv[])
         return 1;
     }
     constexpr std::size_t kBuffer = std::size_t{1} << 20;
-    const std::unique_ptr<char[]> buffer(new char[kBuffer]);
+    // On a page boundary, as dd's: a buffer that began 16 bytes into a page (as new[] gives one
+    // this large) made the copy 1.4 times as slow on tmpfs.
+    const std::unique_ptr<char[], decltype(&std::free)> buffer(
+        static_cast<char*>(std::aligned_alloc(4096, kBuffer)), &std::free);
+    if (!buffer) {
+        std::perror("copy_floor");
+        return 1;
+    }
     for (;;) {
         const ssize_t got = read(in, buffer.get(), kBuffer);
         if (got < 0) {
