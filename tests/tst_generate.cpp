@@ -92,6 +92,7 @@ private Q_SLOTS:
     void workedExamples();
     void chunkBoundariesDoNotMatter();
     void largeTemplateAcrossChunks();
+    void bracesAnywhereInABlock();
     void valuesAreNotRescanned();
     void clipboard_data();
     void clipboard();
@@ -252,6 +253,30 @@ void TestGenerate::largeTemplateAcrossChunks()
     QCOMPARE(readFile(outHtm()), expected);
     QCOMPARE(expandInChunks(values, templ, 49998), expected);
     QCOMPARE(expandCompiled(values, templ, 49998).out, expected);
+}
+
+void TestGenerate::bracesAnywhereInABlock()
+{
+    // The scanner looks at 64 bytes at a time and hands a block without the brace it looks for
+    // to a search of the rest: a placeholder is found wherever it stands against the blocks, after
+    // a literal run of any length, with a name of any length (a NUL ends it, the rest is junk),
+    // and a "}" outside a placeholder stays.
+    const ValueList values = valuesWith({{TextField::EdItemTitle, "Lamp"}});
+    for (int before = 0; before < 200; ++before) {
+        for (const int junk : {0, 60, 150}) {
+            QByteArray name = "ITEM.TITLE.TEXT";
+            if (junk > 0)
+                name += '\0' + QByteArray(junk, 'n');
+            const QByteArray lone(before % 70, '}');
+            const QByteArray templ = QByteArray(before, 'a') + '{' + name + '}' + lone +
+                                     "{IF ITEM.SUBTITLE.TEXT}hidden{ENDIF}z";
+            const QByteArray expected = QByteArray(before, 'a') + "Lamp" + lone + 'z';
+            for (const qsizetype chunk : {templ.size(), qsizetype(65), qsizetype(7)}) {
+                QCOMPARE(expandInChunks(values, templ, chunk), expected);
+                QCOMPARE(expandCompiled(values, templ, chunk).out, expected);
+            }
+        }
+    }
 }
 
 void TestGenerate::valuesAreNotRescanned()

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "core/template/TemplateKeys.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -15,6 +16,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // The template is read in chunks of this many bytes; chunk boundaries never change the result.
 inline constexpr std::size_t kTemplateChunkSize = 49998;
@@ -59,20 +64,30 @@ public:
     }
 
 private:
-    // A run of up to 16 bytes in two copies that may overlap, with no call of memcpy: most of
-    // what a dense template appends is that short.
+    // A run of up to 64 bytes in copies of words that may overlap, with no call of memcpy: most
+    // of what a dense template appends, its short literal runs and values, is that short. (Up to
+    // 16 bytes only, the dense template took 1.07 times as long in bench/expand_memory.)
     static void copyInto(char* to, std::string_view bytes)
     {
         const char* from = bytes.data();
         const std::size_t size = bytes.size();
-        if (size >= 8 && size <= 16) {
+        if (size > 64) {
+            std::memcpy(to, from, size);
+        } else if (size >= 16) {
+            for (std::size_t offset = 0; offset + 16 < size; offset += 16)
+                copyWord<16>(to + offset, from + offset);
+            copyWord<16>(to + size - 16, from + size - 16);
+        } else if (size >= 8) {
             copyWord<8>(to, from);
             copyWord<8>(to + size - 8, from + size - 8);
-        } else if (size >= 4 && size < 8) {
+        } else if (size >= 4) {
             copyWord<4>(to, from);
             copyWord<4>(to + size - 4, from + size - 4);
-        } else {
-            std::memcpy(to, from, size);
+        } else if (size >= 2) {
+            copyWord<2>(to, from);
+            copyWord<2>(to + size - 2, from + size - 2);
+        } else if (size == 1) {
+            *to = *from;
         }
     }
     template <std::size_t N>
@@ -246,29 +261,122 @@ inline Word load(const char* bytes)
     return word;
 }
 
-// The library's search, after a look at the first sixteen bytes in two word loads: in a dense
-// template most runs between braces are that short, and memchr's call costs more than they do.
-// (A sixteen-byte SSE2 search of the short runs was 7% slower than memchr alone on the dense
-// template, 64 MiB, 25 paired runs, bench/expand_vs_cat.py's dense kind.)
-inline std::size_t findByte(std::string_view text, char byte)
+// Finds the braces of a chunk, from where the last one was found on.
+class BraceScan
 {
+public:
+    explicit BraceScan(std::string_view chunk) : end_(chunk.data() + chunk.size())
+    {
+#if defined(__SSE2__)
+        load(chunk.data());
+#endif
+    }
+
+    // The first '{' (Brace '{') or '}' at or after from, or the chunk's end when none follows.
+    template <char Brace>
+    const char* next(const char* from);
+
+private:
+#if defined(__SSE2__)
+    // Where the machine compares sixteen bytes at once (every x86-64), both braces of 64 bytes
+    // are found in one pass into two masks: a dense template has several in every 64 bytes, and
+    // each is then found by a shift and a bit count. A block without the brace looked for hands
+    // the rest of the chunk to the library's search, so that long literal runs go as fast as
+    // memchr takes them. (bench/expand_memory over the dense template of bench/expand_vs_cat.py,
+    // 64 MiB: 0.86 of the time of the search below; the same masks made of eight-byte words took
+    // 1.28 times as long as it.)
+    static constexpr std::size_t kBlock = 64;
+
+    template <char Brace>
+    std::uint64_t mask() const
+    {
+        return Brace == '{' ? open_ : close_;
+    }
+
+    // The block that begins at at: bit i of each mask for byte i, none past the chunk's end.
+    void load(const char* at)
+    {
+        block_ = at;
+        if (std::size_t(end_ - at) >= kBlock) {
+            find(at);
+        } else {
+            char tail[kBlock] = {};
+            std::copy(at, end_, tail);
+            find(tail);
+        }
+    }
+
+    void find(const char* bytes)
+    {
+        const __m128i open = _mm_set1_epi8('{');
+        const __m128i close = _mm_set1_epi8('}');
+        open_ = 0;
+        close_ = 0;
+        for (std::size_t offset = 0; offset < kBlock; offset += 16) {
+            __m128i part;
+            std::memcpy(&part, bytes + offset, sizeof part);
+            open_ |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(part, open))))
+                     << offset;
+            close_ |= std::uint64_t(std::uint16_t(_mm_movemask_epi8(_mm_cmpeq_epi8(part, close))))
+                      << offset;
+        }
+    }
+
+    const char* block_ = nullptr;
+    std::uint64_t open_ = 0;
+    std::uint64_t close_ = 0;
+#endif
+    const char* end_;
+};
+
+#if defined(__SSE2__)
+template <char Brace>
+inline const char* BraceScan::next(const char* from)
+{
+    static_assert(Brace == '{' || Brace == '}');
+    if (std::size_t(from - block_) >= kBlock)
+        load(from);
+    const std::uint64_t here = mask<Brace>() >> std::size_t(from - block_);
+    if (here != 0)
+        return from + std::countr_zero(here);
+    if (std::size_t(end_ - block_) <= kBlock)
+        return end_;
+    const char* const following = block_ + kBlock;
+    load(following);
+    if (const std::uint64_t there = mask<Brace>(); there != 0)
+        return following + std::countr_zero(there);
+    if (std::size_t(end_ - following) <= kBlock)
+        return end_;
+    const char* const rest = following + kBlock;
+    const void* found = std::memchr(rest, Brace, std::size_t(end_ - rest));
+    return found != nullptr ? static_cast<const char*>(found) : end_;
+}
+#else
+// Elsewhere, the library's search after a look at the first sixteen bytes in two word loads: in
+// a dense template most runs between braces are that short, and memchr's call costs more than
+// they do.
+template <char Brace>
+inline const char* BraceScan::next(const char* from)
+{
+    static_assert(Brace == '{' || Brace == '}');
+    const std::size_t size = std::size_t(end_ - from);
     std::size_t offset = 0;
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101;
-        const std::uint64_t pattern = ones * std::uint8_t(byte);
-        for (; offset < 16 && offset + 8 <= text.size(); offset += 8) {
-            // The lowest byte that is byte sets the lowest high bit; a borrow only sets bits
-            // above it.
-            const std::uint64_t x = load<std::uint64_t>(text.data() + offset) ^ pattern;
+        constexpr std::uint64_t pattern = ones * std::uint8_t(Brace);
+        for (; offset < 16 && offset + 8 <= size; offset += 8) {
+            // The lowest byte that is the brace sets the lowest high bit; a borrow only sets
+            // bits above it.
+            const std::uint64_t x = detail::load<std::uint64_t>(from + offset) ^ pattern;
             const std::uint64_t found = (x - ones) & ~x & (ones << 7);
             if (found != 0)
-                return offset + std::size_t(std::countr_zero(found)) / 8;
+                return from + offset + std::size_t(std::countr_zero(found)) / 8;
         }
     }
-    const void* found = std::memchr(text.data() + offset, byte, text.size() - offset);
-    return found != nullptr ? std::size_t(static_cast<const char*>(found) - text.data())
-                            : std::string_view::npos;
+    const void* found = std::memchr(from + offset, Brace, size - offset);
+    return found != nullptr ? static_cast<const char*>(found) : end_;
 }
+#endif
 
 // Whether the first size bytes (1 to 32) of a and b are the same, in a few word compares that
 // overlap rather than a call of memcmp: a dense template compares a name at every placeholder.
@@ -297,37 +405,40 @@ template <class Sink>
 void TemplateTokenizer::feed(std::string_view chunk, Sink& sink)
 {
     const char* const start = chunk.data();
+    const char* const end = start + chunk.size();
     const std::size_t base = fed_;
     fed_ += chunk.size();
+    detail::BraceScan braces(chunk);
+    const char* at = start; // where the literal run or the name begins
     if (inPlaceholder_) {
-        const std::size_t close = detail::findByte(chunk, '}');
-        fieldName_.append(withinLimit(chunk.substr(0, close), sink));
-        if (close == std::string_view::npos)
+        const char* const close = braces.next<'}'>(at);
+        fieldName_.append(withinLimit({at, std::size_t(close - at)}, sink));
+        if (close == end)
             return;
         evaluate(fieldName_, sink);
         // Kept empty outside a placeholder, so that a name met whole needs no clear.
         fieldName_.clear();
         inPlaceholder_ = false;
-        chunk.remove_prefix(close + 1);
+        at = close + 1;
     }
-    while (!chunk.empty()) {
-        const std::size_t open = detail::findByte(chunk, '{');
-        if (open != 0)
-            sink.literal(chunk.substr(0, open));
-        if (open == std::string_view::npos)
+    while (at != end) {
+        const char* const open = braces.next<'{'>(at);
+        if (open != at)
+            sink.literal({at, std::size_t(open - at)});
+        if (open == end)
             return;
-        placeholderOffset_ = base + std::size_t(chunk.data() - start) + open;
-        chunk.remove_prefix(open + 1);
+        placeholderOffset_ = base + std::size_t(open - start);
+        at = open + 1;
         tooLongReported_ = false;
-        const std::size_t close = detail::findByte(chunk, '}');
-        if (close == std::string_view::npos) {
-            fieldName_.append(withinLimit(chunk, sink));
+        const char* const close = braces.next<'}'>(at);
+        if (close == end) {
+            fieldName_.append(withinLimit({at, std::size_t(end - at)}, sink));
             inPlaceholder_ = true;
             return;
         }
         // The whole name lies in this chunk: it is looked up where it stands, uncopied.
-        evaluate(withinLimit(chunk.substr(0, close), sink), sink);
-        chunk.remove_prefix(close + 1);
+        evaluate(withinLimit({at, std::size_t(close - at)}, sink), sink);
+        at = close + 1;
     }
 }
 
