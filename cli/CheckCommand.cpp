@@ -154,7 +154,7 @@ int RunCheck(const commandline::Arguments& arguments)
     // The expansion is held whole for its check; room for twice the template is taken at once,
     // which saves the copies and page faults of growing it.
     std::string expansion;
-    expansion.reserve(2 * templBytes.size());
+    ReserveLarge(expansion, 2 * templBytes.size());
     {
         const ValueList values = MakeValueList(*fields);
         OutputBuffer out([&expansion](std::string_view bytes) {

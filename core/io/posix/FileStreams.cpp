@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,20 @@ std::optional<std::uint64_t> SizeOf(int fd)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return std::uint64_t(info.st_size);
+}
+
+void ReserveLarge(std::string& text, std::size_t capacity)
+{
+    text.reserve(capacity);
+    // Transparent huge pages are often given only to memory that asks for them (madvise). Only
+    // whole large pages inside the buffer can be; a smaller buffer gains nothing.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(text.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(text.data()) + capacity) & ~(kLargePage - 1);
+    if (end > begin)
+        // Advice only: where it is not taken, the buffer works as well in small pages.
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)

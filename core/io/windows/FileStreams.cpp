@@ -70,6 +70,11 @@ std::optional<std::uint64_t> SizeOf(int fd)
     return std::uint64_t(size.QuadPart);
 }
 
+void ReserveLarge(std::string& text, std::size_t capacity)
+{
+    text.reserve(capacity); // large pages need a privilege a user seldom has
+}
+
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)
 {
     if (::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0)
