@@ -114,6 +114,23 @@ public:
                 {offset, rule, std::string(std::forward<Message>(message)), mentions});
     }
 
+    // Takes over the findings of another check of the same text by other rules, as if they had
+    // been found here after these.
+    void merge(Findings&& other)
+    {
+        for (std::size_t rule = 0; rule < kCheckRules.size(); ++rule) {
+            Count& count = counts_[rule];
+            const Count& more = other.counts_[rule];
+            if (count.unshown == 0)
+                count.firstUnshown = more.firstUnshown;
+            count.shown += more.shown;
+            count.unshown += more.unshown;
+        }
+        pending_.insert(pending_.end(), std::make_move_iterator(other.pending_.begin()),
+                        std::make_move_iterator(other.pending_.end()));
+        other.pending_.clear();
+    }
+
     // Line and column of each finding, in one pass over the text; one finding of a rule at one
     // place once.
     std::vector<Finding> located(std::string_view text)
@@ -1547,12 +1564,27 @@ void ReadTemplate(std::string_view templ, TemplateReading& reading)
 
 std::vector<Finding> CheckTemplate(std::string_view templ)
 {
+    return CheckTemplate(
+        templ, [](const std::function<void()>& first, const std::function<void()>& second) {
+            first();
+            second();
+        });
+}
+
+std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBoth)
+{
+    // The two readings keep to rules of their own, so their findings join as if found in turn.
     Findings findings;
-    checkFrame(templ, findings);
-    TemplateRules rules(findings);
-    ReadTemplate(templ, rules);
-    rules.finish();
-    checkMarkup(templ, {}, MarkupRules::Reading::Template, findings);
+    Findings markupFindings;
+    runBoth(
+        [&] {
+            checkFrame(templ, findings);
+            TemplateRules rules(findings);
+            ReadTemplate(templ, rules);
+            rules.finish();
+        },
+        [&] { checkMarkup(templ, {}, MarkupRules::Reading::Template, markupFindings); });
+    findings.merge(std::move(markupFindings));
     return findings.located(templ);
 }
 
