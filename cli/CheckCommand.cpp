@@ -145,12 +145,12 @@ int RunCheck(const commandline::Arguments& arguments)
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
     }
-    const std::optional<std::string> templ = ReadToEnd(templateFile.get());
+    const std::optional<FileBytes> templ = ReadWhole(templateFile.get());
     if (!templ) {
         console::error(messages::unableToRead(templateName));
         return commandline::kFailure;
     }
-    const std::string_view templBytes(*templ);
+    const std::string_view templBytes = templ->view();
     if (!parser.isSet(adOption))
         return print(templateName, checkTemplate(templBytes)) ? commandline::kSuccess
                                                               : commandline::kFailure;

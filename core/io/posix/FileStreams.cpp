@@ -67,6 +67,27 @@ void ReserveLarge(std::string& text, std::size_t capacity)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+std::optional<FileBytes> ReadWhole(int fd)
+{
+    const std::optional<std::uint64_t> size = SizeOf(fd);
+    // A file of the kernel's says it is empty, or may not map: those are read.
+    if (size && *size > 0) {
+        void* mapped =
+            ::mmap(nullptr, std::size_t(*size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped != MAP_FAILED)
+            return FileBytes(
+                std::shared_ptr<const char>(static_cast<const char*>(mapped),
+                                            [length = std::size_t(*size)](const char* at) {
+                                                ::munmap(const_cast<char*>(at), length);
+                                            }),
+                std::size_t(*size));
+    }
+    std::optional<std::string> bytes = ReadToEnd(fd);
+    if (!bytes)
+        return std::nullopt;
+    return FileBytes(std::move(*bytes));
+}
+
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)
 {
     if (::lseek(fd, off_t(offset), SEEK_SET) < 0)

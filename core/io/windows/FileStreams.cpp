@@ -75,6 +75,14 @@ void ReserveLarge(std::string& text, std::size_t capacity)
     text.reserve(capacity); // large pages need a privilege a user seldom has
 }
 
+std::optional<FileBytes> ReadWhole(int fd)
+{
+    std::optional<std::string> bytes = ReadToEnd(fd);
+    if (!bytes)
+        return std::nullopt;
+    return FileBytes(std::move(*bytes));
+}
+
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)
 {
     if (::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0)
