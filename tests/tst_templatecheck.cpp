@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // A finding as the table writes it: "line:column rule".
@@ -35,6 +37,12 @@ QStringList strings(std::initializer_list<const char*> texts)
 QByteArray framed(const QByteArray& body)
 {
     return "<html>" + body + "</html>";
+}
+
+void markupFirst(const std::function<void()>& language, const std::function<void()>& markup)
+{
+    markup();
+    language();
 }
 
 // The tokens as a list: "<name attr=value>" for a tag ("(unclosed)" when the input ends in
@@ -135,6 +143,7 @@ private Q_SLOTS:
     void shippedTemplatesPassTheSiteRules();
     void warningsAreMarked();
     void manyFindingsOfOneRule();
+    void manyFindingsOfBothReadings();
     void badInput_data();
     void badInput();
     void browserReadings_data();
@@ -229,6 +238,8 @@ void TestTemplateCheck::templateFindings()
     QFETCH(QByteArray, templ);
     QFETCH(QStringList, findings);
     QCOMPARE(located(CheckTemplate(templ.toStdString())), findings);
+    // The two readings in the other order, as threads may finish them, find the same.
+    QCOMPARE(CheckTemplate(templ.toStdString(), markupFirst), CheckTemplate(templ.toStdString()));
 }
 
 void TestTemplateCheck::suggestions_data()
@@ -605,6 +616,24 @@ void TestTemplateCheck::manyFindingsOfOneRule()
     QCOMPARE(findings.size(), qsizetype(kFindingsPerRule + 1));
     QCOMPARE(findings.back(), QStringLiteral("%1:1 no-embed").arg(kFindingsPerRule + 1));
     QVERIFY(QByteArray::fromStdString(checkedForSite(ad).back().message).startsWith("50 more"));
+}
+
+void TestTemplateCheck::manyFindingsOfBothReadings()
+{
+    QByteArray templ = "<html>";
+    for (std::size_t i = 0; i < kFindingsPerRule + 50; ++i)
+        templ += "{x}<embed>\n";
+    templ += "</html>";
+    const std::vector<Finding> findings = CheckTemplate(templ.toStdString(), markupFirst);
+    QCOMPARE(findings, CheckTemplate(templ.toStdString()));
+    const QStringList places = located(findings);
+    QCOMPARE(places.size(), qsizetype(2 * (kFindingsPerRule + 1)));
+    const auto line = QString::number(kFindingsPerRule + 1);
+    QCOMPARE(places.mid(places.size() - 2),
+             QStringList({line + QStringLiteral(":1 unknown-placeholder"),
+                          line + QStringLiteral(":4 no-embed")}));
+    for (const Finding& finding : {findings[findings.size() - 2], findings.back()})
+        QVERIFY(QByteArray::fromStdString(finding.message).startsWith("50 more"));
 }
 
 // Input that is no HTML at all: findings or none, but an answer, in time.
