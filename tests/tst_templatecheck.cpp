@@ -54,17 +54,20 @@ class TokenRecorder : public HtmlTokenHandler
 public:
     explicit TokenRecorder(std::string_view html) : html_(html) {}
 
-    void tagStart(std::string_view name, bool endTag, std::size_t, Namespace ns,
-                  bool inert) override
+    void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag, std::size_t,
+                  Namespace ns, bool inert) override
     {
         const QString prefix = ns == Namespace::Svg      ? QStringLiteral("svg:")
                                : ns == Namespace::MathMl ? QStringLiteral("math:")
                                                          : QString();
         add(inert, QLatin1StringView(endTag ? "</" : "<") + prefix + bytes(name));
+        checkHash(name, nameHash);
     }
-    void attribute(std::string_view name, std::string_view value, std::size_t, std::size_t) override
+    void attribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
+                   std::size_t, std::size_t) override
     {
         tokens_.back() += u' ' + bytes(name) + u'=' + bytes(value);
+        checkHash(name, nameHash);
     }
     void tagEnd(std::size_t, bool closed) override
     {
@@ -98,6 +101,12 @@ private:
     void add(bool inert, const QString& token)
     {
         tokens_ += (inert ? QStringLiteral("#") : QString()) + token;
+    }
+    // A hash that is not the name's looks the name up as another: it shows as a token of its own.
+    void checkHash(std::string_view name, std::uint64_t nameHash)
+    {
+        if (nameHash != HtmlNameHash(name))
+            tokens_ += QStringLiteral("wrong hash of ") + bytes(name);
     }
 
     std::string_view html_;

@@ -891,12 +891,12 @@ public:
                         [&](std::string_view domain) { return isUnder(siteHost_, domain); });
     }
 
-    void tagStart(std::string_view name, bool endTag, std::size_t offset, Namespace ns,
-                  bool inert) override
+    void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag, std::size_t offset,
+                  Namespace ns, bool inert) override
     {
         tag_.reset();
         tag_.name = name;
-        tag_.element = kElements.find(name, Element::Other);
+        tag_.element = kElements.find(name, nameHash, Element::Other);
         tag_.endTag = endTag;
         tag_.offset = offset;
         tag_.ns = ns;
@@ -929,8 +929,8 @@ public:
         }
     }
 
-    void attribute(std::string_view name, std::string_view value, std::size_t nameOffset,
-                   std::size_t) override
+    void attribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
+                   std::size_t nameOffset, std::size_t) override
     {
         if (tag_.endTag || tag_.inert)
             return;
@@ -944,7 +944,7 @@ public:
         const Attribute attribute{value, nameOffset};
         const bool svg = tag_.ns == Namespace::Svg;
         const bool html = tag_.ns == Namespace::Html;
-        switch (kAttributes.find(name, Attr::Other)) {
+        switch (kAttributes.find(name, nameHash, Attr::Other)) {
         case Attr::XlinkHref:
             if (!svg)
                 break;
