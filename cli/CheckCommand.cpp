@@ -151,6 +151,9 @@ int RunCheck(const commandline::Arguments& arguments)
         return commandline::kFailure;
     }
     const std::string_view templBytes = templ->view();
+    const MappedBytesGuard guard(
+        templBytes, console::shown(messages::cutShortWhileChecked(templateName).text) + '\n',
+        commandline::kFailure);
     if (!parser.isSet(adOption))
         return print(templateName, checkTemplate(templBytes)) ? commandline::kSuccess
                                                               : commandline::kFailure;

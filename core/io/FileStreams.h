@@ -107,6 +107,20 @@ private:
 };
 // The bytes of fd from its start, as it was just opened, to its end; nothing when reading failed.
 std::optional<FileBytes> ReadWhole(int fd);
+// Mapped bytes that another program cuts from the file are gone, and reading them ends the
+// process as a crash does. While a guard lives, reading them ends it with `line` on standard
+// error and exit status `status` instead. One guard at a time.
+class MappedBytesGuard
+{
+public:
+    MappedBytesGuard(std::string_view bytes, std::string line, int status);
+    ~MappedBytesGuard();
+    MappedBytesGuard(const MappedBytesGuard&) = delete;
+    MappedBytesGuard& operator=(const MappedBytesGuard&) = delete;
+
+private:
+    std::string line_;
+};
 // The size of an open file; nothing when it has none (a pipe).
 std::optional<std::uint64_t> SizeOf(int fd);
 // Up to size bytes at offset, fewer only at the end; nothing when reading failed.

@@ -83,6 +83,13 @@ std::optional<FileBytes> ReadWhole(int fd)
     return FileBytes(std::move(*bytes));
 }
 
+// Nothing is mapped here (ReadWhole reads), so there is nothing to guard.
+MappedBytesGuard::MappedBytesGuard(std::string_view /*bytes*/, std::string line, int /*status*/)
+    : line_(std::move(line))
+{}
+
+MappedBytesGuard::~MappedBytesGuard() = default;
+
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)
 {
     if (::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0)
