@@ -8,7 +8,8 @@ of the same ad (read, expand, write).
 Prints, for each shape and size, the median wall time of each, the check's ratios to both, and
 its peak memory and its rate; the last column is the check's time per MiB at 16 MiB over that at
 1 MiB, which stays near 1 when the check is linear. With --baseline OTHER_BUILD_DIR, the check of
-that build runs beside it, run for run, and its time and the ratio of the two are shown too.
+that build runs beside it, the two in turn, run for run, and its time and the ratio of the two
+are shown too.
 Usage: bench/check_vs_read.py BUILD_DIR [--runs 5] [--dir DIR] [--baseline OTHER_BUILD_DIR]
 """
 import argparse
@@ -47,14 +48,22 @@ def write_template(path, body, size):
         f.write(b"<html>" + body[: size - 13] + b"</html>")
 
 
-def timed(measure, argv, runs):
-    times, peaks = [], []
+def timed_in_turn(measure, argvs, runs):
+    """Runs each command of argvs once in turn, runs times over, so that a drift of the
+    machine's speed falls on all of them alike; the median time and peak memory of each."""
+    times = [[] for _ in argvs]
+    peaks = [[] for _ in argvs]
     for _ in range(runs):
-        result = subprocess.run([measure, os.devnull, *argv], capture_output=True, text=True)
-        seconds, peak = result.stdout.split()[:2]
-        times.append(float(seconds))
-        peaks.append(int(peak))
-    return statistics.median(times), max(peaks)
+        for argv, its_times, its_peaks in zip(argvs, times, peaks):
+            result = subprocess.run([measure, os.devnull, *argv], capture_output=True, text=True)
+            seconds, peak = result.stdout.split()[:2]
+            its_times.append(float(seconds))
+            its_peaks.append(int(peak))
+    return [(statistics.median(t), max(p)) for t, p in zip(times, peaks)]
+
+
+def timed(measure, argv, runs):
+    return timed_in_turn(measure, [argv], runs)[0]
 
 
 def main():
@@ -83,11 +92,14 @@ def main():
                 timed(measure, ["cat", templ], 1)  # warm the page cache
                 dd, _ = timed(measure, ["dd", f"if={templ}", "bs=128K", "status=none"], args.runs)
                 gen, _ = timed(measure, [cli, "generate", ad_file, "-t", templ], args.runs)
-                check, peak = timed(measure, [cli, "check", templ, "--ad", ad_file], args.runs)
+                checks = [[cli, "check", templ, "--ad", ad_file]]
+                if base_cli:
+                    checks.append([base_cli, "check", templ, "--ad", ad_file])
+                timings = timed_in_turn(measure, checks, args.runs)
+                check, peak = timings[0]
                 before = ""
                 if base_cli:
-                    old, old_peak = timed(measure, [base_cli, "check", templ, "--ad", ad_file],
-                                          args.runs)
+                    old, old_peak = timings[1]
                     before = f"{old:>10.3f}{old_peak:>11}{old / check:>13.1f}"
                 per_mib[mib] = check / mib
                 linear = f"{per_mib[16] / per_mib[1]:>13.2f}" if mib == 16 else f"{'':>13}"

@@ -79,6 +79,18 @@ NamedTemplateFile namedTemplateFile(const std::string& named)
     return file;
 }
 
+// CheckTemplate with the template language's reading on a thread of its own, beside the
+// markup's: a large template's two readings take about as long as expanding and reading the ad.
+std::vector<Finding> checkTemplate(std::string_view templ)
+{
+    return CheckTemplate(
+        templ, [](const std::function<void()>& language, const std::function<void()>& markup) {
+            auto languageRead = std::async(std::launch::async, language);
+            markup();
+            languageRead.get();
+        });
+}
+
 // check --help: what each mode reads, then the rule table.
 std::string description()
 {
@@ -133,28 +145,31 @@ int RunCheck(const commandline::Arguments& arguments)
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;
     }
-    const std::optional<std::string> templ = ReadToEnd(templateFile.get());
+    const std::optional<FileBytes> templ = ReadWhole(templateFile.get());
     if (!templ) {
         console::error(messages::unableToRead(templateName));
         return commandline::kFailure;
     }
-    const std::string_view templBytes(*templ);
+    const std::string_view templBytes = templ->view();
+    const MappedBytesGuard guard(
+        templBytes, console::shown(messages::cutShortWhileChecked(templateName).text) + '\n',
+        commandline::kFailure);
     if (!parser.isSet(adOption))
-        return print(templateName, CheckTemplate(templBytes)) ? commandline::kSuccess
+        return print(templateName, checkTemplate(templBytes)) ? commandline::kSuccess
                                                               : commandline::kFailure;
 
     const std::string adPath = parser.value(adOption);
     const auto fields = LoadAd(adPath);
     if (!fields) {
-        print(templateName, CheckTemplate(templBytes));
+        print(templateName, checkTemplate(templBytes));
         return commandline::kFailure;
     }
-    // The template's own reading needs no values: it runs while the ad is made and read.
-    auto templateCheck = std::async(std::launch::async, CheckTemplate, templBytes);
+    // The template's own readings need no values: they run while the ad is made and read.
+    auto templateCheck = std::async(std::launch::async, checkTemplate, templBytes);
     // The expansion is held whole for its check; room for twice the template is taken at once,
     // which saves the copies and page faults of growing it.
     std::string expansion;
-    expansion.reserve(2 * templBytes.size());
+    ReserveLarge(expansion, 2 * templBytes.size());
     {
         const ValueList values = MakeValueList(*fields);
         OutputBuffer out([&expansion](std::string_view bytes) {

@@ -94,6 +94,12 @@ inline Message holdsNoText(std::string_view path)
             kError};
 }
 
+// A template that another program cut short while bidloom-cli check read it.
+inline Message cutShortWhileChecked(std::string_view path)
+{
+    return {quoted(path) + " was cut short while it was being checked", kError};
+}
+
 inline Message tooLargeForAdFile(std::string_view path)
 {
     return {quoted(path) + " is too large for an ad file", kError};

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Answer;
 using platform::ScriptedDesktop;
@@ -104,6 +106,8 @@ private Q_SLOTS:
     void check();
     void checkTheAdFilesTemplate_data();
     void checkTheAdFilesTemplate();
+    void checkOfATemplateCutShort_data();
+    void checkOfATemplateCutShort();
     void templateFromTheProgramFolder_data();
     void templateFromTheProgramFolder();
     void namesAsWritten_data();
@@ -569,6 +573,72 @@ void TestCli::checkTheAdFilesTemplate()
              run.out.constData());
     QVERIFY2(run.out.contains(why), run.out.constData());
     QVERIFY2(run.out.contains("look at the template path on \"Preferences\""), run.out.constData());
+}
+
+void TestCli::checkOfATemplateCutShort_data()
+{
+    QTest::addColumn<qint64>("cutTo"); // the template's size once cut; -1: left whole
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("finding"); // a part of standard output; none: it is empty
+    QTest::addColumn<QByteArray>("error");
+
+    const QByteArray cutShort = "\"%TMP%/t.tem\" was cut short while it was being checked\n";
+    QTest::newRow("left whole") << qint64(-1) << 1
+                                << QByteArray(": max-length: the ad has 4194344 characters")
+                                << QByteArray();
+    QTest::newRow("cut to nothing") << qint64(0) << 1 << QByteArray() << cutShort;
+    QTest::newRow("cut in the middle") << qint64(2) * 1024 * 1024 << 1 << QByteArray() << cutShort;
+}
+
+// The template is cut short after check has opened it and before it reads it: check waits for
+// the ad file, a named pipe, in between. A mapped template's lost bytes must not crash it.
+void TestCli::checkOfATemplateCutShort()
+{
+    QFETCH(qint64, cutTo);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, finding);
+    QFETCH(QByteArray, error);
+
+    if (posixOnly())
+        QSKIP("a named pipe of POSIX");
+    const QString templatePath = tmp(QStringLiteral("t.tem"));
+    QByteArray body;
+    while (body.size() < qsizetype(4) * 1024 * 1024)
+        body += "<p>A kettle, <b>boxed</b>.</p>\n";
+    writeFile(templatePath, "<html>" + body + "</html>");
+    AdFields fields;
+    fields[TextField::edTemplate] = platform::ansi::encode(templatePath);
+    const QByteArray ad = QByteArray::fromStdString(EncodeAdFile(fields));
+    const QByteArray adPath = QFile::encodeName(tmp(QStringLiteral("ad.bdl")));
+    QCOMPARE(::mkfifo(adPath.constData(), 0600), 0);
+
+    QProcess process;
+    process.start(program_, {QStringLiteral("check"), templatePath, QStringLiteral("--ad"),
+                             QString::fromUtf8(adPath)});
+    QVERIFY(process.waitForStarted());
+    // Opening the pipe succeeds once check opens it to read the ad.
+    int pipe = -1;
+    for (int tries = 0; pipe < 0 && tries < 3000; ++tries) {
+        pipe = ::open(adPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (pipe < 0)
+            QTest::qWait(10);
+    }
+    QVERIFY(pipe >= 0);
+    if (cutTo >= 0)
+        QVERIFY(QFile::resize(templatePath, cutTo));
+    QCOMPARE(::write(pipe, ad.constData(), std::size_t(ad.size())), ssize_t(ad.size()));
+    ::close(pipe);
+
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray(error).replace("%TMP%", dir_->path().toUtf8()));
+    const QByteArray out = process.readAllStandardOutput();
+    if (finding.isEmpty())
+        QCOMPARE(out, QByteArray());
+    else
+        QVERIFY2(out.contains(finding), out.constData());
+    QCOMPARE(process.exitCode(), exitCode);
 }
 
 void TestCli::templateFromTheProgramFolder_data()

@@ -10,6 +10,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 // A finding as the table writes it: "line:column rule".
@@ -37,6 +39,12 @@ QByteArray framed(const QByteArray& body)
     return "<html>" + body + "</html>";
 }
 
+void markupFirst(const std::function<void()>& language, const std::function<void()>& markup)
+{
+    markup();
+    language();
+}
+
 // The tokens as a list: "<name attr=value>" for a tag ("(unclosed)" when the input ends in
 // it), "svg:" or "math:" before the name of a foreign element, 'text', "text of <name>: '...'"
 // for what a raw text element holds, "comment ..." and "odd" where the quoting is odd; "#"
@@ -46,17 +54,20 @@ class TokenRecorder : public HtmlTokenHandler
 public:
     explicit TokenRecorder(std::string_view html) : html_(html) {}
 
-    void tagStart(std::string_view name, bool endTag, std::size_t, Namespace ns,
-                  bool inert) override
+    void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag, std::size_t,
+                  Namespace ns, bool inert) override
     {
         const QString prefix = ns == Namespace::Svg      ? QStringLiteral("svg:")
                                : ns == Namespace::MathMl ? QStringLiteral("math:")
                                                          : QString();
         add(inert, QLatin1StringView(endTag ? "</" : "<") + prefix + bytes(name));
+        checkHash(name, nameHash);
     }
-    void attribute(std::string_view name, std::string_view value, std::size_t, std::size_t) override
+    void attribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
+                   std::size_t, std::size_t) override
     {
         tokens_.back() += u' ' + bytes(name) + u'=' + bytes(value);
+        checkHash(name, nameHash);
     }
     void tagEnd(std::size_t, bool closed) override
     {
@@ -90,6 +101,12 @@ private:
     void add(bool inert, const QString& token)
     {
         tokens_ += (inert ? QStringLiteral("#") : QString()) + token;
+    }
+    // A hash that is not the name's looks the name up as another: it shows as a token of its own.
+    void checkHash(std::string_view name, std::uint64_t nameHash)
+    {
+        if (nameHash != HtmlNameHash(name))
+            tokens_ += QStringLiteral("wrong hash of ") + bytes(name);
     }
 
     std::string_view html_;
@@ -135,6 +152,7 @@ private Q_SLOTS:
     void shippedTemplatesPassTheSiteRules();
     void warningsAreMarked();
     void manyFindingsOfOneRule();
+    void manyFindingsOfBothReadings();
     void badInput_data();
     void badInput();
     void browserReadings_data();
@@ -229,6 +247,8 @@ void TestTemplateCheck::templateFindings()
     QFETCH(QByteArray, templ);
     QFETCH(QStringList, findings);
     QCOMPARE(located(CheckTemplate(templ.toStdString())), findings);
+    // The two readings in the other order, as threads may finish them, find the same.
+    QCOMPARE(CheckTemplate(templ.toStdString(), markupFirst), CheckTemplate(templ.toStdString()));
 }
 
 void TestTemplateCheck::suggestions_data()
@@ -605,6 +625,24 @@ void TestTemplateCheck::manyFindingsOfOneRule()
     QCOMPARE(findings.size(), qsizetype(kFindingsPerRule + 1));
     QCOMPARE(findings.back(), QStringLiteral("%1:1 no-embed").arg(kFindingsPerRule + 1));
     QVERIFY(QByteArray::fromStdString(checkedForSite(ad).back().message).startsWith("50 more"));
+}
+
+void TestTemplateCheck::manyFindingsOfBothReadings()
+{
+    QByteArray templ = "<html>";
+    for (std::size_t i = 0; i < kFindingsPerRule + 50; ++i)
+        templ += "{x}<embed>\n";
+    templ += "</html>";
+    const std::vector<Finding> findings = CheckTemplate(templ.toStdString(), markupFirst);
+    QCOMPARE(findings, CheckTemplate(templ.toStdString()));
+    const QStringList places = located(findings);
+    QCOMPARE(places.size(), qsizetype(2 * (kFindingsPerRule + 1)));
+    const auto line = QString::number(kFindingsPerRule + 1);
+    QCOMPARE(places.mid(places.size() - 2),
+             QStringList({line + QStringLiteral(":1 unknown-placeholder"),
+                          line + QStringLiteral(":4 no-embed")}));
+    for (const Finding& finding : {findings[findings.size() - 2], findings.back()})
+        QVERIFY(QByteArray::fromStdString(finding.message).startsWith("50 more"));
 }
 
 // Input that is no HTML at all: findings or none, but an answer, in time.

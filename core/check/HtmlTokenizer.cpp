@@ -9,8 +9,11 @@
 #include <unordered_set>
 #include <vector>
 
-void HtmlTokenHandler::tagStart(std::string_view, bool, std::size_t, Namespace, bool) {}
-void HtmlTokenHandler::attribute(std::string_view, std::string_view, std::size_t, std::size_t) {}
+void HtmlTokenHandler::tagStart(std::string_view, std::uint64_t, bool, std::size_t, Namespace, bool)
+{}
+void HtmlTokenHandler::attribute(std::string_view, std::uint64_t, std::string_view, std::size_t,
+                                 std::size_t)
+{}
 void HtmlTokenHandler::tagEnd(std::size_t, bool) {}
 void HtmlTokenHandler::text(std::size_t, std::size_t, bool) {}
 void HtmlTokenHandler::elementText(std::string_view, std::size_t, std::size_t, bool, bool) {}
@@ -623,7 +626,7 @@ private:
             else
                 ns = current()->ns;
         }
-        handler_.tagStart(name_, endTag, lt, ns, inert());
+        handler_.tagStart(name_, hash_, endTag, lt, ns, inert());
 
         seenNames_ = 0;
         if (!kept_.empty())
@@ -823,7 +826,7 @@ private:
                     c = lowered(c);
                 htmlEncoding_ = encoding == "text/html" || encoding == "application/xhtml+xml";
             }
-            handler_.attribute(attributeName_, value, nameOffset, valueOffset);
+            handler_.attribute(attributeName_, attributeHash_, value, nameOffset, valueOffset);
         }
         if (emit && oddAfter)
             handler_.oddQuoting(*oddAfter);

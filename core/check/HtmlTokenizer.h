@@ -20,16 +20,17 @@ class HtmlTokenHandler
 public:
     virtual ~HtmlTokenHandler() = default;
 
-    // A tag begins at offset (its "<"); name is lower-case, as HTML compares it; ns is where the
-    // element it opens (or closes) lives; inert is true inside <template> content, where nothing
-    // runs, loads or is shown.
-    virtual void tagStart(std::string_view name, bool endTag, std::size_t offset, Namespace ns,
-                          bool inert);
-    // One attribute of the current tag, the first of its name only; value as written, without
-    // its quotes, references undecoded (see DecodeHtmlReferences). valueOffset is nameOffset when
-    // it has no value.
-    virtual void attribute(std::string_view name, std::string_view value, std::size_t nameOffset,
-                           std::size_t valueOffset);
+    // A tag begins at offset (its "<"); name is lower-case, as HTML compares it, and nameHash
+    // its HtmlNameHash, made as it was read, for looking it up in an HtmlNameTable; ns is where
+    // the element it opens (or closes) lives; inert is true inside <template> content, where
+    // nothing runs, loads or is shown.
+    virtual void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag,
+                          std::size_t offset, Namespace ns, bool inert);
+    // One attribute of the current tag, the first of its name only (lower-case, and nameHash
+    // its HtmlNameHash); value as written, without its quotes, references undecoded (see
+    // DecodeHtmlReferences). valueOffset is nameOffset when it has no value.
+    virtual void attribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
+                           std::size_t nameOffset, std::size_t valueOffset);
     // The current tag ends: end is one past its ">", or the end of the input when it is never
     // closed (a browser then drops it, but pasted into a page, the page's markup closes it).
     virtual void tagEnd(std::size_t end, bool closed);

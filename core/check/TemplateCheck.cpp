@@ -114,6 +114,23 @@ public:
                 {offset, rule, std::string(std::forward<Message>(message)), mentions});
     }
 
+    // Takes over the findings of another check of the same text by other rules, as if they had
+    // been found here after these.
+    void merge(Findings&& other)
+    {
+        for (std::size_t rule = 0; rule < kCheckRules.size(); ++rule) {
+            Count& count = counts_[rule];
+            const Count& more = other.counts_[rule];
+            if (count.unshown == 0)
+                count.firstUnshown = more.firstUnshown;
+            count.shown += more.shown;
+            count.unshown += more.unshown;
+        }
+        pending_.insert(pending_.end(), std::make_move_iterator(other.pending_.begin()),
+                        std::make_move_iterator(other.pending_.end()));
+        other.pending_.clear();
+    }
+
     // Line and column of each finding, in one pass over the text; one finding of a rule at one
     // place once.
     std::vector<Finding> located(std::string_view text)
@@ -874,12 +891,12 @@ public:
                         [&](std::string_view domain) { return isUnder(siteHost_, domain); });
     }
 
-    void tagStart(std::string_view name, bool endTag, std::size_t offset, Namespace ns,
-                  bool inert) override
+    void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag, std::size_t offset,
+                  Namespace ns, bool inert) override
     {
         tag_.reset();
         tag_.name = name;
-        tag_.element = kElements.find(name, Element::Other);
+        tag_.element = kElements.find(name, nameHash, Element::Other);
         tag_.endTag = endTag;
         tag_.offset = offset;
         tag_.ns = ns;
@@ -912,8 +929,8 @@ public:
         }
     }
 
-    void attribute(std::string_view name, std::string_view value, std::size_t nameOffset,
-                   std::size_t) override
+    void attribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
+                   std::size_t nameOffset, std::size_t) override
     {
         if (tag_.endTag || tag_.inert)
             return;
@@ -927,7 +944,7 @@ public:
         const Attribute attribute{value, nameOffset};
         const bool svg = tag_.ns == Namespace::Svg;
         const bool html = tag_.ns == Namespace::Html;
-        switch (kAttributes.find(name, Attr::Other)) {
+        switch (kAttributes.find(name, nameHash, Attr::Other)) {
         case Attr::XlinkHref:
             if (!svg)
                 break;
@@ -1547,12 +1564,27 @@ void ReadTemplate(std::string_view templ, TemplateReading& reading)
 
 std::vector<Finding> CheckTemplate(std::string_view templ)
 {
+    return CheckTemplate(
+        templ, [](const std::function<void()>& first, const std::function<void()>& second) {
+            first();
+            second();
+        });
+}
+
+std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBoth)
+{
+    // The two readings keep to rules of their own, so their findings join as if found in turn.
     Findings findings;
-    checkFrame(templ, findings);
-    TemplateRules rules(findings);
-    ReadTemplate(templ, rules);
-    rules.finish();
-    checkMarkup(templ, {}, MarkupRules::Reading::Template, findings);
+    Findings markupFindings;
+    runBoth(
+        [&] {
+            checkFrame(templ, findings);
+            TemplateRules rules(findings);
+            ReadTemplate(templ, rules);
+            rules.finish();
+        },
+        [&] { checkMarkup(templ, {}, MarkupRules::Reading::Template, markupFindings); });
+    findings.merge(std::move(markupFindings));
     return findings.located(templ);
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,6 +129,11 @@ void ReadTemplate(std::string_view templ, TemplateReading& reading);
 // The template's own faults and its markup's (what needs no values), in the order they occur;
 // each once.
 std::vector<Finding> CheckTemplate(std::string_view templ);
+// Runs both and returns when both are done; a caller with threads may run them at once.
+using RunBoth = std::function<void(const std::function<void()>&, const std::function<void()>&)>;
+// CheckTemplate with its two readings, of the template language and of the markup, handed to
+// runBoth: the core starts no thread of its own.
+std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBoth);
 
 // The rules a site enforces on a description, checked on an expansion, in the order of the
 // text. siteHost is the host of the auction site (from the auction's own address), which links

@@ -1,5 +1,6 @@
 #include "core/io/FileStreams.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -51,14 +52,26 @@ std::optional<std::string> ReadUpTo(int fd, std::size_t size)
 
 std::optional<std::string> ReadToEnd(int fd)
 {
+    // Read in place into room for the whole file, as its size says (and one byte more, to see
+    // the end): appending chunk by chunk copied a large template twice over and faulted in
+    // each new buffer. For a pipe, or a file that grows meanwhile, the room grows by half.
     constexpr std::size_t kChunk = std::size_t{64} * 1024;
     std::string bytes;
+    const std::size_t expected = std::size_t(SizeOf(fd).value_or(0));
+    ReserveLarge(bytes, expected + 1);
+    std::size_t have = 0;
+    FdSource source(fd);
     for (;;) {
-        const std::optional<std::string> chunk = ReadUpTo(fd, kChunk);
-        if (!chunk)
+        if (bytes.size() == have)
+            bytes.resize(have + std::max(kChunk, have == 0 ? expected + 1 : have / 2));
+        const std::optional<std::size_t> got =
+            source.read(bytes.data() + have, bytes.size() - have);
+        if (!got)
             return std::nullopt;
-        bytes += *chunk;
-        if (chunk->size() < kChunk)
-            return bytes;
+        if (*got == 0)
+            break;
+        have += *got;
     }
+    bytes.resize(have);
+    return bytes;
 }

@@ -1,7 +1,10 @@
 #include "core/io/FileStreams.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,102 @@ std::optional<std::uint64_t> SizeOf(int fd)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
     return std::uint64_t(info.st_size);
+}
+
+void ReserveLarge(std::string& text, std::size_t capacity)
+{
+    text.reserve(capacity);
+    // Transparent huge pages are often given only to memory that asks for them (madvise). Only
+    // whole large pages inside the buffer can be; a smaller buffer gains nothing.
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+    const auto begin =
+        (reinterpret_cast<std::uintptr_t>(text.data()) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(text.data()) + capacity) & ~(kLargePage - 1);
+    if (end > begin)
+        // Advice only: where it is not taken, the buffer works as well in small pages.
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+std::optional<FileBytes> ReadWhole(int fd)
+{
+    const std::optional<std::uint64_t> size = SizeOf(fd);
+    // A file of the kernel's says it is empty, or may not map: those are read.
+    if (size && *size > 0) {
+        void* mapped =
+            ::mmap(nullptr, std::size_t(*size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (mapped != MAP_FAILED)
+            return FileBytes(
+                std::shared_ptr<const char>(static_cast<const char*>(mapped),
+                                            [length = std::size_t(*size)](const char* at) {
+                                                ::munmap(const_cast<char*>(at), length);
+                                            }),
+                std::size_t(*size));
+    }
+    std::optional<std::string> bytes = ReadToEnd(fd);
+    if (!bytes)
+        return std::nullopt;
+    return FileBytes(std::move(*bytes));
+}
+
+namespace {
+
+// What the signal handler reads: set before it is installed, cleared after it is taken away.
+struct GuardedBytes
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    const char* line = nullptr;
+    std::size_t lineSize = 0;
+    int status = 0;
+    struct sigaction previous = {};
+};
+GuardedBytes guarded;
+// Threads that read the bytes meet their loss at once: one tells it, the others wait for the end.
+std::atomic_flag told;
+
+void onBusError(int signal, siginfo_t* info, void* /*context*/)
+{
+    const char* at = static_cast<const char*>(info->si_addr);
+    if (info->si_code > 0 && at >= guarded.begin && at < guarded.end) {
+        if (told.test_and_set()) {
+            for (;;)
+                ::pause();
+        }
+        for (std::size_t written = 0; written < guarded.lineSize;) {
+            const ssize_t now =
+                ::write(STDERR_FILENO, guarded.line + written, guarded.lineSize - written);
+            if (now <= 0 && errno != EINTR)
+                break;
+            written += now > 0 ? std::size_t(now) : 0;
+        }
+        ::_exit(guarded.status);
+    }
+    // Not the guarded bytes: the fault ends the process as it would have.
+    ::sigaction(signal, &guarded.previous, nullptr);
+    ::raise(signal);
+}
+
+} // namespace
+
+MappedBytesGuard::MappedBytesGuard(std::string_view bytes, std::string line, int status)
+    : line_(std::move(line))
+{
+    guarded.begin = bytes.data();
+    guarded.end = bytes.data() + bytes.size();
+    guarded.line = line_.data();
+    guarded.lineSize = line_.size();
+    guarded.status = status;
+    struct sigaction action = {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &guarded.previous);
+}
+
+MappedBytesGuard::~MappedBytesGuard()
+{
+    ::sigaction(SIGBUS, &guarded.previous, nullptr);
+    guarded = GuardedBytes();
 }
 
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)

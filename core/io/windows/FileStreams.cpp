@@ -70,6 +70,26 @@ std::optional<std::uint64_t> SizeOf(int fd)
     return std::uint64_t(size.QuadPart);
 }
 
+void ReserveLarge(std::string& text, std::size_t capacity)
+{
+    text.reserve(capacity); // large pages need a privilege a user seldom has
+}
+
+std::optional<FileBytes> ReadWhole(int fd)
+{
+    std::optional<std::string> bytes = ReadToEnd(fd);
+    if (!bytes)
+        return std::nullopt;
+    return FileBytes(std::move(*bytes));
+}
+
+// Nothing is mapped here (ReadWhole reads), so there is nothing to guard.
+MappedBytesGuard::MappedBytesGuard(std::string_view /*bytes*/, std::string line, int /*status*/)
+    : line_(std::move(line))
+{}
+
+MappedBytesGuard::~MappedBytesGuard() = default;
+
 std::optional<std::string> ReadAt(int fd, std::uint64_t offset, std::size_t size)
 {
     if (::_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0)
