@@ -32,9 +32,11 @@ NamedTemplate TemplateOfAd(const AdFields& fields);
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it
 // could not be); outName names it in the messages. False when the template or out could not be
-// used.
+// used. Behind: out is a file, a device or a pipe, written from a thread of its own while the
+// template is expanded (WriteBehind); AtOnce: out keeps the bytes in memory.
+enum class Writes { AtOnce, Behind };
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName);
+                std::string_view outName, Writes writes);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);

@@ -81,10 +81,10 @@ int RunGenerate(const commandline::Arguments& arguments)
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandInto(values, templ, out, outName);
+        ok = ExpandInto(values, templ, out, outName, Writes::Behind);
     } else {
         AdHead head;
-        ok = ExpandInto(values, templ, &head, outName) &&
+        ok = ExpandInto(values, templ, &head, outName, Writes::AtOnce) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out != &standardOutput) {
