@@ -6,8 +6,8 @@
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
+#include "core/io/OverlappedExpand.h"
 #include "core/io/TemplateFile.h"
-#include "core/io/WriteBehind.h"
 #include "core/template/TemplateExpander.h"
 
 std::optional<AdFields> LoadAd(const std::string& path)
@@ -42,25 +42,16 @@ NamedTemplate TemplateOfAd(const AdFields& fields)
 }
 
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName, Writes writes)
+                std::string_view outName, Overlap overlap)
 {
     const UniqueFd templateFd = OpenForReading(templ.path);
     FdSource templateFile(templateFd.get());
-    std::optional<WriteBehind> behind;
     ByteSource* source = templateFd.isOpen() ? &templateFile : nullptr;
-    if (writes == Writes::Behind && out != nullptr && source != nullptr) {
-        source = &behind.emplace(*out).source(templateFile);
-        out = &*behind;
-    }
-    // Every byte expanded before a message is written before it is told, as when each write is
-    // made at once (standard output and standard error may be one file).
-    std::optional<Message> failure = ExpandTemplateFile(values, source, templ.name, out, outName,
-                                                        [&behind](const Message& notice) {
-                                                            if (!behind || behind->settledInOrder())
-                                                                console::error(notice.text);
-                                                        });
-    if (behind && !behind->settle() && !failure)
-        failure = messages::unableToWrite(outName);
+    const auto notice = [](const Message& message) { console::error(message.text); };
+    const auto failure = overlap == Overlap::ReadAndWrite
+                             ? ExpandTemplateFileOverlapped(values, source, templateFd.get(),
+                                                            templ.name, out, outName, notice)
+                             : ExpandTemplateFile(values, source, templ.name, out, outName, notice);
     if (failure)
         console::error(failure->text);
     return !failure;
