@@ -48,25 +48,8 @@ void WriteBehind::fail(std::size_t read)
 
 bool WriteBehind::write(std::string_view bytes)
 {
-    if (!wroteOnce_) {
-        wroteOnce_ = true;
-        if (out_.write(bytes))
-            return true;
-        const std::lock_guard lock(mutex_);
-        fail(reads_);
-        return false;
-    }
-    if (!thread_.joinable()) {
-        for (Piece& piece : pieces_)
-            piece.bytes.reset(new char[kOutputBufferSize]);
-        try {
-            thread_ = std::thread([this] { writeAll(); });
-        } catch (const std::system_error&) {
-            // Without a thread, written at once, as the first write was.
-            wroteOnce_ = false;
-            return write(bytes);
-        }
-    }
+    if (!thread_.joinable() && (writes_++ == 0 || !start()))
+        return writeNow(bytes);
     while (!bytes.empty()) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return queued_ < kBuffers || failedLocked(); });
@@ -83,6 +66,33 @@ bool WriteBehind::write(std::string_view bytes)
         ++queued_;
         lock.unlock();
         changed_.notify_all();
+    }
+    return true;
+}
+
+bool WriteBehind::writeNow(std::string_view bytes)
+{
+    if (failedRead_)
+        return false;
+    if (out_.write(bytes))
+        return true;
+    const std::lock_guard lock(mutex_);
+    fail(reads_);
+    return false;
+}
+
+bool WriteBehind::start()
+{
+    if (failedRead_ || cannotStart_)
+        return false;
+    for (Piece& piece : pieces_)
+        piece.bytes.reset(new char[kOutputBufferSize]);
+    try {
+        thread_ = std::thread([this] { writeAll(); });
+    } catch (const std::system_error&) {
+        // Written at once, as the first write was.
+        cannotStart_ = true;
+        return false;
     }
     return true;
 }

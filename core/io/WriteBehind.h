@@ -67,6 +67,10 @@ private:
         std::size_t read = 0; // the read the bytes were expanded from
     };
 
+    // Writes in the caller's thread, before the thread starts or when none can.
+    bool writeNow(std::string_view bytes);
+    // Starts the thread; false when it does not.
+    bool start();
     void writeAll();
     // Whether a write has failed, as far as is known now; under the lock.
     bool failedLocked() const { return failedRead_.has_value(); }
@@ -75,7 +79,8 @@ private:
     ByteSink& out_;
     std::optional<CountedSource> source_;
     std::size_t reads_ = 0;
-    bool wroteOnce_ = false;
+    std::size_t writes_ = 0; // before the thread starts
+    bool cannotStart_ = false;
 
     std::mutex mutex_;
     std::condition_variable changed_;
