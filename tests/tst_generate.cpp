@@ -131,8 +131,6 @@ struct Expansion
 {
     QByteArray out;
     QByteArrayList told; // the notices, then the message, each with what out held then
-
-    friend bool operator==(const Expansion&, const Expansion&) = default;
 };
 
 // The template file expanded one write at a time or overlapped, against a failing disk.
