@@ -6,6 +6,7 @@
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
+#include "core/io/OverlappedExpand.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 
@@ -41,13 +42,16 @@ NamedTemplate TemplateOfAd(const AdFields& fields)
 }
 
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName)
+                std::string_view outName, Overlap overlap)
 {
     const UniqueFd templateFd = OpenForReading(templ.path);
     FdSource templateFile(templateFd.get());
-    const auto failure =
-        ExpandTemplateFile(values, templateFd.isOpen() ? &templateFile : nullptr, templ.name, out,
-                           outName, [](const Message& notice) { console::error(notice.text); });
+    ByteSource* source = templateFd.isOpen() ? &templateFile : nullptr;
+    const auto notice = [](const Message& message) { console::error(message.text); };
+    const auto failure = overlap == Overlap::ReadAndWrite
+                             ? ExpandTemplateFileOverlapped(values, source, templateFd.get(),
+                                                            templ.name, out, outName, notice)
+                             : ExpandTemplateFile(values, source, templ.name, out, outName, notice);
     if (failure)
         console::error(failure->text);
     return !failure;

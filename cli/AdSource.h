@@ -32,9 +32,12 @@ NamedTemplate TemplateOfAd(const AdFields& fields);
 // Expands the template into out, as Generate Ad expands it into out.htm, with its messages on
 // standard error. out is opened by the caller, before the template, as out.htm is (null when it
 // could not be); outName names it in the messages. False when the template or out could not be
-// used.
+// used. ReadAndWrite: out is a file, a device or a pipe, and a large template is read and
+// written on threads beside the engine (ExpandTemplateFileOverlapped); None: out keeps the
+// bytes in memory.
+enum class Overlap { None, ReadAndWrite };
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName);
+                std::string_view outName, Overlap overlap);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);

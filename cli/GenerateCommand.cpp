@@ -81,10 +81,10 @@ int RunGenerate(const commandline::Arguments& arguments)
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandInto(values, templ, out, outName);
+        ok = ExpandInto(values, templ, out, outName, Overlap::ReadAndWrite);
     } else {
         AdHead head;
-        ok = ExpandInto(values, templ, &head, outName) &&
+        ok = ExpandInto(values, templ, &head, outName, Overlap::None) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out != &standardOutput) {

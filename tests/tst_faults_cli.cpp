@@ -138,6 +138,8 @@ private Q_SLOTS:
     void standardOutputFails();
     void largeAdFiles_data();
     void largeAdFiles();
+    void largeOutputs_data();
+    void largeOutputs();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -614,6 +616,82 @@ void TestFaultsCli::standardOutputFails()
     const Run run = cli(arguments, limited ? rlim_t{8} * 1024 : RLIM_INFINITY, out);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QByteArray("Unable to write \"standard output\"\n"));
+}
+
+void TestFaultsCli::largeOutputs_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<bool>("toFile");  // -o out.htm, or else standard output into a file
+    QTest::addColumn<qint64>("limit"); // the file size limit, 0 for none
+    QTest::addColumn<QByteArray>("error");
+
+    // Ads of many of the output's buffers, so that most of them are written from the thread
+    // beside the engine, and the template read in many chunks.
+    const QByteArray mib(qsizetype(1) << 20, 'x');
+    const QByteArray longName = '{' + QByteArray(60000, 'n') + '}';
+    const QByteArray tooLong("Generate:Exceeded field buf size\n");
+    const QByteArray unwritten("Unable to write \"out.htm\"\n");
+    const qint64 kib600 = qint64(600) * 1024;
+    QTest::newRow("written whole")
+        << "<html>{ITEM.TITLE.TEXT}" + mib + mib + "</html>" << true << qint64(0) << QByteArray();
+    QTest::newRow("empty template") << QByteArray() << true << qint64(0) << QByteArray();
+    QTest::newRow("full past the first buffers")
+        << "<html>" + mib + mib + "</html>" << true << kib600 << unwritten;
+    QTest::newRow("full at the first write")
+        << "<html>" + mib + mib + "</html>" << true << qint64(16) * 1024 << unwritten;
+    QTest::newRow("full, a long name before")
+        << "<html>" + longName + mib + mib + "</html>" << true << kib600 << tooLong + unwritten;
+    // Written one by one, the run stops reading the template at the chunk of the failed write,
+    // and never meets the name.
+    QTest::newRow("full, a long name after")
+        << "<html>" + mib + longName + mib + "</html>" << true << kib600 << unwritten;
+    QTest::newRow("standard output full past the first buffers")
+        << "<html>" + mib + mib + "</html>" << false << kib600
+        << QByteArray("Unable to write \"standard output\"\n");
+    QTest::newRow("standard output, a long name between")
+        << "<html>" + mib + longName + mib + "</html>" << false << qint64(0) << tooLong;
+}
+
+void TestFaultsCli::largeOutputs()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(bool, toFile);
+    QFETCH(qint64, limit);
+    QFETCH(QByteArray, error);
+
+    writeFile(path(QStringLiteral("large.tem")), templ);
+    QByteArray expected = templ;
+    expected.replace("{ITEM.TITLE.TEXT}", "Lamp");
+    if (const qsizetype open = expected.indexOf('{'); open >= 0)
+        expected.remove(open, expected.indexOf('}') - open + 1);
+    const QString out = path(QStringLiteral("out.htm"));
+    const QByteArray old("<html>the good old ad</html>");
+    if (toFile)
+        writeFile(out, old);
+
+    QStringList arguments{QStringLiteral("generate"), QStringLiteral("ad.bdl"),
+                          QStringLiteral("-t"), QStringLiteral("large.tem")};
+    if (toFile)
+        arguments << QStringLiteral("-o") << QStringLiteral("out.htm");
+    const auto before = contents(dir_->path());
+    const Run run =
+        cli(arguments, limit > 0 ? rlim_t(limit) : RLIM_INFINITY, toFile ? QString() : out);
+    QCOMPARE(run.err, error);
+    const bool failed = error.contains("Unable to write");
+    QCOMPARE(run.exitCode, failed ? 1 : 0);
+    if (toFile && failed) {
+        QCOMPARE(contents(dir_->path()), before);
+        return;
+    }
+    const QByteArray written = readFile(out);
+    if (failed) {
+        // What reached standard output is the ad's beginning, up to the limit.
+        QCOMPARE(written.size(), qsizetype(limit));
+        QVERIFY(expected.startsWith(written));
+    } else {
+        QCOMPARE(written.size(), expected.size());
+        QVERIFY(written == expected);
+    }
 }
 
 void TestFaultsCli::largeAdFiles_data()

@@ -1,5 +1,6 @@
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
+#include "core/io/OverlappedExpand.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 #include "platform/Ansi.h"
@@ -13,8 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(ValueList)
@@ -78,6 +81,82 @@ Compiled expandCompiled(const ValueList& values, const QByteArray& templ, qsizet
     return result;
 }
 
+// Reads a file, and fails once failsAt bytes are read (never when negative), as a disk may.
+class FailingFileSource final : public ByteSource
+{
+public:
+    FailingFileSource(int fd, qint64 failsAt) : fd_(fd), failsAt_(failsAt) {}
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override
+    {
+        if (failsAt_ >= 0) {
+            if (read_ >= failsAt_)
+                return std::nullopt;
+            size = std::min(size, std::size_t(failsAt_ - read_));
+        }
+        const ssize_t got = ::read(fd_, buffer, size);
+        if (got < 0)
+            return std::nullopt;
+        read_ += got;
+        return std::size_t(got);
+    }
+
+private:
+    int fd_;
+    qint64 failsAt_;
+    qint64 read_ = 0;
+};
+
+// Takes bytes up to a limit (none when negative), as a disk with that much room: the write that
+// passes it is cut short and fails, and so does every one after it. Each write takes a while, so
+// that an engine beside it runs on well past a failed one before it hears of it.
+class LimitedSink final : public ByteSink
+{
+public:
+    explicit LimitedSink(qint64 limit) : limit_(limit) {}
+    bool write(std::string_view bytes) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const qsizetype room = limit_ < 0 ? qsizetype(bytes.size()) : limit_ - bytes_.size();
+        bytes_.append(bytes.data(), std::min(room, qsizetype(bytes.size())));
+        return room >= qsizetype(bytes.size());
+    }
+    const QByteArray& bytes() const { return bytes_; }
+
+private:
+    qint64 limit_;
+    QByteArray bytes_;
+};
+
+struct Expansion
+{
+    QByteArray out;
+    QByteArrayList told; // the notices, then the message, each with what out held then
+};
+
+// The template file expanded one write at a time or overlapped, against a failing disk.
+Expansion expandFile(const QString& path, bool overlapped, qint64 readFailsAt, qint64 writeRoom)
+{
+    // An ad about as long as its template.
+    const ValueList values =
+        valuesWith({{TextField::EdItemTitle, "A brass desk lamp with a green glass shade"}});
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    FailingFileSource source(fd, readFailsAt);
+    LimitedSink sink(writeRoom);
+    Expansion result;
+    const auto tell = [&result, &sink](const Message& message) {
+        result.told.append(QByteArray::fromStdString(message.text) + " after " +
+                           QByteArray::number(sink.bytes().size()));
+    };
+    const auto failure =
+        overlapped ? ExpandTemplateFileOverlapped(values, &source, fd, "t.tem", &sink, "out", tell)
+                   : ExpandTemplateFile(values, &source, "t.tem", &sink, "out", tell);
+    if (failure)
+        tell(*failure);
+    ::close(fd);
+    result.out = sink.bytes();
+    return result;
+}
+
 } // namespace
 
 class TestGenerate : public QObject
@@ -94,6 +173,8 @@ private Q_SLOTS:
     void largeTemplateAcrossChunks();
     void bracesAnywhereInABlock();
     void valuesAreNotRescanned();
+    void overlappedAsOneByOne_data();
+    void overlappedAsOneByOne();
     void clipboard_data();
     void clipboard();
     void missingTemplate_data();
@@ -277,6 +358,61 @@ void TestGenerate::bracesAnywhereInABlock()
             }
         }
     }
+}
+
+void TestGenerate::overlappedAsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<qint64>("readFailsAt"); // -1: never
+    QTest::addColumn<qint64>("writeRoom");   // -1: all it needs
+
+    // A dense template of many of the output's buffers and the read-ahead's blocks, read in many
+    // chunks, with a field name too long at the given place.
+    const auto dense = [](qsizetype size, qsizetype longNameAt) {
+        QByteArray bytes;
+        while (bytes.size() < size) {
+            if (longNameAt >= 0 && bytes.size() >= longNameAt) {
+                bytes += '{' + QByteArray(60000, 'n') + '}';
+                longNameAt = -1;
+            }
+            bytes += "<td>{ITEM.TITLE.TEXT}</td>{IF ITEM.TITLE.TEXT}x{ENDIF}";
+        }
+        return bytes;
+    };
+    const qint64 k = 1024;
+    const QByteArray large = dense(2048 * k, -1);
+    QTest::newRow("whole") << large << qint64(-1) << qint64(-1);
+    QTest::newRow("empty") << QByteArray() << qint64(-1) << qint64(-1);
+    QTest::newRow("small") << dense(4 * k, 100) << qint64(-1) << qint64(-1);
+    QTest::newRow("read fails in the first chunk") << large << qint64(1000) << qint64(-1);
+    QTest::newRow("read fails past the blocks read ahead") << large << 700 * k << qint64(-1);
+    QTest::newRow("read fails at a block's end") << large << 512 * k << qint64(-1);
+    QTest::newRow("write fails at the first write") << large << qint64(-1) << qint64(1000);
+    QTest::newRow("write fails past the first buffers") << large << qint64(-1) << 600 * k;
+    QTest::newRow("write fails at a buffer's end") << large << qint64(-1) << 768 * k;
+    QTest::newRow("write fails, a long name before")
+        << dense(2048 * k, 10) << qint64(-1) << 600 * k;
+    QTest::newRow("write fails, a long name after")
+        << dense(2048 * k, 900 * k) << qint64(-1) << 600 * k;
+    QTest::newRow("write fails, then the read") << large << 900 * k << 600 * k;
+    QTest::newRow("read fails, then the write") << large << 600 * k << 700 * k;
+}
+
+void TestGenerate::overlappedAsOneByOne()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(qint64, readFailsAt);
+    QFETCH(qint64, writeRoom);
+
+    const QString path = QString::fromStdString(templateAt(templ));
+    const Expansion oneByOne = expandFile(path, false, readFailsAt, writeRoom);
+    const Expansion overlapped = expandFile(path, true, readFailsAt, writeRoom);
+    QCOMPARE(overlapped.told, oneByOne.told);
+    QCOMPARE(overlapped.out.size(), oneByOne.out.size());
+    QVERIFY(overlapped.out == oneByOne.out);
+    // Each row is the case it is named for.
+    const bool fails = readFailsAt >= 0 || writeRoom >= 0;
+    QCOMPARE(!oneByOne.told.isEmpty() && oneByOne.told.last().startsWith("Unable to"), fails);
 }
 
 void TestGenerate::valuesAreNotRescanned()

@@ -4,6 +4,7 @@
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
+#include "core/io/OverlappedExpand.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
@@ -63,9 +64,9 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
 
     FdSource templateFile(templateFd.get());
     FdSink out(outFd.get());
-    const std::optional<Message> failure = ExpandTemplateFile(
-        values, templateFd.isOpen() ? &templateFile : nullptr, platform::ShownPath(templatePath),
-        outFd.isOpen() ? &out : nullptr, std::nullopt,
+    const std::optional<Message> failure = ExpandTemplateFileOverlapped(
+        values, templateFd.isOpen() ? &templateFile : nullptr, templateFd.get(),
+        platform::ShownPath(templatePath), outFd.isOpen() ? &out : nullptr, std::nullopt,
         [&result](const Message& notice) { result.messages.push_back(notice); });
     if (failure) {
         result.messages.push_back(*failure);
