@@ -11,8 +11,8 @@ namespace {
 constexpr std::chrono::seconds kProgressInterval{1};
 // Enough rows in flight that neither thread waits on the other's every row, and memory stays
 // flat: an ad larger than its slot is written a slot's worth at a time.
-constexpr std::size_t kSlotCount = 16;
-constexpr std::size_t kSlotBytes = std::size_t{64} * 1024;
+constexpr std::size_t kSlotCount = 64;
+constexpr std::size_t kSlotBytes = std::size_t{32} * 1024;
 
 } // namespace
 
