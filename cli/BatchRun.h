@@ -108,11 +108,11 @@ private:
     bool readerWaiting_ = false;
     bool stopping_ = false;
 
-    // The writing thread's own, once the run has begun.
     const BackgroundSync backgroundSync_;
-    // The files written so far, with the line of the row that wrote each; only when a FILE
-    // column names them: a row's number is no other row's, and memory stays flat however many
-    // rows come.
+
+    // The writing thread's own while rows are in flight. The files written so far, with the
+    // line of the row that wrote each; only when a FILE column names them: a row's number is no
+    // other row's, and memory stays flat however many rows come.
     WrittenFiles written_;
     const Clock::time_point start_ = Clock::now();
     Clock::time_point nextProgress_;
