@@ -121,6 +121,7 @@ int RunBatch(const commandline::Arguments& arguments)
     for (bool started = false;;) {
         const std::optional<std::size_t> got = csvFile.read(chunk.get(), kCsvChunkSize);
         if (!got) {
+            batch.drain();
             console::error(messages::unableToRead(console::pathBytes(csvPath)));
             return failEarly();
         }

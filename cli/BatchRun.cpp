@@ -9,17 +9,42 @@
 namespace {
 
 constexpr std::chrono::seconds kProgressInterval{1};
+// Enough rows in flight that neither thread waits on the other's every row, and memory stays
+// flat: an ad larger than its slot is written a slot's worth at a time.
+constexpr std::size_t kSlotCount = 64;
+constexpr std::size_t kSlotBytes = std::size_t{32} * 1024;
 
 } // namespace
+
+BatchRun::Slot::Slot(BatchRun& run)
+    : out(
+          [this, &run](std::string_view bytes) {
+              return expanding ? run.handOver(bytes) : run.writeBytes(*this, bytes);
+          },
+          kSlotBytes)
+{}
 
 BatchRun::BatchRun(std::string csvPath, std::string dirPath, OutputFolder& folder,
                    OutputInputs inputs, CompiledTemplate compiled)
     : csvPath_(std::move(csvPath)), dirPath_(std::move(dirPath)),
       folderPrefix_(dirPath_.ends_with('/') ? dirPath_ : dirPath_ + '/'), folder_(folder),
       inputs_(std::move(inputs)), compiled_(std::move(compiled)), values_(rows_.initial()),
-      out_([this](std::string_view bytes) { return pending_->write(bytes); }),
       backgroundSync_(folder), nextProgress_(start_ + kProgressInterval)
-{}
+{
+    for (std::size_t i = 0; i < kSlotCount; ++i)
+        slots_.push_back(std::make_unique<Slot>(*this));
+    writer_ = std::thread([this] { writeRows(); });
+}
+
+BatchRun::~BatchRun()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    rowsQueued_.notify_one();
+    writer_.join();
+}
 
 void BatchRun::take(const CsvRecord& record)
 {
@@ -29,14 +54,32 @@ void BatchRun::take(const CsvRecord& record)
         return;
     }
     ++rowCount_;
-    if (const auto fault = rows_.readRow(record, rowCount_, values_, name_))
-        return reject(record.line, *fault);
-    writeAd();
-    placeAd(record.line);
+    Slot& slot = freeSlot();
+    slot.line = record.line;
+    if (auto fault = rows_.readRow(record, rowCount_, values_, slot.name)) {
+        slot.rejected = std::move(*fault);
+        return queue();
+    }
+    slot.rejected.reset();
+    slot.out.reset();
+    slot.tooLongNames = 0;
+    slot.expanding = true;
+    compiled_.expand(values_, slot.out, [&slot] { ++slot.tooLongNames; });
+    slot.expanding = false;
+    queue();
+}
+
+void BatchRun::drain()
+{
+    std::unique_lock lock(mutex_);
+    readerWaiting_ = true;
+    rowsWritten_.wait(lock, [this] { return done_ == queued_; });
+    readerWaiting_ = false;
 }
 
 bool BatchRun::finish(StagedFolder* staged)
 {
+    drain();
     const auto putInPlace = [&] {
         if (staged == nullptr)
             return true;
@@ -71,35 +114,107 @@ bool BatchRun::finish(StagedFolder* staged)
     return rejectedCount_ == 0;
 }
 
-void BatchRun::writeAd()
+BatchRun::Slot& BatchRun::freeSlot()
 {
-    notices_.clear();
-    pending_.emplace(folder_, name_.file);
-    if (!pending_->began())
-        return;
-    out_.reset();
-    compiled_.expand(values_, out_,
-                     [this] { notices_.emplace_back(messages::kFieldNameTooLong.text); });
-    if (!out_.flush())
-        notices_.push_back(messages::unableToWrite(pathOf()).text);
+    std::unique_lock lock(mutex_);
+    readerWaiting_ = true;
+    rowsWritten_.wait(lock, [this] { return queued_ - done_ < slots_.size(); });
+    readerWaiting_ = false;
+    return *slots_[queued_ % slots_.size()];
 }
 
-void BatchRun::placeAd(std::size_t line)
+void BatchRun::queue()
 {
+    {
+        const std::lock_guard lock(mutex_);
+        ++queued_;
+    }
+    rowsQueued_.notify_one();
+}
+
+bool BatchRun::handOver(std::string_view bytes)
+{
+    std::unique_lock lock(mutex_);
+    handedOver_ = bytes;
+    rowsQueued_.notify_one();
+    readerWaiting_ = true;
+    rowsWritten_.wait(lock, [this] { return !handedOver_; });
+    readerWaiting_ = false;
+    return handedOverWritten_;
+}
+
+void BatchRun::writeRows()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        rowsQueued_.wait(lock, [this] { return done_ < queued_ || handedOver_ || stopping_; });
+        if (done_ < queued_) {
+            Slot& slot = *slots_[done_ % slots_.size()];
+            lock.unlock();
+            writeAd(slot);
+            lock.lock();
+            ++done_;
+            // Woken only once half the slots are free, not for every row.
+            if (readerWaiting_ && queued_ - done_ <= slots_.size() / 2)
+                rowsWritten_.notify_one();
+        } else if (handedOver_) {
+            Slot& slot = *slots_[queued_ % slots_.size()];
+            const std::string_view bytes = *handedOver_;
+            lock.unlock();
+            const bool written = writeBytes(slot, bytes);
+            lock.lock();
+            handedOver_.reset();
+            handedOverWritten_ = written;
+            rowsWritten_.notify_one();
+        } else {
+            return;
+        }
+    }
+}
+
+bool BatchRun::writeBytes(Slot& slot, std::string_view bytes)
+{
+    if (!slot.pending)
+        slot.pending.emplace(folder_, slot.name.file);
+    return slot.pending->began() && slot.pending->write(bytes);
+}
+
+void BatchRun::writeAd(Slot& slot)
+{
+    if (slot.rejected)
+        return reject(slot.line, *slot.rejected);
+    if (!slot.pending)
+        slot.pending.emplace(folder_, slot.name.file);
+    // A file that could not be made is given no bytes, nor has anything to tell of them.
+    const bool began = slot.pending->began();
+    if (!began)
+        slot.tooLongNames = 0;
+    placeAd(slot, !began || slot.out.flush());
+}
+
+void BatchRun::placeAd(Slot& slot, bool wholeAd)
+{
+    const auto tellNotices = [&] {
+        for (std::size_t i = 0; i < slot.tooLongNames; ++i)
+            console::error(messages::kFieldNameTooLong.text);
+        if (!wholeAd)
+            console::error(messages::unableToWrite(pathOf(slot.name)).text);
+    };
     const OutputPolicy policy{DeviceRule::Refuse, Durability::Later, &inputs_,
                               rows_.namesFiles() ? &written_ : nullptr};
-    const Outcome placed = std::move(*pending_).place(name_.file, policy);
-    pending_.reset();
+    const Outcome placed = std::move(*slot.pending).place(slot.name.file, policy);
+    slot.pending.reset();
+    const std::size_t line = slot.line;
     switch (placed.result) {
     case OutputResult::Written:
         tellNotices();
         if (rows_.namesFiles())
-            written_.add(folder_, name_.file, placed, line);
+            written_.add(folder_, slot.name.file, placed, line);
         return count(line);
     case OutputResult::WrittenAlready:
-        return reject(line, WrittenAlready(name_, placed.writtenAs));
+        return reject(line, WrittenAlready(slot.name, placed.writtenAs));
     case OutputResult::CannotCreate:
-        console::error(messages::unableToCreate(pathOf()));
+        console::error(messages::unableToCreate(pathOf(slot.name)));
         return reject(line, messages::batch::kNoAdWritten);
     case OutputResult::Unwritten:
         // The notices say why.
@@ -107,19 +222,13 @@ void BatchRun::placeAd(std::size_t line)
         return reject(line, messages::batch::kNoAdWritten);
     case OutputResult::PlaceFailed:
         tellNotices();
-        console::error(messages::unableToWrite(pathOf()));
+        console::error(messages::unableToWrite(pathOf(slot.name)));
         return reject(line, messages::batch::kNoAdWritten);
     case OutputResult::Link:
     case OutputResult::NotRegular:
     case OutputResult::IsInput:
-        return reject(line, OutcomeMessage(placed, pathOf()));
+        return reject(line, OutcomeMessage(placed, pathOf(slot.name)));
     }
-}
-
-void BatchRun::tellNotices() const
-{
-    for (const auto& notice : notices_)
-        console::error(notice);
 }
 
 void BatchRun::count(std::size_t line)

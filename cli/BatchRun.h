@@ -7,22 +7,36 @@
 #include "core/template/TemplateExpander.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // One batch: every record of the CSV in turn, the header first, each row's ad expanded from the
 // template compiled once and placed under its name by the output policy; a bad row is reported
 // with its line and the others go on. Progress and the summary go to standard error.
+//
+// Making files is most of a batch's time, so a thread of its own writes and places the ads while
+// the rows after them are read and expanded: rows pass to it in order through a few slots that
+// are used again and again, and it reports each as the row's turn comes, so that every message
+// stands where it would if one thread did both.
 class BatchRun
 {
 public:
     BatchRun(std::string csvPath, std::string dirPath, OutputFolder& folder, OutputInputs inputs,
              CompiledTemplate compiled);
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
 
     void take(const CsvRecord& record);
+    // Returns once every row taken is written and reported.
+    void drain();
     // False when the run as a whole failed, or a row was bad. staged, when the folder is new, is
     // put in place once its ads are on disk.
     bool finish(StagedFolder* staged);
@@ -32,14 +46,36 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // The ad into a file that has no name yet, so that nearly every ad takes its name in one
-    // call; what writing it has to say is told once the name is found free to take.
-    void writeAd();
+    // A row on its way from the reading thread to the writing one.
+    struct Slot
+    {
+        explicit Slot(BatchRun& run);
+
+        std::size_t line = 0;
+        std::optional<std::string> rejected; // why the row has no ad
+        AdName name;
+        // The ad's bytes: the whole ad, or, of a larger one, what is left once the rest is
+        // written (the reading thread waits meanwhile).
+        OutputBuffer out;
+        bool expanding = false;       // out is being filled by the reading thread
+        std::size_t tooLongNames = 0; // field names that outgrew the limit
+        std::optional<PendingFile> pending;
+    };
+
+    // The reading thread's side.
+    Slot& freeSlot();
+    void queue();
+    // Bytes of an ad too large for its slot: written by the writing thread, in the row's turn.
+    bool handOver(std::string_view bytes);
+
+    // The writing thread's side.
+    void writeRows();
+    bool writeBytes(Slot& slot, std::string_view bytes);
+    void writeAd(Slot& slot);
     // Puts the ad written under its name, or says why not.
-    void placeAd(std::size_t line);
-    void tellNotices() const;
+    void placeAd(Slot& slot, bool wholeAd);
     void count(std::size_t line);
-    std::string pathOf() const { return name_.pathIn(folderPrefix_); }
+    std::string pathOf(const AdName& name) const { return name.pathIn(folderPrefix_); }
     // A bad row: the others go on.
     void reject(std::size_t line, std::string_view why);
     // A bad header: no row can be read.
@@ -53,23 +89,35 @@ private:
     const OutputInputs inputs_;
     const CompiledTemplate compiled_;
     BatchRows rows_;
+    std::size_t rowCount_ = 0;
+    bool failed_ = false;
 
-    // The current row's ad, rewritten in place from row to row.
+    // The current row's values, rewritten in place from row to row.
     ValueList values_;
-    AdName name_;
-    std::optional<PendingFile> pending_;
-    OutputBuffer out_;
-    std::vector<std::string> notices_; // what writing it had to say
+
+    // The slots, taken in turn: queued_ rows handed over so far, done_ of them written. A row
+    // whose bytes are being handed over is the one after the queued ones.
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::mutex mutex_;
+    std::condition_variable rowsQueued_;  // the writing thread waits on it
+    std::condition_variable rowsWritten_; // the reading thread waits on it
+    std::size_t queued_ = 0;
+    std::size_t done_ = 0;
+    std::optional<std::string_view> handedOver_;
+    bool handedOverWritten_ = false;
+    bool readerWaiting_ = false;
+    bool stopping_ = false;
 
     const BackgroundSync backgroundSync_;
-    // The files written so far, with the line of the row that wrote each; only when a FILE
-    // column names them: a row's number is no other row's, and memory stays flat however many
-    // rows come.
+
+    // The writing thread's own while rows are in flight. The files written so far, with the
+    // line of the row that wrote each; only when a FILE column names them: a row's number is no
+    // other row's, and memory stays flat however many rows come.
     WrittenFiles written_;
     const Clock::time_point start_ = Clock::now();
     Clock::time_point nextProgress_;
-    std::size_t rowCount_ = 0;
     std::size_t writtenCount_ = 0;
     std::size_t rejectedCount_ = 0;
-    bool failed_ = false;
+
+    std::thread writer_;
 };

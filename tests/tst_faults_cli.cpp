@@ -33,6 +33,9 @@ QByteArray largeTemplate()
 }
 constexpr rlim_t kFileSizeLimit = rlim_t{16} * 1024;
 
+// A batch's FILE cells by row.
+using FileCells = QMap<int, QByteArray>;
+
 // Runs a system tool quietly; its exit status, or -1.
 int execute(const QString& program, const QStringList& arguments)
 {
@@ -132,6 +135,8 @@ private Q_SLOTS:
     void fatImage();
     void fatImageCaseCollision();
     void fileSizeLimit();
+    void faultsDeepInARun_data();
+    void faultsDeepInARun();
     void newFolderKilled();
     void newFolderTakenMeanwhile();
     void standardOutputFails_data();
@@ -513,6 +518,96 @@ void TestFaultsCli::fileSizeLimit()
                         "Unable to write \"ads/b.htm\"\nrows.csv:3: no ad written\n"
                         "0 ads written, 2 rows rejected\n"));
     QCOMPARE(contents(path(QStringLiteral("ads"))), before);
+}
+
+void TestFaultsCli::faultsDeepInARun_data()
+{
+    // Rows far more than batch keeps in flight at once, each "Ad N" into N.htm but where a FILE
+    // cell names the file, and the row bigRow, whose title is bigSize bytes.
+    QTest::addColumn<QString>("folder"); // "ads" exists, "new" does not
+    QTest::addColumn<qulonglong>("fileSizeLimit");
+    QTest::addColumn<FileCells>("fileCells");
+    QTest::addColumn<int>("bigRow");
+    QTest::addColumn<int>("bigSize");
+    QTest::addColumn<QList<int>>("unwritten"); // the rows whose ads are not in the folder
+    QTest::addColumn<QByteArray>("error");
+
+    const QString ads = QStringLiteral("ads");
+    const QString made = QStringLiteral("new");
+    const qulonglong unlimited = RLIM_INFINITY;
+    const FileCells collisions = {
+        {3, "same.htm"}, {5, "same.htm"}, {100, "../out.htm"}, {150, "same.htm"}};
+    const QByteArray collided = "rows.csv:6: \"same.htm\" is written already, for line 4\n"
+                                "rows.csv:101: FILE: \"../out.htm\" is no file name within the "
+                                "folder\n";
+    const QByteArray collidedLate = "rows.csv:151: \"same.htm\" is written already, for line 4\n";
+
+    QTest::newRow("a write error, the ad within its slot")
+        << ads << qulonglong(kFileSizeLimit) << FileCells() << 200 << 20000 << QList<int>{200}
+        << QByteArray("Unable to write \"ads/200.htm\"\nrows.csv:201: no ad written\n"
+                      "299 ads written, 1 rows rejected\n");
+    QTest::newRow("a write error, the ad larger than its slot, into a new folder")
+        << made << qulonglong(kFileSizeLimit) << FileCells() << 200 << 200000 << QList<int>{200}
+        << QByteArray("Unable to write \"new/200.htm\"\nrows.csv:201: no ad written\n"
+                      "299 ads written, 1 rows rejected\n");
+    QTest::newRow("an ad larger than its slot, written in its turn")
+        << ads << unlimited << FileCells() << 150 << 200000 << QList<int>()
+        << QByteArray("300 ads written, 0 rows rejected\n");
+    for (const QString& folder : {ads, made}) {
+        QTest::addRow("collisions across the rows in flight, %s", qPrintable(folder))
+            << folder << unlimited << collisions << 0 << 0 << QList<int>{5, 100, 150}
+            << collided + collidedLate + "297 ads written, 3 rows rejected\n";
+        QTest::addRow("collisions and a write error between them, %s", qPrintable(folder))
+            << folder << qulonglong(kFileSizeLimit) << collisions << 120 << 200000
+            << QList<int>{5, 100, 120, 150}
+            << collided + "Unable to write \"" + folder.toUtf8() +
+                   "/120.htm\"\nrows.csv:121: no ad written\n" + collidedLate +
+                   "296 ads written, 4 rows rejected\n";
+        QTest::addRow("an ad larger than its slot named as the row before it, %s",
+                      qPrintable(folder))
+            << folder << unlimited << FileCells{{119, "same.htm"}, {120, "same.htm"}} << 120
+            << 200000 << QList<int>{120}
+            << QByteArray("rows.csv:121: \"same.htm\" is written already, for line 120\n"
+                          "299 ads written, 1 rows rejected\n");
+    }
+}
+
+void TestFaultsCli::faultsDeepInARun()
+{
+    QFETCH(QString, folder);
+    QFETCH(qulonglong, fileSizeLimit);
+    QFETCH(FileCells, fileCells);
+    QFETCH(int, bigRow);
+    QFETCH(int, bigSize);
+    QFETCH(QList<int>, unwritten);
+    QFETCH(QByteArray, error);
+
+    constexpr int kRows = 300;
+    QByteArray csv = "FILE,ITEM.TITLE.TEXT\r\n";
+    QMap<QString, QByteArray> expected;
+    for (int row = 1; row <= kRows; ++row) {
+        const QByteArray title =
+            row == bigRow ? QByteArray(bigSize, 'x') : "Ad " + QByteArray::number(row);
+        const QByteArray name = fileCells.value(row);
+        csv += name + ',' + title + "\r\n";
+        if (!unwritten.contains(row))
+            expected.insert(name.isEmpty() ? QString::number(row) + QStringLiteral(".htm")
+                                           : QString::fromUtf8(name),
+                            "<html>" + title + "</html>");
+    }
+    writeFile(path(QStringLiteral("rows.csv")), csv);
+    if (folder == QStringLiteral("ads"))
+        QVERIFY(QDir().mkpath(path(folder)));
+    auto top = contents(dir_->path());
+    top.insert(folder + u'/', QByteArray());
+
+    const Run run = cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+                         QStringLiteral("t.tem"), QStringLiteral("-o"), folder},
+                        rlim_t(fileSizeLimit));
+    QCOMPARE(run.exitCode, 1 - int(unwritten.isEmpty()));
+    QCOMPARE(run.err, error);
+    QCOMPARE(contents(path(folder)), expected);
+    QCOMPARE(contents(dir_->path()), top);
 }
 
 void TestFaultsCli::newFolderKilled()
