@@ -692,7 +692,6 @@ private:
             return;
         if (kind == OpenElement::Template)
             ++templates_;
-        OpenElement node{hash_, ns, kind};
         const auto index = std::int32_t(stack_.size());
         if (!indexed_ && stack_.size() >= kIndexedDepth) {
             // Deep enough that walking the stack for each end tag would cost more.
@@ -703,6 +702,12 @@ private:
                 topOfName_.set(key, std::int32_t(i));
             }
         }
+        // Filled in where it lies: a copy built byte by byte and then moved whole costs a
+        // stalled load on every push.
+        OpenElement& node = stack_.emplace_back();
+        node.hash = hash_;
+        node.ns = ns;
+        node.kind = kind;
         if (indexed_) {
             const std::uint64_t key = TopOfName::key(hash_, ns);
             node.sameBelow = topOfName_.find(key);
@@ -716,7 +721,6 @@ private:
             node.boundaryBelow = topBoundary_;
             topBoundary_ = index;
         }
-        stack_.push_back(node);
     }
 
     std::size_t afterHtmlStartTag(Namespace ns, std::size_t end)
