@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void HtmlTokenHandler::tagStart(std::string_view, std::uint64_t, bool, std::size_t, Namespace, bool)
 {}
@@ -324,13 +329,10 @@ public:
     {
         std::size_t pos = 0;
         while (pos < end_) {
-            std::size_t lt = pos;
-            if (html_[pos] != '<') {
-                const void* found = std::memchr(html_.data() + pos, '<', end_ - pos);
-                if (!found)
-                    break;
-                lt = std::size_t(static_cast<const char*>(found) - html_.data());
-            }
+            // Tags that follow one another are the common case in a page's markup.
+            const std::size_t lt = html_[pos] == '<' ? pos : find('<', pos);
+            if (lt == std::string_view::npos)
+                break;
             pos = afterLessThan(lt);
         }
         flushText(end_);
@@ -374,8 +376,21 @@ private:
         return end;
     }
 
+    // The first byte at or after from, or npos. Most runs of text and most values are shorter
+    // than memchr's call costs: where the machine compares sixteen bytes at once (every
+    // x86-64), the first 32 are looked at here.
     std::size_t find(char byte, std::size_t from) const
     {
+#if defined(__SSE2__)
+        const __m128i pattern = _mm_set1_epi8(byte);
+        for (int block = 0; block < 2 && from + 16 <= end_; ++block, from += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(html_.data() + from));
+            const auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern)));
+            if (found != 0)
+                return from + std::size_t(std::countr_zero(found));
+        }
+#endif
         if (from >= end_)
             return std::string_view::npos;
         const void* found = std::memchr(html_.data() + from, byte, end_ - from);
