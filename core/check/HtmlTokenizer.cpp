@@ -781,8 +781,6 @@ private:
                 return false;
         }
         if (seenNames_ < kLinearNames) {
-            if (seen_.size() <= seenNames_)
-                seen_.emplace_back();
             seenHash_[seenNames_] = attributeHash_;
             // A name with capitals is held by attributeCopy_ only until the next attribute.
             seen_[seenNames_++] = attributeName_.data() == attributeCopy_.data()
@@ -890,7 +888,7 @@ private:
     std::int32_t topHtml_ = -1;
     std::int32_t topBoundary_ = -1;
     std::size_t templates_ = 0;
-    std::vector<std::string_view> seen_;
+    std::array<std::string_view, kLinearNames> seen_{};
     std::array<std::uint64_t, kLinearNames> seenHash_{};
     std::size_t seenNames_ = 0;
     std::unordered_set<std::string> seenSet_;
