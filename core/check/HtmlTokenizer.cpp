@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void HtmlTokenHandler::tagStart(std::string_view, std::uint64_t, bool, std::size_t, Namespace, bool)
 {}
@@ -324,13 +329,10 @@ public:
     {
         std::size_t pos = 0;
         while (pos < end_) {
-            std::size_t lt = pos;
-            if (html_[pos] != '<') {
-                const void* found = std::memchr(html_.data() + pos, '<', end_ - pos);
-                if (!found)
-                    break;
-                lt = std::size_t(static_cast<const char*>(found) - html_.data());
-            }
+            // Tags that follow one another are the common case in a page's markup.
+            const std::size_t lt = html_[pos] == '<' ? pos : find('<', pos);
+            if (lt == std::string_view::npos)
+                break;
             pos = afterLessThan(lt);
         }
         flushText(end_);
@@ -374,8 +376,21 @@ private:
         return end;
     }
 
+    // The first byte at or after from, or npos. Most runs of text and most values are shorter
+    // than memchr's call costs: where the machine compares sixteen bytes at once (every
+    // x86-64), the first 32 are looked at here.
     std::size_t find(char byte, std::size_t from) const
     {
+#if defined(__SSE2__)
+        const __m128i pattern = _mm_set1_epi8(byte);
+        for (int block = 0; block < 2 && from + 16 <= end_; ++block, from += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(html_.data() + from));
+            const auto found = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern)));
+            if (found != 0)
+                return from + std::size_t(std::countr_zero(found));
+        }
+#endif
         if (from >= end_)
             return std::string_view::npos;
         const void* found = std::memchr(html_.data() + from, byte, end_ - from);
@@ -692,7 +707,6 @@ private:
             return;
         if (kind == OpenElement::Template)
             ++templates_;
-        OpenElement node{hash_, ns, kind};
         const auto index = std::int32_t(stack_.size());
         if (!indexed_ && stack_.size() >= kIndexedDepth) {
             // Deep enough that walking the stack for each end tag would cost more.
@@ -703,6 +717,12 @@ private:
                 topOfName_.set(key, std::int32_t(i));
             }
         }
+        // Filled in where it lies: a copy built byte by byte and then moved whole costs a
+        // stalled load on every push.
+        OpenElement& node = stack_.emplace_back();
+        node.hash = hash_;
+        node.ns = ns;
+        node.kind = kind;
         if (indexed_) {
             const std::uint64_t key = TopOfName::key(hash_, ns);
             node.sameBelow = topOfName_.find(key);
@@ -716,7 +736,6 @@ private:
             node.boundaryBelow = topBoundary_;
             topBoundary_ = index;
         }
-        stack_.push_back(node);
     }
 
     std::size_t afterHtmlStartTag(Namespace ns, std::size_t end)
@@ -762,8 +781,6 @@ private:
                 return false;
         }
         if (seenNames_ < kLinearNames) {
-            if (seen_.size() <= seenNames_)
-                seen_.emplace_back();
             seenHash_[seenNames_] = attributeHash_;
             // A name with capitals is held by attributeCopy_ only until the next attribute.
             seen_[seenNames_++] = attributeName_.data() == attributeCopy_.data()
@@ -871,7 +888,7 @@ private:
     std::int32_t topHtml_ = -1;
     std::int32_t topBoundary_ = -1;
     std::size_t templates_ = 0;
-    std::vector<std::string_view> seen_;
+    std::array<std::string_view, kLinearNames> seen_{};
     std::array<std::uint64_t, kLinearNames> seenHash_{};
     std::size_t seenNames_ = 0;
     std::unordered_set<std::string> seenSet_;
