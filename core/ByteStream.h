@@ -27,6 +27,21 @@ public:
     virtual bool write(std::string_view bytes) = 0;
 };
 
+// Reads from source into buffer until size bytes are there or the source ends, adding to have
+// (the bytes already there): false when a read failed, have then counting what came before.
+inline bool ReadFill(ByteSource& source, char* buffer, std::size_t size, std::size_t& have)
+{
+    while (have < size) {
+        const std::optional<std::size_t> got = source.read(buffer + have, size - have);
+        if (!got)
+            return false;
+        if (*got == 0)
+            break;
+        have += *got;
+    }
+    return true;
+}
+
 // Bytes held in memory, read from the start.
 class StringSource final : public ByteSource
 {

@@ -38,14 +38,8 @@ std::optional<std::string> ReadUpTo(int fd, std::size_t size)
     std::string bytes(size, '\0');
     FdSource source(fd);
     std::size_t have = 0;
-    while (have < size) {
-        const std::optional<std::size_t> got = source.read(bytes.data() + have, size - have);
-        if (!got)
-            return std::nullopt;
-        if (*got == 0)
-            break;
-        have += *got;
-    }
+    if (!ReadFill(source, bytes.data(), size, have))
+        return std::nullopt;
     bytes.resize(have);
     return bytes;
 }
@@ -61,17 +55,11 @@ std::optional<std::string> ReadToEnd(int fd)
     ReserveLarge(bytes, expected + 1);
     std::size_t have = 0;
     FdSource source(fd);
-    for (;;) {
-        if (bytes.size() == have)
-            bytes.resize(have + std::max(kChunk, have == 0 ? expected + 1 : have / 2));
-        const std::optional<std::size_t> got =
-            source.read(bytes.data() + have, bytes.size() - have);
-        if (!got)
+    do {
+        bytes.resize(have + std::max(kChunk, have == 0 ? expected + 1 : have / 2));
+        if (!ReadFill(source, bytes.data(), bytes.size(), have))
             return std::nullopt;
-        if (*got == 0)
-            break;
-        have += *got;
-    }
+    } while (have == bytes.size());
     bytes.resize(have);
     return bytes;
 }

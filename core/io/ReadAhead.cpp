@@ -78,18 +78,8 @@ void ReadAhead::readAll()
         Block& block = blocks_[(first_ + ready_) % kBlocks];
         lock.unlock();
         block.size = 0;
-        block.last = false;
-        block.failed = false;
-        while (block.size < kOutputBufferSize) {
-            const std::optional<std::size_t> got =
-                in_.read(block.bytes.get() + block.size, kOutputBufferSize - block.size);
-            if (!got || *got == 0) {
-                block.last = true;
-                block.failed = !got;
-                break;
-            }
-            block.size += *got;
-        }
+        block.failed = !ReadFill(in_, block.bytes.get(), kOutputBufferSize, block.size);
+        block.last = block.failed || block.size < kOutputBufferSize;
         const bool last = block.last;
         lock.lock();
         ++ready_;
