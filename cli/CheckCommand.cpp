@@ -6,6 +6,7 @@
 #include "core/check/TemplateCheck.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
+#include "core/io/GrowingText.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
@@ -91,6 +92,58 @@ std::vector<Finding> checkTemplate(std::string_view templ)
         });
 }
 
+// From this size on, a template's ad is checked while it is expanded.
+constexpr std::size_t kCheckedWhileExpanded = std::size_t{256} << 10;
+
+// Expands the template for the values, a part at a time, until it is done or a write fails.
+void expand(std::string_view templ, const ValueList& values, OutputBuffer::Writer write)
+{
+    constexpr std::size_t kPart = std::size_t{1} << 20;
+    OutputBuffer out(std::move(write));
+    TemplateScanner scanner(values, out, [] {});
+    for (std::size_t at = 0; at < templ.size() && !out.failed(); at += kPart)
+        scanner.feed(templ.substr(at, kPart));
+    out.flush();
+}
+
+// The findings of the ad the template gives for the values. A large ad is checked as it is
+// expanded, on a thread of its own: the fresh memory it fills costs the system about as much to
+// clear as reading the ad costs the check, and that clearing is then no longer in its way.
+std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
+                             std::string_view siteHost)
+{
+    if (templ.size() >= kCheckedWhileExpanded) {
+        // Room for any ad of such a template but one of huge values, which is made again
+        // whole below: the room is address space, and only what the ad fills becomes memory.
+        GrowingText expansion(8 * templ.size() + (std::size_t{64} << 20));
+        if (expansion.reserved()) {
+            auto expanding = std::async(std::launch::async, [&] {
+                try {
+                    expand(templ, values,
+                           [&](std::string_view bytes) { return expansion.append(bytes); });
+                } catch (...) {
+                    expansion.complete();
+                    throw;
+                }
+                expansion.complete();
+            });
+            std::vector<Finding> findings = CheckAd(expansion, siteHost);
+            expanding.get();
+            if (!expansion.overflowed())
+                return findings;
+        }
+    }
+    // The expansion is held whole for its check; room for twice the template is taken at once,
+    // which saves the copies and page faults of growing it.
+    std::string expansion;
+    ReserveLarge(expansion, 2 * templ.size());
+    expand(templ, values, [&expansion](std::string_view bytes) {
+        expansion.append(bytes);
+        return true;
+    });
+    return CheckAd(expansion, siteHost);
+}
+
 // check --help: what each mode reads, then the rule table.
 std::string description()
 {
@@ -166,22 +219,8 @@ int RunCheck(const commandline::Arguments& arguments)
     }
     // The template's own readings need no values: they run while the ad is made and read.
     auto templateCheck = std::async(std::launch::async, checkTemplate, templBytes);
-    // The expansion is held whole for its check; room for twice the template is taken at once,
-    // which saves the copies and page faults of growing it.
-    std::string expansion;
-    ReserveLarge(expansion, 2 * templBytes.size());
-    {
-        const ValueList values = MakeValueList(*fields);
-        OutputBuffer out([&expansion](std::string_view bytes) {
-            expansion.append(bytes);
-            return true;
-        });
-        TemplateScanner scanner(values, out, [] {});
-        scanner.feed(templBytes);
-        out.flush();
-    }
-    const std::vector<Finding> adFindings =
-        CheckAd(expansion, HostOfAddress((*fields)[TextField::EdAuctionLink]));
+    const std::vector<Finding> adFindings = checkAd(
+        templBytes, MakeValueList(*fields), HostOfAddress((*fields)[TextField::EdAuctionLink]));
     bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
     const NamedTemplate named = TemplateOfAd(*fields);
     if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named.path)))

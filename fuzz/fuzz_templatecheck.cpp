@@ -3,7 +3,8 @@
 // checker's reading of the template language is the engine's: the template expanded by the
 // engine in random chunks, each key's value a marker or empty, is what the checker's reading of
 // literal runs, placeholders, IF/ENDIF and over-long names predicts, and CheckTemplate's
-// findings count what that reading holds.
+// findings count what that reading holds. An ad checked while it is written, in random steps,
+// has the findings of the whole.
 #include "core/check/TemplateCheck.h"
 #include "fuzz/FuzzCheck.h"
 
@@ -128,6 +129,22 @@ private:
     bool open_ = false;
 };
 
+// A text being written: each time its reader waits, a random number of bytes more are there.
+class WrittenInRandomSteps final : public HtmlTextInProgress
+{
+public:
+    WrittenInRandomSteps(std::string_view whole, std::uint32_t seed) : whole_(whole), steps_(seed)
+    {}
+    std::string_view waitPast(std::size_t read) override
+    {
+        return whole_.substr(0, std::min(whole_.size(), read + 1 + steps_() % 37));
+    }
+
+private:
+    std::string_view whole_;
+    std::minstd_rand steps_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -146,6 +163,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPositions(text, adFindings);
     for (const Finding& finding : adFindings)
         fuzzCheck(finding.rule != "check-failed", "the scan never gives up");
+    WrittenInRandomSteps written(text, chunkSeed);
+    fuzzCheck(CheckAd(written, "auction.example") == adFindings,
+              "the ad checked while it is written, the same findings");
     const std::vector<Finding> left = NotRepeatedInAd(templateFindings, adFindings);
     fuzzCheck(std::includes(templateFindings.begin(), templateFindings.end(), left.begin(),
                             left.end(),

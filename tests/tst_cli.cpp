@@ -104,6 +104,8 @@ private Q_SLOTS:
     void show();
     void check_data();
     void check();
+    void checkOfALargeAd_data();
+    void checkOfALargeAd();
     void checkTheAdFilesTemplate_data();
     void checkTheAdFilesTemplate();
     void checkOfATemplateCutShort_data();
@@ -496,6 +498,58 @@ void TestCli::check()
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
     QCOMPARE(run.err, error);
+}
+
+// A large template's ad is checked while it is expanded; one that outgrows the room kept for it
+// is checked whole. Both find what the small ones find, to the end of the ad.
+void TestCli::checkOfALargeAd_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("out");
+
+    const QByteArray lines = QByteArray("<p>A kettle.</p>\n").repeated(20000);
+    const QByteArray link = "<a href=\"{AUCTIONID.TEXT}\">x</a>";
+    const QByteArray https = "https-only: a link must be addressed over https: href=\"A-1\"\n";
+    const QByteArray where = "%TMP%/t.tem[%TMP%/big.bdl]:";
+    QTest::newRow("checked as it is expanded")
+        << "<html>" + lines + link + "<body></html>" << QByteArray("Brass.")
+        << where +
+               "2941:13: clipboard-limit: the ad has 340038 bytes; the clipboard receives "
+               "only its first 49998\n" +
+               where + "20001:4: " + https + where +
+               "20001:20: document-tag: <body> inside the pasted part: the site's page has its "
+               "own\n";
+    // 70 values of 1 MiB: more than eight times the template and 64 MiB.
+    QTest::newRow("too large to be checked as it is expanded")
+        << "<html>" + lines + QByteArray("{ITEM.DESCRIPTION.TEXT}\n").repeated(70) + link +
+               "</html>"
+        << QByteArray(1 << 20, 'x')
+        << where +
+               "2941:13: clipboard-limit: the ad has 73740422 bytes; the clipboard receives "
+               "only its first 49998\n" +
+               where +
+               "20001:159995: max-length: the ad has 73740422 characters; a description "
+               "may have at most 500000\n" +
+               where + "20071:4: " + https;
+}
+
+void TestCli::checkOfALargeAd()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, out);
+
+    writeFile(tmp(QStringLiteral("t.tem")), templ);
+    AdFields fields;
+    fields[TextField::EdAuctionID] = "A-1";
+    fields[TextField::EdDescription] = description.toStdString();
+    writeFile(tmp(QStringLiteral("big.bdl")), QByteArray::fromStdString(EncodeAdFile(fields)));
+    const Run run = cli({QStringLiteral("check"), tmp(QStringLiteral("t.tem")),
+                         QStringLiteral("--ad"), tmp(QStringLiteral("big.bdl"))});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
+    QCOMPARE(run.exitCode, 1);
 }
 
 void TestCli::checkTheAdFilesTemplate_data()

@@ -121,9 +121,40 @@ QByteArray expanded(const QByteArray& templ, const AdFields& ad)
     return QByteArray::fromStdString(out.bytes());
 }
 
+// A text that is still being written: each time its reader waits, step more bytes are there.
+class WrittenInSteps final : public HtmlTextInProgress
+{
+public:
+    WrittenInSteps(std::string_view whole, std::size_t step) : whole_(whole), step_(step) {}
+    std::string_view waitPast(std::size_t read) override
+    {
+        return whole_.substr(0, std::min(whole_.size(), read + step_));
+    }
+
+private:
+    std::string_view whole_;
+    std::size_t step_;
+};
+
+// The ad's findings. Checked as it is written, a byte at a time and in larger steps, it must give
+// the same: where it does not, a finding of a rule of its own says so.
+std::vector<Finding> checked(const QByteArray& ad, std::string_view siteHost = {},
+                             std::initializer_list<std::size_t> steps = {1, 3, 4096})
+{
+    const std::string_view text(ad.constData(), std::size_t(ad.size()));
+    std::vector<Finding> findings = CheckAd(text, siteHost);
+    for (const std::size_t step : steps) {
+        WrittenInSteps written(text, step);
+        if (CheckAd(written, siteHost) != findings)
+            findings.push_back({1, 1, "checked-while-written",
+                                "other findings in steps of " + std::to_string(step)});
+    }
+    return findings;
+}
+
 std::vector<Finding> checkedForSite(const QByteArray& ad)
 {
-    return CheckAd(std::string_view(ad.constData(), std::size_t(ad.size())), "auction.example");
+    return checked(ad, "auction.example");
 }
 
 } // namespace
@@ -349,7 +380,7 @@ void TestTemplateCheck::adFindings()
 {
     QFETCH(QByteArray, ad);
     QFETCH(QStringList, findings);
-    QCOMPARE(located(CheckAd(ad.toStdString())), findings);
+    QCOMPARE(located(checked(ad)), findings);
 }
 
 void TestTemplateCheck::tokens_data()
@@ -453,6 +484,11 @@ void TestTemplateCheck::tokens()
     TokenRecorder recorder(text);
     TokenizeHtml(text, recorder);
     QCOMPARE(recorder.tokens(), tokens);
+    // A byte at a time, each look-ahead waits for the byte it needs.
+    TokenRecorder whileWritten(text);
+    WrittenInSteps written(text, 1);
+    TokenizeHtml(written, whileWritten);
+    QCOMPARE(whileWritten.tokens(), tokens);
 }
 
 void TestTemplateCheck::references_data()
@@ -532,7 +568,7 @@ void TestTemplateCheck::walkedPast()
 {
     QFETCH(QByteArray, ad);
     QFETCH(QStringList, findings);
-    QCOMPARE(located(CheckAd(ad.toStdString())), findings);
+    QCOMPARE(located(checked(ad)), findings);
 }
 
 // Templates that break one of the rules a site enforces, each expanded for an ad first.
@@ -670,13 +706,14 @@ void TestTemplateCheck::badInput_data()
 void TestTemplateCheck::badInput()
 {
     QFETCH(QByteArray, ad);
-    const auto findings = CheckAd(std::string_view(ad.constData(), std::size_t(ad.size())));
+    const auto findings = checked(ad, {}, {std::size_t{64} << 10});
     // Past the limits of every site, and every rule's findings held to a readable number.
     QVERIFY(std::any_of(findings.begin(), findings.end(),
                         [](const Finding& f) { return f.rule == "max-length"; }));
     QVERIFY(findings.size() < 20 * (kFindingsPerRule + 1));
     for (const Finding& finding : findings)
-        QVERIFY2(finding.rule != "check-failed", finding.message.c_str());
+        QVERIFY2(finding.rule != "check-failed" && finding.rule != "checked-while-written",
+                 finding.message.c_str());
 }
 
 // What a browser runs and what it keeps inert, by cause: each row an ad as Chromium builds it.

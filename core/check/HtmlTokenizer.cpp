@@ -321,14 +321,15 @@ constexpr auto kUnquoted = [] {
 class Tokenizer
 {
 public:
-    Tokenizer(std::string_view html, HtmlTokenHandler& handler)
-        : html_(html), handler_(handler), end_(html.size())
+    Tokenizer(std::string_view html, HtmlTokenHandler& handler,
+              HtmlTextInProgress* inProgress = nullptr)
+        : html_(html), handler_(handler), end_(html.size()), inProgress_(inProgress)
     {}
 
     void run()
     {
         std::size_t pos = 0;
-        while (pos < end_) {
+        while (has(pos)) {
             // Tags that follow one another are the common case in a page's markup.
             const std::size_t lt = html_[pos] == '<' ? pos : find('<', pos);
             if (lt == std::string_view::npos)
@@ -339,7 +340,37 @@ public:
     }
 
 private:
-    char at(std::size_t i) const { return i < end_ ? html_[i] : '\0'; }
+    // Whether the input has byte i. A text still being written is waited for; past its end,
+    // end_ is the end of the whole input.
+    bool has(std::size_t i) { return i < end_ || arrives(i); }
+    [[gnu::noinline]] bool arrives(std::size_t i)
+    {
+        while (inProgress_ != nullptr) {
+            const std::string_view now = inProgress_->waitPast(end_);
+            if (now.size() <= end_) {
+                inProgress_ = nullptr; // whole
+                break;
+            }
+            html_ = now;
+            end_ = now.size();
+            if (i < end_)
+                return true;
+        }
+        return false;
+    }
+    // The end of the whole input, once it is all there.
+    std::size_t wholeEnd()
+    {
+        while (arrives(end_)) {
+        }
+        return end_;
+    }
+    // Whether the bytes at i are these.
+    bool lookingAt(std::size_t i, std::string_view bytes)
+    {
+        return has(i + bytes.size() - 1) && html_.substr(i, bytes.size()) == bytes;
+    }
+    char at(std::size_t i) { return has(i) ? html_[i] : '\0'; }
     bool inert() const { return templates_ > 0; }
     const OpenElement* current() const { return stack_.empty() ? nullptr : &stack_.back(); }
 
@@ -354,7 +385,7 @@ private:
     std::size_t afterLessThan(std::size_t lt)
     {
         const char next = at(lt + 1);
-        if (lt + 1 >= end_ || (next == '/' && lt + 2 >= end_))
+        if (!has(lt + 1) || (next == '/' && !has(lt + 2)))
             return end_; // the text goes on to the end
         if (next != '!' && next != '/' && next != '?' && !isAsciiAlpha(next))
             return lt + 1;
@@ -379,7 +410,7 @@ private:
     // The first byte at or after from, or npos. Most runs of text and most values are shorter
     // than memchr's call costs: where the machine compares sixteen bytes at once (every
     // x86-64), the first 32 are looked at here.
-    std::size_t find(char byte, std::size_t from) const
+    std::size_t find(char byte, std::size_t from)
     {
 #if defined(__SSE2__)
         const __m128i pattern = _mm_set1_epi8(byte);
@@ -391,11 +422,13 @@ private:
                 return from + std::size_t(std::countr_zero(found));
         }
 #endif
-        if (from >= end_)
-            return std::string_view::npos;
-        const void* found = std::memchr(html_.data() + from, byte, end_ - from);
-        return found ? std::size_t(static_cast<const char*>(found) - html_.data())
-                     : std::string_view::npos;
+        while (has(from)) {
+            const void* found = std::memchr(html_.data() + from, byte, end_ - from);
+            if (found)
+                return std::size_t(static_cast<const char*>(found) - html_.data());
+            from = end_;
+        }
+        return std::string_view::npos;
     }
 
     // HTML § 13.2.5.41, the bogus comment state: to the first ">".
@@ -413,8 +446,7 @@ private:
     {
         const std::size_t open = lt + 2;
         constexpr std::string_view cdata = "[CDATA[";
-        if (html_.substr(open, cdata.size()) == cdata && current() &&
-            current()->ns != Namespace::Html)
+        if (lookingAt(open, cdata) && current() && current()->ns != Namespace::Html)
             return cdataSection(open + cdata.size());
         if (at(open) != '-' || at(open + 1) != '-')
             // A doctype ends at its first ">" too, even inside quotes; so does <![CDATA[ in HTML.
@@ -461,9 +493,9 @@ private:
         return close == std::string_view::npos ? end_ : close + 3;
     }
 
-    std::size_t skipBlanks(std::size_t p) const
+    std::size_t skipBlanks(std::size_t p)
     {
-        while (p < end_ && isBlank(html_[p]))
+        while (has(p) && isBlank(html_[p]))
             ++p;
         return p;
     }
@@ -480,7 +512,7 @@ private:
             h = HtmlNameHashStep(h, lowered(html_[i]));
         std::uint8_t seen = 0;
         std::size_t p = from;
-        for (; p < end_; ++p) {
+        for (; has(p); ++p) {
             const char c = html_[p];
             const std::uint8_t kind = kNameBytes[static_cast<unsigned char>(c)];
             if (kind & ends)
@@ -652,7 +684,7 @@ private:
         bool solidus = false;
         while (true) {
             p = skipBlanks(p);
-            if (p >= end_) {
+            if (!has(p)) {
                 handler_.tagEnd(end_, false);
                 return end_;
             }
@@ -666,7 +698,7 @@ private:
             }
             solidus = false;
             p = attribute(p, true, ns);
-            if (p >= end_) {
+            if (!has(p)) {
                 handler_.tagEnd(end_, false);
                 return end_;
             }
@@ -749,7 +781,8 @@ private:
                 push(ns, (roles_ & TemplateElement) ? OpenElement::Template : OpenElement::Plain);
             return end;
         }
-        const std::size_t contentEnd = (roles_ & PlainText) ? end_ : appropriateEndTag(end, name_);
+        const std::size_t contentEnd =
+            (roles_ & PlainText) ? wholeEnd() : appropriateEndTag(end, name_);
         handler_.elementText(name_, end, contentEnd - end, contentEnd < end_, inert());
         return contentEnd;
     }
@@ -760,7 +793,7 @@ private:
         bool found = false;
         while (true) {
             p = skipBlanks(p);
-            if (p >= end_ || html_[p] == '>')
+            if (!has(p) || html_[p] == '>')
                 break;
             if (html_[p] == '/') {
                 ++p;
@@ -807,23 +840,22 @@ private:
         std::size_t valueOffset = nameOffset;
         std::size_t next = q;
         std::optional<std::size_t> oddAfter;
-        if (q < end_ && html_[q] == '=') {
+        if (has(q) && html_[q] == '=') {
             q = skipBlanks(q + 1);
             next = q;
-            if (q < end_ && (html_[q] == '"' || html_[q] == '\'')) {
+            if (has(q) && (html_[q] == '"' || html_[q] == '\'')) {
                 valueOffset = q + 1;
                 const std::size_t close = find(html_[q], valueOffset);
                 const std::size_t valueEnd = close == std::string_view::npos ? end_ : close;
                 value = html_.substr(valueOffset, valueEnd - valueOffset);
                 next = valueEnd == end_ ? end_ : valueEnd + 1;
                 // HTML § 13.2.5.39: no blank after the closing quote, reported after the value.
-                if (next < end_ && !isBlank(html_[next]) && html_[next] != '/' &&
-                    html_[next] != '>')
+                if (has(next) && !isBlank(html_[next]) && html_[next] != '/' && html_[next] != '>')
                     oddAfter = next;
-            } else if (q < end_ && html_[q] != '>') {
+            } else if (has(q) && html_[q] != '>') {
                 valueOffset = q;
                 // HTML § 13.2.5.38: a blank or ">" ends it; a quote, "<", "=" or "`" is odd.
-                while (q < end_) {
+                while (has(q)) {
                     const std::uint8_t kind = kUnquoted[static_cast<unsigned char>(html_[q])];
                     if (kind == kEndsValue)
                         break;
@@ -853,15 +885,15 @@ private:
     // Where "</name" followed by a blank, "/" or ">" begins, or the end (HTML § 13.2.5.11 and
     // its kin, "appropriate end tag"). For script data this is the earliest end a browser can
     // find: its escaped states only ever end the script later, never sooner.
-    std::size_t appropriateEndTag(std::size_t from, std::string_view name) const
+    std::size_t appropriateEndTag(std::size_t from, std::string_view name)
     {
         for (std::size_t lt = find('<', from); lt != std::string_view::npos;
              lt = find('<', lt + 1)) {
             const std::size_t after = lt + 2 + name.size();
-            if (after <= end_ && at(lt + 1) == '/' &&
+            if (has(after - 1) && html_[lt + 1] == '/' &&
                 startsWithNoCase(html_.substr(lt + 2, name.size()), name)) {
                 // "</style" at the very end is text: the element runs on.
-                if (after == end_)
+                if (!has(after))
                     return end_;
                 if (isBlank(html_[after]) || html_[after] == '/' || html_[after] == '>')
                     return lt;
@@ -870,9 +902,10 @@ private:
         return end_;
     }
 
-    std::string_view html_;
+    std::string_view html_; // what the input has so far
     HtmlTokenHandler& handler_;
     std::size_t end_;
+    HtmlTextInProgress* inProgress_; // until the input is whole
     std::size_t textStart_ = 0;
     std::string_view name_; // in the input, or in nameCopy_ when it had capitals
     std::string nameCopy_;
@@ -901,6 +934,11 @@ private:
 void TokenizeHtml(std::string_view html, HtmlTokenHandler& handler)
 {
     Tokenizer(html, handler).run();
+}
+
+void TokenizeHtml(HtmlTextInProgress& html, HtmlTokenHandler& handler)
+{
+    Tokenizer({}, handler, &html).run();
 }
 std::string DecodeHtmlReferences(std::string_view value)
 {

@@ -49,6 +49,20 @@ public:
 
 void TokenizeHtml(std::string_view html, HtmlTokenHandler& handler);
 
+// Text that is read while it is still being written, as a large ad is checked while it is
+// expanded; its bytes stay where they were written.
+class HtmlTextInProgress
+{
+public:
+    virtual ~HtmlTextInProgress() = default;
+    // The bytes written so far, from the first, once there are more than `read` of them or the
+    // text is whole: a view of no more than `read` bytes says it is whole.
+    virtual std::string_view waitPast(std::size_t read) = 0;
+};
+
+// The same tokens as of the whole text, each handed over once its bytes are there.
+void TokenizeHtml(HtmlTextInProgress& html, HtmlTokenHandler& handler);
+
 // A table of lower-case names and what each stands for, looked up in constant time: a scan
 // names every tag and attribute it meets, and most are in no table.
 // FNV-1a, one byte at a time, so that a scanner can hash a name as it reads it.

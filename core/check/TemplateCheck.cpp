@@ -874,18 +874,52 @@ constexpr HtmlNameTable<Attr> kAttributes({
 // (links to other sites, e-mail addresses), and the mobile view's width: phones show a
 // description some 360 pixels wide, and eBay's mobile-friendly tips take 700 pixels as the
 // widest fixed box.
+// The text the rules read, whole or still being written. The tokenizer reads it through here, so
+// the rules see as much of it as the tokenizer has; they wait for more only to know where it ends.
+class FollowedText final : public HtmlTextInProgress
+{
+public:
+    explicit FollowedText(std::string_view whole) : seen_(whole), whole_(true) {}
+    explicit FollowedText(HtmlTextInProgress& text) : inProgress_(&text) {}
+
+    std::string_view waitPast(std::size_t read) override
+    {
+        if (!whole_ && seen_.size() <= read) {
+            const std::string_view now = inProgress_->waitPast(read);
+            whole_ = now.size() <= read;
+            seen_ = now;
+        }
+        return seen_;
+    }
+    std::string_view seen() const { return seen_; }
+    // Whether the text has more than size bytes.
+    bool longerThan(std::size_t size)
+    {
+        while (!whole_ && seen_.size() <= size)
+            waitPast(seen_.size());
+        return seen_.size() > size;
+    }
+    std::string_view whole()
+    {
+        while (!whole_)
+            waitPast(seen_.size());
+        return seen_;
+    }
+
+private:
+    HtmlTextInProgress* inProgress_ = nullptr;
+    std::string_view seen_;
+    bool whole_ = false;
+};
+
 class MarkupRules final : public HtmlTokenHandler
 {
 public:
     enum class Reading { Ad, Template };
 
-    MarkupRules(std::string_view text, std::string_view siteHost, Reading reading,
-                Findings& findings)
+    MarkupRules(FollowedText& text, std::string_view siteHost, Reading reading, Findings& findings)
         : text_(text), siteHost_(siteHost), reading_(reading), findings_(findings)
     {
-        // The clipboard leaves out the first 6 and the last 7 bytes; the rest is pasted.
-        pastedBegin_ = std::min(text.size(), kClipboardHead);
-        pastedEnd_ = text.size() - std::min(text.size(), kClipboardTail);
         siteIsMarketplace_ =
             std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
                         [&](std::string_view domain) { return isUnder(siteHost_, domain); });
@@ -911,7 +945,7 @@ public:
         if (!endTag)
             refused(name, ns, offset);
         if ((element == Element::Html || element == Element::Head || element == Element::Body) &&
-            offset >= pastedBegin_ && offset < pastedEnd_)
+            pasted(offset))
             // A second <html> or <body> is merged into the site's own page, attributes and all.
             report(offset, RuleIndex("document-tag"), [&] {
                 return "<" + std::string(endTag ? "/" : "") + std::string(name) +
@@ -1066,16 +1100,17 @@ public:
     {
         if (reading_ == Reading::Template)
             return; // the lengths are the ad's, once the values are in
+        const std::size_t size = text_.whole().size();
         if (summary_)
-            summaryEnds(text_.size());
-        if (text_.size() > kClipboardReadBack)
+            summaryEnds(size);
+        if (size > kClipboardReadBack)
             report(kClipboardReadBack, RuleIndex("clipboard-limit"),
-                   "the ad has " + std::to_string(text_.size()) +
+                   "the ad has " + std::to_string(size) +
                        " bytes; the clipboard receives only its first " +
                        std::to_string(kClipboardReadBack));
-        if (text_.size() > kAdCharacterLimit)
+        if (size > kAdCharacterLimit)
             report(kAdCharacterLimit, RuleIndex("max-length"),
-                   "the ad has " + std::to_string(text_.size()) +
+                   "the ad has " + std::to_string(size) +
                        " characters; a description may have at most " +
                        std::to_string(kAdCharacterLimit));
     }
@@ -1298,9 +1333,9 @@ private:
             if (active) {
                 report(value.offset, RuleIndex("no-script"), [&] {
                     return "this animation makes a link run a script: " +
-                           shown(text_.substr(value.offset,
-                                              std::size_t(value.value.data() - text_.data()) -
-                                                  value.offset + value.value.size()));
+                           shown(text_.seen().substr(
+                               value.offset, std::size_t(value.value.data() - text_.seen().data()) -
+                                                 value.offset + value.value.size()));
                 });
                 return;
             }
@@ -1492,7 +1527,7 @@ private:
     // An address written as text, outside the mailto: link meant for it.
     void emailAddresses(std::size_t offset, std::size_t length)
     {
-        const std::string_view text = text_.substr(offset, length);
+        const std::string_view text = text_.seen().substr(offset, length);
         const auto local = [](char c) { return isAsciiAlnum(c) || std::strchr("._%+-", c); };
         const auto domain = [](char c) { return isAsciiAlnum(c) || c == '.' || c == '-'; };
         for (std::size_t at = text.find('@'); at != std::string_view::npos;
@@ -1524,13 +1559,17 @@ private:
         }
     }
 
-    std::string_view text_;
+    // The clipboard leaves out the first 6 and the last 7 bytes; the rest is pasted.
+    bool pasted(std::size_t offset)
+    {
+        return offset >= kClipboardHead && text_.longerThan(offset + kClipboardTail);
+    }
+
+    FollowedText& text_;
     std::string siteHost_;
     Reading reading_;
     Findings& findings_;
     bool siteIsMarketplace_ = false;
-    std::size_t pastedBegin_ = 0;
-    std::size_t pastedEnd_ = 0;
     std::size_t last_ = 0;
     std::size_t framesets_ = 0;
     Tag tag_;
@@ -1538,8 +1577,9 @@ private:
     std::optional<Summary> summary_;
 };
 
-void checkMarkup(std::string_view text, std::string_view siteHost, MarkupRules::Reading reading,
-                 Findings& findings)
+// Returns the whole text.
+std::string_view checkMarkup(FollowedText& text, std::string_view siteHost,
+                             MarkupRules::Reading reading, Findings& findings)
 {
     MarkupRules rules(text, siteHost, reading, findings);
     try {
@@ -1549,6 +1589,7 @@ void checkMarkup(std::string_view text, std::string_view siteHost, MarkupRules::
         rules.failed(failure.what());
     }
     rules.finish();
+    return text.whole();
 }
 
 } // namespace
@@ -1583,7 +1624,10 @@ std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBot
             ReadTemplate(templ, rules);
             rules.finish();
         },
-        [&] { checkMarkup(templ, {}, MarkupRules::Reading::Template, markupFindings); });
+        [&] {
+            FollowedText text(templ);
+            checkMarkup(text, {}, MarkupRules::Reading::Template, markupFindings);
+        });
     findings.merge(std::move(markupFindings));
     return findings.located(templ);
 }
@@ -1591,8 +1635,17 @@ std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBot
 std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost)
 {
     Findings findings;
-    checkMarkup(expansion, siteHost, MarkupRules::Reading::Ad, findings);
+    FollowedText text(expansion);
+    checkMarkup(text, siteHost, MarkupRules::Reading::Ad, findings);
     return findings.located(expansion);
+}
+
+std::vector<Finding> CheckAd(HtmlTextInProgress& expansion, std::string_view siteHost)
+{
+    Findings findings;
+    FollowedText text(expansion);
+    const std::string_view whole = checkMarkup(text, siteHost, MarkupRules::Reading::Ad, findings);
+    return findings.located(whole);
 }
 
 std::vector<Finding> NotRepeatedInAd(std::vector<Finding> templateFindings,

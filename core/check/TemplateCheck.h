@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/check/HtmlTokenizer.h"
 #include "core/template/TemplateExpander.h"
 
 #include <array>
@@ -139,6 +140,8 @@ std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBot
 // text. siteHost is the host of the auction site (from the auction's own address), which links
 // may lead to without a warning; empty when it is not known, and then links are not judged.
 std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost = {});
+// The same, of an expansion checked while it is written.
+std::vector<Finding> CheckAd(HtmlTextInProgress& expansion, std::string_view siteHost = {});
 
 // The template's findings (CheckTemplate) less those of its markup that the ad's findings
 // (CheckAd of its expansion) repeat, the same rule and message: they are told once, in the ad.

@@ -1,0 +1,73 @@
+#include "core/io/GrowingText.h"
+
+#include "core/io/AddressSpace.h"
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+std::size_t roundedUp(std::size_t size)
+{
+    return (size + kCommitStep - 1) / kCommitStep * kCommitStep;
+}
+
+} // namespace
+
+GrowingText::GrowingText(std::size_t capacity)
+    : base_(ReserveAddressSpace(roundedUp(capacity))), capacity_(roundedUp(capacity))
+{}
+
+GrowingText::~GrowingText()
+{
+    if (base_ != nullptr)
+        ReleaseAddressSpace(base_, capacity_);
+}
+
+bool GrowingText::append(std::string_view bytes)
+{
+    if (overflowed_)
+        return false;
+    if (bytes.size() > capacity_ - written_) {
+        overflowed_ = true;
+        return false;
+    }
+    if (written_ + bytes.size() > committed_) {
+        const std::size_t needed = roundedUp(written_ + bytes.size());
+        if (!CommitAddressSpace(base_ + committed_, needed - committed_)) {
+            overflowed_ = true;
+            return false;
+        }
+        committed_ = needed;
+    }
+    std::memcpy(base_ + written_, bytes.data(), bytes.size());
+    written_ += bytes.size();
+    published_.store(written_, std::memory_order_release);
+    published_.notify_one();
+    return true;
+}
+
+void GrowingText::complete()
+{
+    published_.store(written_ | kWhole, std::memory_order_release);
+    published_.notify_one();
+}
+
+std::string_view GrowingText::waitPast(std::size_t read)
+{
+    const auto ready = [read](std::size_t published) {
+        return (published & ~kWhole) > read || (published & kWhole) != 0;
+    };
+    std::size_t published = published_.load(std::memory_order_acquire);
+    // The writer is seldom far ahead: a while of asking again spares most waits in the system,
+    // and with them its habit of moving a woken reader onto the writer's processor.
+    for (int tries = 0; !ready(published) && tries < 200; ++tries) {
+        std::this_thread::yield();
+        published = published_.load(std::memory_order_acquire);
+    }
+    while (!ready(published)) {
+        published_.wait(published, std::memory_order_acquire);
+        published = published_.load(std::memory_order_acquire);
+    }
+    return {base_, published & ~kWhole};
+}
