@@ -174,6 +174,7 @@ private Q_SLOTS:
     void adFindings();
     void tokens_data();
     void tokens();
+    void markupAtEveryPlaceOfABlock();
     void references_data();
     void references();
     void walkedPast_data();
@@ -489,6 +490,29 @@ void TestTemplateCheck::tokens()
     WrittenInSteps written(text, 1);
     TokenizeHtml(written, whileWritten);
     QCOMPARE(whileWritten.tokens(), tokens);
+}
+
+// Text and raw text are passed over sixteen bytes at a time where no "<" in them begins markup.
+// Read whole, a "<" before every byte at every place of such a block gives the tokens of the same
+// text read a byte at a time, which is never scanned in blocks.
+void TestTemplateCheck::markupAtEveryPlaceOfABlock()
+{
+    for (const char* element : {"b", "style"}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            for (int place = 0; place < 40; ++place) {
+                const QByteArray html = QByteArray("<") + element + ">" + QByteArray(place, '<') +
+                                        '<' + char(byte) + "</" + element + "><i>" +
+                                        QByteArray(place % 17, '<');
+                const std::string_view text(html.constData(), std::size_t(html.size()));
+                TokenRecorder whole(text);
+                TokenizeHtml(text, whole);
+                TokenRecorder byteByByte(text);
+                WrittenInSteps written(text, 1);
+                TokenizeHtml(written, byteByByte);
+                QCOMPARE(whole.tokens(), byteByByte.tokens());
+            }
+        }
+    }
 }
 
 void TestTemplateCheck::references_data()

@@ -387,8 +387,8 @@ private:
         const char next = at(lt + 1);
         if (!has(lt + 1) || (next == '/' && !has(lt + 2)))
             return end_; // the text goes on to the end
-        if (next != '!' && next != '/' && next != '?' && !isAsciiAlpha(next))
-            return lt + 1;
+        if (!opensMarkup(next))
+            return passOver<false>(lt + 1);
         flushText(lt);
         std::size_t end = 0;
         if (next == '!')
@@ -429,6 +429,54 @@ private:
             from = end_;
         }
         return std::string_view::npos;
+    }
+
+    // HTML § 13.2.5.6, the tag open state: after any other byte, the "<" is text.
+    static bool opensMarkup(char next)
+    {
+        return next == '!' || next == '/' || next == '?' || isAsciiAlpha(next);
+    }
+
+    // The first "</" at or after from, or a "<" that ends the input; npos for none.
+    std::size_t findEndTagOpen(std::size_t from)
+    {
+        while (true) {
+            const std::size_t lt = find('<', from);
+            if (lt == std::string_view::npos || !has(lt + 1) || html_[lt + 1] == '/')
+                return lt;
+            from = passOver<true>(lt + 1);
+        }
+    }
+
+    // From from, past every block of sixteen bytes that holds no "<" of markup (with endTags,
+    // no "</"), where the machine has SSE2 to look at sixteen at once: text full of "<" that open
+    // nothing, and raw text full of tags, pass at the speed of a search.
+    template <bool endTags>
+    std::size_t passOver(std::size_t from) const
+    {
+#if defined(__SSE2__)
+        const auto bytesAt = [this](std::size_t at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(html_.data() + at));
+        };
+        const auto each = [](char c) { return _mm_set1_epi8(c); };
+        for (; from + 17 <= end_; from += 16) {
+            const __m128i next = bytesAt(from + 1);
+            __m128i opens = _mm_cmpeq_epi8(next, each('/'));
+            if constexpr (!endTags) {
+                // A letter either way: bytes past ASCII are negative, so no letter.
+                const __m128i folded = _mm_or_si128(next, each(0x20));
+                const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, each('a' - 1)),
+                                                     _mm_cmplt_epi8(folded, each('z' + 1)));
+                opens = _mm_or_si128(
+                    _mm_or_si128(opens, letter),
+                    _mm_or_si128(_mm_cmpeq_epi8(next, each('!')), _mm_cmpeq_epi8(next, each('?'))));
+            }
+            const __m128i found = _mm_and_si128(_mm_cmpeq_epi8(bytesAt(from), each('<')), opens);
+            if (_mm_movemask_epi8(found) != 0)
+                return from;
+        }
+#endif
+        return from;
     }
 
     // HTML § 13.2.5.41, the bogus comment state: to the first ">".
@@ -887,8 +935,8 @@ private:
     // find: its escaped states only ever end the script later, never sooner.
     std::size_t appropriateEndTag(std::size_t from, std::string_view name)
     {
-        for (std::size_t lt = find('<', from); lt != std::string_view::npos;
-             lt = find('<', lt + 1)) {
+        for (std::size_t lt = findEndTagOpen(from); lt != std::string_view::npos;
+             lt = findEndTagOpen(lt + 1)) {
             const std::size_t after = lt + 2 + name.size();
             if (has(after - 1) && html_[lt + 1] == '/' &&
                 startsWithNoCase(html_.substr(lt + 2, name.size()), name)) {
