@@ -52,7 +52,7 @@ char lowered(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool isAsciiAlnum(char c)
+constexpr bool isAsciiAlnum(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -695,6 +695,22 @@ bool isEventHandler(std::string_view name)
 // Netherlands, Spain, Switzerland, Hong Kong, India, Ireland, Malaysia, the Philippines,
 // Poland, Singapore), and its short-link host. A link from one of them to another stays on
 // the marketplace.
+// What each byte can be in an e-mail address written as text: its local part, its domain.
+constexpr std::uint8_t kLocal = 1;
+constexpr std::uint8_t kDomain = 2;
+constexpr auto kAddressBytes = [] {
+    std::array<std::uint8_t, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        if (isAsciiAlnum(char(c)))
+            kinds[std::size_t(c)] = kLocal | kDomain;
+    }
+    for (const char c : {'.', '-'})
+        kinds[std::uint8_t(c)] = kLocal | kDomain;
+    for (const char c : {'_', '%', '+'})
+        kinds[std::uint8_t(c)] = kLocal;
+    return kinds;
+}();
+
 constexpr auto kMarketplaceHosts = std::to_array<std::string_view>({
     "ebay.com", "ebay.ca",     "ebay.co.uk", "ebay.com.au", "ebay.at",     "ebay.be",     "ebay.fr",
     "ebay.de",  "ebay.it",     "ebay.nl",    "ebay.es",     "ebay.ch",     "ebay.com.hk", "ebay.in",
@@ -1528,12 +1544,12 @@ private:
     void emailAddresses(std::size_t offset, std::size_t length)
     {
         const std::string_view text = text_.seen().substr(offset, length);
-        const auto local = [](char c) { return isAsciiAlnum(c) || std::strchr("._%+-", c); };
-        const auto domain = [](char c) { return isAsciiAlnum(c) || c == '.' || c == '-'; };
+        const auto local = [](char c) { return (kAddressBytes[std::uint8_t(c)] & kLocal) != 0; };
+        const auto domain = [](char c) { return (kAddressBytes[std::uint8_t(c)] & kDomain) != 0; };
         for (std::size_t at = text.find('@'); at != std::string_view::npos;
              at = text.find('@', at + 1)) {
             std::size_t begin = at;
-            while (begin > 0 && local(text[begin - 1]) && text[begin - 1] != '\0')
+            while (begin > 0 && local(text[begin - 1]))
                 --begin;
             std::size_t end = at + 1;
             while (end < text.size() && domain(text[end]))
