@@ -298,6 +298,11 @@ void TestTemplateCheck::suggestions_data()
     QTest::newRow("typo") << QByteArray("ITEM.TITEL.TEXT") << QByteArray("ITEM.TITLE.TEXT");
     QTest::newRow("doubled brace")
         << QByteArray("{ITEM.TITLE.TEXT") << QByteArray("ITEM.TITLE.TEXT");
+    QTest::newRow("first letter dropped")
+        << QByteArray("TEM.TITLE.TEXT") << QByteArray("ITEM.TITLE.TEXT");
+    QTest::newRow("two letters too many")
+        << QByteArray("ITEM.TITLE.TEXTXY") << QByteArray("ITEM.TITLE.TEXT");
+    QTest::newRow("three letters too many") << QByteArray("ITEM.TITLE.TEXTXYZ") << QByteArray();
     QTest::newRow("far from any key") << QByteArray("PRICE") << QByteArray();
 }
 

@@ -229,6 +229,7 @@ bool isKnown(std::string_view name)
 std::string normalized(std::string_view name)
 {
     std::string out;
+    out.reserve(name.size());
     for (const char c : name) {
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
             out += (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
@@ -236,21 +237,32 @@ std::string normalized(std::string_view name)
     return out;
 }
 
-std::size_t editDistance(std::string_view a, std::string_view b)
+// The edit distance of a and b, or limit + 1 once it is sure to pass limit: no cell of the
+// table is smaller than the smallest of the row above it. A template of garbage has many names.
+std::size_t editDistance(std::string_view a, std::string_view b, std::size_t limit)
 {
-    std::vector<std::size_t> row(b.size() + 1);
+    constexpr std::size_t kShort = 64;
+    std::array<std::size_t, kShort + 1> shortRow;
+    std::vector<std::size_t> longRow;
+    if (b.size() > kShort)
+        longRow.resize(b.size() + 1);
+    std::size_t* const row = b.size() > kShort ? longRow.data() : shortRow.data();
     for (std::size_t j = 0; j <= b.size(); ++j)
         row[j] = j;
     for (std::size_t i = 1; i <= a.size(); ++i) {
         std::size_t diagonal = row[0];
         row[0] = i;
+        std::size_t smallest = row[0];
         for (std::size_t j = 1; j <= b.size(); ++j) {
             const std::size_t above = row[j];
             row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
             diagonal = above;
+            smallest = std::min(smallest, row[j]);
         }
+        if (smallest > limit)
+            return limit + 1;
     }
-    return row[b.size()];
+    return std::min(row[b.size()], limit + 1);
 }
 
 // The placeholder the author most likely meant, if the name is close to one.
@@ -287,7 +299,7 @@ std::optional<std::string> nearMiss(std::string_view name)
         if (std::max(wanted.size(), normal.size()) - std::min(wanted.size(), normal.size()) >
             kNearMissDistance)
             continue;
-        const std::size_t distance = editDistance(wanted, normal);
+        const std::size_t distance = editDistance(wanted, normal, kNearMissDistance);
         if (distance < bestDistance) {
             bestDistance = distance;
             best = candidate;
