@@ -175,6 +175,7 @@ private Q_SLOTS:
     void tokens_data();
     void tokens();
     void markupAtEveryPlaceOfABlock();
+    void valueBytesAtEveryPlaceOfABlock();
     void references_data();
     void references();
     void walkedPast_data();
@@ -516,6 +517,25 @@ void TestTemplateCheck::markupAtEveryPlaceOfABlock()
                 TokenizeHtml(written, byteByByte);
                 QCOMPARE(whole.tokens(), byteByByte.tokens());
             }
+        }
+    }
+}
+
+// A long unquoted value is passed over sixteen bytes at a time; every byte, at every place of
+// such a block, ends it, is odd in it or is part of it as when it is read a byte at a time.
+void TestTemplateCheck::valueBytesAtEveryPlaceOfABlock()
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int place = 0; place < 50; ++place) {
+            const QByteArray html = "<p title=" + QByteArray(place, 'x') + char(byte) +
+                                    QByteArray(place % 19, 'y') + "><i>";
+            const std::string_view text(html.constData(), std::size_t(html.size()));
+            TokenRecorder whole(text);
+            TokenizeHtml(text, whole);
+            TokenRecorder byteByByte(text);
+            WrittenInSteps written(text, 1);
+            TokenizeHtml(written, byteByByte);
+            QCOMPARE(whole.tokens(), byteByByte.tokens());
         }
     }
 }

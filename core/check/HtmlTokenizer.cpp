@@ -479,6 +479,24 @@ private:
         return from;
     }
 
+    // From from, past the bytes of an unquoted value that neither end it nor are odd in it,
+    // sixteen at a time where the machine has SSE2.
+    std::size_t pastPlainValue(std::size_t from) const
+    {
+#if defined(__SSE2__)
+        for (; from + 16 <= end_; from += 16) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(html_.data() + from));
+            __m128i special = _mm_setzero_si128();
+            for (const char c : {'\t', '\n', '\f', '\r', ' ', '>', '"', '\'', '<', '=', '`'})
+                special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+            if (const auto found = unsigned(_mm_movemask_epi8(special)); found != 0)
+                return from + std::size_t(std::countr_zero(found));
+        }
+#endif
+        return from;
+    }
+
     // HTML § 13.2.5.41, the bogus comment state: to the first ">".
     std::size_t bogusComment(std::size_t lt, std::size_t from)
     {
@@ -903,13 +921,15 @@ private:
             } else if (has(q) && html_[q] != '>') {
                 valueOffset = q;
                 // HTML § 13.2.5.38: a blank or ">" ends it; a quote, "<", "=" or "`" is odd.
-                while (has(q)) {
+                for (std::size_t plain = 0; has(q);) {
                     const std::uint8_t kind = kUnquoted[static_cast<unsigned char>(html_[q])];
                     if (kind == kEndsValue)
                         break;
                     if (kind == kOddInValue && emit)
                         handler_.oddQuoting(q);
                     ++q;
+                    if (kind == 0 && ++plain == 16)
+                        q = pastPlainValue(q); // a long value
                 }
                 value = html_.substr(valueOffset, q - valueOffset);
                 next = q;
