@@ -559,11 +559,25 @@ private:
         return close == std::string_view::npos ? end_ : close + 3;
     }
 
+    // Hands each byte from p on to step until it returns false or the input ends; returns where
+    // it stopped. The input's bounds are read once for each stretch that is there, not at each
+    // byte: only waiting for more moves them.
+    template <typename Step>
+    std::size_t scan(std::size_t p, Step step)
+    {
+        do {
+            const char* const data = html_.data();
+            for (const std::size_t end = end_; p < end; ++p) {
+                if (!step(data[p]))
+                    return p;
+            }
+        } while (arrives(p));
+        return p;
+    }
+
     std::size_t skipBlanks(std::size_t p)
     {
-        while (has(p) && isBlank(html_[p]))
-            ++p;
-        return p;
+        return scan(p, [](char c) { return isBlank(c); });
     }
 
     // A tag's or attribute's name, from start (scanned from from on) to the first byte of the
@@ -577,15 +591,14 @@ private:
         for (std::size_t i = start; i < from; ++i)
             h = HtmlNameHashStep(h, lowered(html_[i]));
         std::uint8_t seen = 0;
-        std::size_t p = from;
-        for (; has(p); ++p) {
-            const char c = html_[p];
+        const std::size_t p = scan(from, [&](char c) {
             const std::uint8_t kind = kNameBytes[static_cast<unsigned char>(c)];
             if (kind & ends)
-                break;
+                return false;
             seen |= kind;
             h = HtmlNameHashStep(h, lowered(c));
-        }
+            return true;
+        });
         hash = h;
         name = html_.substr(start, p - start);
         if (seen & (kOddInName | kCapital)) [[unlikely]]

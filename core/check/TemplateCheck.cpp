@@ -920,6 +920,7 @@ public:
         return seen_;
     }
     std::string_view seen() const { return seen_; }
+    bool isWhole() const { return whole_; }
     // Whether the text has more than size bytes.
     bool longerThan(std::size_t size)
     {
@@ -1611,7 +1612,11 @@ std::string_view checkMarkup(FollowedText& text, std::string_view siteHost,
 {
     MarkupRules rules(text, siteHost, reading, findings);
     try {
-        TokenizeHtml(text, rules);
+        // A text that is whole is read without asking for more at each of its ends.
+        if (text.isWhole())
+            TokenizeHtml(text.seen(), rules);
+        else
+            TokenizeHtml(text, rules);
     } catch (const std::exception& failure) {
         // Whatever stops the scan is a finding: nothing after it was looked at.
         rules.failed(failure.what());

@@ -3,7 +3,6 @@
 #include "core/io/AddressSpace.h"
 
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -59,12 +58,6 @@ std::string_view GrowingText::waitPast(std::size_t read)
         return (published & ~kWhole) > read || (published & kWhole) != 0;
     };
     std::size_t published = published_.load(std::memory_order_acquire);
-    // The writer is seldom far ahead: a while of asking again spares most waits in the system,
-    // and with them its habit of moving a woken reader onto the writer's processor.
-    for (int tries = 0; !ready(published) && tries < 200; ++tries) {
-        std::this_thread::yield();
-        published = published_.load(std::memory_order_acquire);
-    }
     while (!ready(published)) {
         published_.wait(published, std::memory_order_acquire);
         published = published_.load(std::memory_order_acquire);
