@@ -136,6 +136,19 @@ private:
     std::size_t step_;
 };
 
+// The tokens of the text read whole, or with a step, read as it is written, step bytes at a time.
+QStringList tokensOf(std::string_view text, std::size_t step = 0)
+{
+    TokenRecorder recorder(text);
+    if (step == 0) {
+        TokenizeHtml(text, recorder);
+    } else {
+        WrittenInSteps written(text, step);
+        TokenizeHtml(written, recorder);
+    }
+    return recorder.tokens();
+}
+
 // The ad's findings. Checked as it is written, a byte at a time and in larger steps, it must give
 // the same: where it does not, a finding of a rule of its own says so.
 std::vector<Finding> checked(const QByteArray& ad, std::string_view siteHost = {},
@@ -488,14 +501,9 @@ void TestTemplateCheck::tokens()
     QFETCH(QByteArray, html);
     QFETCH(QStringList, tokens);
     const std::string_view text(html.constData(), std::size_t(html.size()));
-    TokenRecorder recorder(text);
-    TokenizeHtml(text, recorder);
-    QCOMPARE(recorder.tokens(), tokens);
+    QCOMPARE(tokensOf(text), tokens);
     // A byte at a time, each look-ahead waits for the byte it needs.
-    TokenRecorder whileWritten(text);
-    WrittenInSteps written(text, 1);
-    TokenizeHtml(written, whileWritten);
-    QCOMPARE(whileWritten.tokens(), tokens);
+    QCOMPARE(tokensOf(text, 1), tokens);
 }
 
 // Text and raw text are passed over sixteen bytes at a time where no "<" in them begins markup.
@@ -510,12 +518,7 @@ void TestTemplateCheck::markupAtEveryPlaceOfABlock()
                                         '<' + char(byte) + "</" + element + "><i>" +
                                         QByteArray(place % 17, '<');
                 const std::string_view text(html.constData(), std::size_t(html.size()));
-                TokenRecorder whole(text);
-                TokenizeHtml(text, whole);
-                TokenRecorder byteByByte(text);
-                WrittenInSteps written(text, 1);
-                TokenizeHtml(written, byteByByte);
-                QCOMPARE(whole.tokens(), byteByByte.tokens());
+                QCOMPARE(tokensOf(text), tokensOf(text, 1));
             }
         }
     }
@@ -530,12 +533,7 @@ void TestTemplateCheck::valueBytesAtEveryPlaceOfABlock()
             const QByteArray html = "<p title=" + QByteArray(place, 'x') + char(byte) +
                                     QByteArray(place % 19, 'y') + "><i>";
             const std::string_view text(html.constData(), std::size_t(html.size()));
-            TokenRecorder whole(text);
-            TokenizeHtml(text, whole);
-            TokenRecorder byteByByte(text);
-            WrittenInSteps written(text, 1);
-            TokenizeHtml(written, byteByByte);
-            QCOMPARE(whole.tokens(), byteByByte.tokens());
+            QCOMPARE(tokensOf(text), tokensOf(text, 1));
         }
     }
 }
