@@ -306,14 +306,17 @@ private:
 constexpr std::size_t kLinearNames = 16;
 constexpr std::size_t kMaxTrackedNames = 65536;
 
-// What each byte is to an unquoted attribute value, looked up rather than compared.
+// What ends an unquoted attribute value and what is odd in it (HTML § 13.2.5.38), and what each
+// byte is to one, looked up rather than compared.
+constexpr std::array kEndUnquoted = {'\t', '\n', '\f', '\r', ' ', '>'};
+constexpr std::array kOddUnquoted = {'"', '\'', '<', '=', '`'};
 constexpr std::uint8_t kEndsValue = 1;
 constexpr std::uint8_t kOddInValue = 2;
 constexpr auto kUnquoted = [] {
     std::array<std::uint8_t, 256> kinds{};
-    for (const char c : {'\t', '\n', '\f', '\r', ' ', '>'})
+    for (const char c : kEndUnquoted)
         kinds[static_cast<unsigned char>(c)] = kEndsValue;
-    for (const char c : {'"', '\'', '<', '=', '`'})
+    for (const char c : kOddUnquoted)
         kinds[static_cast<unsigned char>(c)] = kOddInValue;
     return kinds;
 }();
@@ -488,7 +491,9 @@ private:
             const __m128i bytes =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(html_.data() + from));
             __m128i special = _mm_setzero_si128();
-            for (const char c : {'\t', '\n', '\f', '\r', ' ', '>', '"', '\'', '<', '=', '`'})
+            for (const char c : kEndUnquoted)
+                special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
+            for (const char c : kOddUnquoted)
                 special = _mm_or_si128(special, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)));
             if (const auto found = unsigned(_mm_movemask_epi8(special)); found != 0)
                 return from + std::size_t(std::countr_zero(found));

@@ -701,12 +701,6 @@ bool isEventHandler(std::string_view name)
            std::binary_search(kEventHandlers.begin(), kEventHandlers.end(), name);
 }
 
-// The marketplace's own sites, one for each country it sells in (eBay's "eBay sites around the
-// world" and the Trading API's SiteCodeType, whose sites these are: US, Canada and its French
-// site, UK, Australia, Austria, Belgium's French and Dutch sites, France, Germany, Italy, the
-// Netherlands, Spain, Switzerland, Hong Kong, India, Ireland, Malaysia, the Philippines,
-// Poland, Singapore), and its short-link host. A link from one of them to another stays on
-// the marketplace.
 // What each byte can be in an e-mail address written as text: its local part, its domain.
 constexpr std::uint8_t kLocal = 1;
 constexpr std::uint8_t kDomain = 2;
@@ -723,6 +717,12 @@ constexpr auto kAddressBytes = [] {
     return kinds;
 }();
 
+// The marketplace's own sites, one for each country it sells in (eBay's "eBay sites around the
+// world" and the Trading API's SiteCodeType, whose sites these are: US, Canada and its French
+// site, UK, Australia, Austria, Belgium's French and Dutch sites, France, Germany, Italy, the
+// Netherlands, Spain, Switzerland, Hong Kong, India, Ireland, Malaysia, the Philippines,
+// Poland, Singapore), and its short-link host. A link from one of them to another stays on
+// the marketplace.
 constexpr auto kMarketplaceHosts = std::to_array<std::string_view>({
     "ebay.com", "ebay.ca",     "ebay.co.uk", "ebay.com.au", "ebay.at",     "ebay.be",     "ebay.fr",
     "ebay.de",  "ebay.it",     "ebay.nl",    "ebay.es",     "ebay.ch",     "ebay.com.hk", "ebay.in",
@@ -895,13 +895,6 @@ constexpr HtmlNameTable<Attr> kAttributes({
     {"values", Attr::AnimatedValue},
 });
 
-// The site rules over the tokens of one reading, an expansion's or a template's. Sources of the
-// numbers: eBay's Trading API guide, "Mobile-friendly listings" (the summary's 800 characters
-// and its tags), eBay's "Active content policy" (scripts, forms, plug-ins, and pages that go
-// elsewhere by themselves), "Links policy" and "Offers to buy or sell outside of eBay policy"
-// (links to other sites, e-mail addresses), and the mobile view's width: phones show a
-// description some 360 pixels wide, and eBay's mobile-friendly tips take 700 pixels as the
-// widest fixed box.
 // The text the rules read, whole or still being written. The tokenizer reads it through here, so
 // the rules see as much of it as the tokenizer has; they wait for more only to know where it ends.
 class FollowedText final : public HtmlTextInProgress
@@ -941,6 +934,13 @@ private:
     bool whole_ = false;
 };
 
+// The site rules over the tokens of one reading, an expansion's or a template's. Sources of the
+// numbers: eBay's Trading API guide, "Mobile-friendly listings" (the summary's 800 characters
+// and its tags), eBay's "Active content policy" (scripts, forms, plug-ins, and pages that go
+// elsewhere by themselves), "Links policy" and "Offers to buy or sell outside of eBay policy"
+// (links to other sites, e-mail addresses), and the mobile view's width: phones show a
+// description some 360 pixels wide, and eBay's mobile-friendly tips take 700 pixels as the
+// widest fixed box.
 class MarkupRules final : public HtmlTokenHandler
 {
 public:
