@@ -114,14 +114,7 @@ std::size_t CsvReader::read(std::string_view text, std::size_t pos, bool oneReco
                 break;
             }
             endCell(pos);
-            if (byte == kComma) {
-                ++pos;
-                state_ = State::CellNotBegun;
-                break;
-            }
-            // The line break is read as the first of the lines between records.
-            handOn(text, {});
-            if (oneRecord)
+            if (cellEnds(byte == kComma, text, pos) && oneRecord)
                 return pos;
             break;
         }
@@ -153,13 +146,7 @@ std::size_t CsvReader::read(std::string_view text, std::size_t pos, bool oneReco
                 break;
             }
             endCell(pos - 1);
-            if (byte == kComma) {
-                ++pos;
-                state_ = State::CellNotBegun;
-                break;
-            }
-            handOn(text, {});
-            if (oneRecord)
+            if (cellEnds(byte == kComma, text, pos) && oneRecord)
                 return pos;
             break;
         }
@@ -222,6 +209,18 @@ void CsvReader::countLines(std::string_view bytes)
 void CsvReader::endCell(std::size_t end)
 {
     cells_.push_back({cellBegin_, end, doubledQuotes_});
+}
+
+bool CsvReader::cellEnds(bool comma, std::string_view text, std::size_t& pos)
+{
+    if (comma) {
+        ++pos;
+        state_ = State::CellNotBegun;
+        return false;
+    }
+    // The line break is read as the first of the lines between records.
+    handOn(text, {});
+    return true;
 }
 
 void CsvReader::fault(std::string_view text, std::size_t& pos)

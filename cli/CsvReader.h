@@ -47,6 +47,9 @@ private:
     // The line breaks in a quoted cell's bytes.
     void countLines(std::string_view bytes);
     void endCell(std::size_t end);
+    // After a cell, the comma or line break at pos; true when it ends the record, which is then
+    // handed on.
+    bool cellEnds(bool comma, std::string_view text, std::size_t& pos);
     // A misplaced quote at pos: the record is handed on with the fault.
     void fault(std::string_view text, std::size_t& pos);
     void handOn(std::string_view text, std::string_view error);

@@ -40,6 +40,13 @@ std::vector<Record> readPlainly(std::string_view text)
         record = {};
         cell.clear();
     };
+    // A comma or a line break after a cell.
+    const auto cellEnds = [&](bool lineBreak) {
+        endCell();
+        state = lineBreak ? State::RecordNotBegun : State::CellNotBegun;
+        if (lineBreak)
+            endRecord({});
+    };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const bool lineBreak = c == '\r' || c == '\n';
@@ -61,10 +68,7 @@ std::vector<Record> readPlainly(std::string_view text)
                 endRecord(messages::batch::kMisplacedQuote);
                 state = State::SkipLine;
             } else if (c == ',' || lineBreak) {
-                endCell();
-                state = c == ',' ? State::CellNotBegun : State::RecordNotBegun;
-                if (lineBreak)
-                    endRecord({});
+                cellEnds(lineBreak);
             } else {
                 cell += c;
             }
@@ -80,10 +84,7 @@ std::vector<Record> readPlainly(std::string_view text)
                 cell += c;
                 state = State::Quoted;
             } else if (c == ',' || lineBreak) {
-                endCell();
-                state = c == ',' ? State::CellNotBegun : State::RecordNotBegun;
-                if (lineBreak)
-                    endRecord({});
+                cellEnds(lineBreak);
             } else {
                 endRecord(messages::batch::kMisplacedQuote);
                 state = State::SkipLine;
