@@ -30,6 +30,16 @@ struct Run
     QByteArray err;
 };
 
+// A run's exit status against the one expected; a wrong one is told with what the run wrote to
+// standard error, so that a failure under another system's runner says why.
+QByteArray exitMismatch(const Run& run, int expected)
+{
+    return "exit status " + QByteArray::number(run.exitCode) + ", expected " +
+           QByteArray::number(expected) + "; standard error: " + run.err;
+}
+#define COMPARE_EXIT(run, expected)                                                                \
+    QVERIFY2((run).exitCode == (expected), exitMismatch((run), (expected)).constData())
+
 // The lines of show for an ad at the window's initial values; a test names what differs.
 const QList<std::pair<QByteArray, QByteArray>> kInitialShow = {
     {"ITEM.TITLE.TEXT", ""},
@@ -267,7 +277,7 @@ void TestCli::usage()
     QFETCH(QByteArray, error);
 
     const Run run = cli(arguments);
-    QCOMPARE(run.exitCode, exitCode);
+    COMPARE_EXIT(run, exitCode);
     QVERIFY2(run.out.contains(out), run.out.constData());
     QVERIFY2(run.err.contains(error), run.err.constData());
     QCOMPARE(run.err.isEmpty(), error.isEmpty());
@@ -331,12 +341,12 @@ void TestCli::generateMatchesTheWindow()
     const Run ad =
         cli(toFile ? arguments + QStringList{QStringLiteral("-o"), tmp(QStringLiteral("ad.htm"))}
                    : arguments);
-    QCOMPARE(ad.exitCode, 0);
+    COMPARE_EXIT(ad, 0);
     QCOMPARE(ad.err, QByteArray());
     QCOMPARE(toFile ? readFile(tmp(QStringLiteral("ad.htm"))) : ad.out, window);
 
     const Run clipboard = cli(arguments + QStringList{QStringLiteral("--clipboard")});
-    QCOMPARE(clipboard.exitCode, 0);
+    COMPARE_EXIT(clipboard, 0);
     QCOMPARE(platform::ansi::decode(clipboard.out.toStdString()), desktop.clipboard());
 }
 
@@ -392,7 +402,7 @@ void TestCli::generateFailures()
     if (!templ.isEmpty())
         writeFile(tmp(QStringLiteral("t.tem")), templ);
     const Run run = cli(arguments);
-    QCOMPARE(run.exitCode, exitCode);
+    COMPARE_EXIT(run, exitCode);
     QCOMPARE(run.err, QByteArray(error).replace("%TMP%", dir_->path().toUtf8()));
 }
 
@@ -434,7 +444,7 @@ void TestCli::show()
     QFETCH(QByteArray, out);
 
     const Run run = cli({QStringLiteral("show"), adFile});
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT(run, 0);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, out);
 }
@@ -495,7 +505,7 @@ void TestCli::check()
     if (!templ.isEmpty())
         writeFile(tmp(QStringLiteral("t.tem")), templ);
     const Run run = cli(arguments);
-    QCOMPARE(run.exitCode, exitCode);
+    COMPARE_EXIT(run, exitCode);
     QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
     QCOMPARE(run.err, error);
 }
@@ -549,7 +559,7 @@ void TestCli::checkOfALargeAd()
                          QStringLiteral("--ad"), tmp(QStringLiteral("big.bdl"))});
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
-    QCOMPARE(run.exitCode, 1);
+    COMPARE_EXIT(run, 1);
 }
 
 void TestCli::checkTheAdFilesTemplate_data()
@@ -619,10 +629,10 @@ void TestCli::checkTheAdFilesTemplate()
     QCOMPARE(run.err, QByteArray());
     if (why.isEmpty()) {
         QCOMPARE(run.out, QByteArray());
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT(run, 0);
         return;
     }
-    QCOMPARE(run.exitCode, 1);
+    COMPARE_EXIT(run, 1);
     QVERIFY2(run.out.startsWith(tmp(QStringLiteral("shared.bdl")).toUtf8() + ":1:1: ad-template: "),
              run.out.constData());
     QVERIFY2(run.out.contains(why), run.out.constData());
@@ -767,7 +777,7 @@ void TestCli::templateFromTheProgramFolder()
     arguments.replaceInStrings(QStringLiteral("%AD%"), adFile);
 
     const Run run = cli(arguments, here);
-    QCOMPARE(run.exitCode, exitCode);
+    COMPARE_EXIT(run, exitCode);
     if (arguments.front() == u"batch") {
         QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))),
                  QByteArray("<html>beside: Lamp</html>"));
@@ -833,7 +843,7 @@ void TestCli::namesAsWritten()
         QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))),
                  QByteArray("<html>row's template</html>"));
     }
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT(run, 0);
 }
 
 void TestCli::batch()
@@ -859,7 +869,7 @@ void TestCli::batch()
     const Run run =
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
              QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
-    QCOMPARE(run.exitCode, 1);
+    COMPARE_EXIT(run, 1);
     const QByteArray csv = dir_->filePath(QStringLiteral("ads.csv")).toUtf8();
     QCOMPARE(withoutTimings(run.err),
              csv + ":7: 3 cells, but the header has 5\n" + csv +
@@ -980,7 +990,7 @@ void TestCli::batchManyRows()
     const Run run =
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/rows.csv"), QStringLiteral("-t"),
              QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
-    QCOMPARE(run.exitCode, 1);
+    COMPARE_EXIT(run, 1);
     QCOMPARE(withoutTimings(run.err), expected);
     const QDir out(tmp(QStringLiteral("ads")));
     Ads found;
@@ -1000,7 +1010,7 @@ void TestCli::batchIntoANewFolderNamedWithASlash()
                          QStringLiteral("-t"), QStringLiteral("%TMP%/row.tem"),
                          QStringLiteral("-o"), QStringLiteral("%TMP%/new/ads/")});
     QCOMPARE(run.err, QByteArray("1 ads written, 0 rows rejected\n"));
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT(run, 0);
     QCOMPARE(readFile(tmp(QStringLiteral("new/ads/1.htm"))), QByteArray("<html>Lamp</html>"));
     QCOMPARE(QDir(tmp(QStringLiteral("new")))
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -1046,7 +1056,7 @@ void TestCli::batchTemplateReadOnce()
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/rows.csv"), QStringLiteral("-t"),
              QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
     QVERIFY(!pipe || feed.waitForFinished(30000));
-    QCOMPARE(run.exitCode, 0);
+    COMPARE_EXIT(run, 0);
     QCOMPARE(withoutTimings(run.err),
              notice + notice + notice + "3 ads written, 0 rows rejected\n");
     // The placeholder left open at the end is dropped.
@@ -1082,7 +1092,7 @@ void TestCli::batchHeaderFaults()
     const Run run =
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
              QStringLiteral("lamp.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
-    QCOMPARE(run.exitCode, 1);
+    COMPARE_EXIT(run, 1);
     QCOMPARE(run.err, dir_->filePath(QStringLiteral("ads.csv")).toUtf8() + error);
     QVERIFY(QDir(tmp(QStringLiteral("ads"))).isEmpty());
 }
@@ -1118,14 +1128,14 @@ void TestCli::batchColourCells()
              QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
     const QString written = tmp(QStringLiteral("ads/a.htm"));
     if (ad.isEmpty()) {
-        QCOMPARE(run.exitCode, 1);
+        COMPARE_EXIT(run, 1);
         QCOMPARE(withoutTimings(run.err), dir_->filePath(QStringLiteral("ads.csv")).toUtf8() +
                                               ":2: ITEM.TITLE.COLOR: \"" + cell +
                                               "\" is no colour; write six hex digits RRGGBB\n"
                                               "0 ads written, 1 rows rejected\n");
         QVERIFY(!QFile::exists(written));
     } else {
-        QCOMPARE(run.exitCode, 0);
+        COMPARE_EXIT(run, 0);
         QCOMPARE(withoutTimings(run.err), QByteArray("1 ads written, 0 rows rejected\n"));
         QCOMPARE(readFile(written), "<html>" + ad + "</html>");
     }
@@ -1215,7 +1225,7 @@ void TestCli::batchBadRows()
                              QStringLiteral("%TMP%/ads")},
                             {}, pipe ? &csv : nullptr);
         const bool bad = error.contains("rejected\n") && !error.contains(" 0 rows rejected");
-        QCOMPARE(run.exitCode, bad ? 1 : 0);
+        COMPARE_EXIT(run, bad ? 1 : 0);
         QCOMPARE(withoutTimings(run.err),
                  expectedError(pipe ? QByteArray("/dev/stdin")
                                     : dir_->filePath(QStringLiteral("ads.csv")).toUtf8()));
