@@ -997,6 +997,7 @@ public:
     {
         if (tag_.endTag || tag_.inert)
             return;
+        tag_.held = true;
         if (isEventHandler(name)) {
             report(nameOffset, RuleIndex("no-event-handler"), [name] {
                 return "the event handler " + std::string(name) +
@@ -1168,13 +1169,19 @@ private:
         bool hrefSeen = false;
         bool summary = false;
         bool oddQuotingReported = false;
+        // Whether the tag has had an attribute, the only way what follows is set: most tags
+        // have none, and clearing it all at each of them was a tenth of the work on bare tags.
+        bool held = false;
         std::optional<Attribute> linkHref, rel, httpEquiv, type, language, attributeName;
         std::vector<Attribute> animated;
 
         // Keeps what it holds allocated for the next tag.
         void reset()
         {
-            mailto = hrefSeen = summary = oddQuotingReported = false;
+            oddQuotingReported = false;
+            if (!held)
+                return;
+            held = mailto = hrefSeen = summary = false;
             linkHref = rel = httpEquiv = type = language = attributeName = std::nullopt;
             animated.clear();
         }
