@@ -766,26 +766,12 @@ private:
             seenSet_.clear();
         htmlEncoding_ = false;
         bool solidus = false;
-        while (true) {
-            p = skipBlanks(p);
-            if (!has(p)) {
-                handler_.tagEnd(end_, false);
-                return end_;
-            }
-            if (html_[p] == '>')
-                break;
-            if (html_[p] == '/') {
-                // HTML § 13.2.5.40: "/" right before ">" makes the tag self-closing.
-                solidus = true;
-                ++p;
-                continue;
-            }
-            solidus = false;
-            p = attribute(p, true, ns);
-            if (!has(p)) {
-                handler_.tagEnd(end_, false);
-                return end_;
-            }
+        p = skipBlanks(p);
+        if (!has(p) || html_[p] != '>')
+            p = attributes(p, ns, solidus);
+        if (!has(p)) {
+            handler_.tagEnd(end_, false);
+            return end_;
         }
         const bool selfClosing = solidus && html_[p - 1] == '/';
         const std::size_t end = p + 1;
@@ -798,6 +784,20 @@ private:
             return end;
         }
         return afterHtmlStartTag(ns, end);
+    }
+
+    // What a tag has after its name and blanks: attributes and "/", up to its ">", where the
+    // result points, or the end of the input. Apart from tag(), which most tags leave at once,
+    // so that attribute() can be inlined here without weighing on them.
+    [[gnu::noinline]] std::size_t attributes(std::size_t p, Namespace ns, bool& solidus)
+    {
+        while (has(p) && html_[p] != '>') {
+            // HTML § 13.2.5.40: "/" right before ">" makes the tag self-closing.
+            solidus = html_[p] == '/';
+            p = solidus ? p + 1 : attribute(p, true, ns);
+            p = skipBlanks(p);
+        }
+        return p;
     }
 
     void named()
@@ -871,8 +871,9 @@ private:
         return contentEnd;
     }
 
-    // Whether a <font> start tag has a color, face or size attribute, read ahead.
-    bool fontBreaksOut(std::size_t p)
+    // Whether a <font> start tag has a color, face or size attribute, read ahead. Only a <font>
+    // in foreign content asks, so it stays out of tag().
+    [[gnu::noinline]] bool fontBreaksOut(std::size_t p)
     {
         bool found = false;
         while (true) {
