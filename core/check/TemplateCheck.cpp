@@ -1672,20 +1672,25 @@ std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBot
     return findings.located(templ);
 }
 
-std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost)
+namespace {
+
+std::vector<Finding> adFindings(FollowedText text, std::string_view siteHost)
 {
     Findings findings;
-    FollowedText text(expansion);
-    checkMarkup(text, siteHost, MarkupRules::Reading::Ad, findings);
-    return findings.located(expansion);
+    const std::string_view whole = checkMarkup(text, siteHost, MarkupRules::Reading::Ad, findings);
+    return findings.located(whole);
+}
+
+} // namespace
+
+std::vector<Finding> CheckAd(std::string_view expansion, std::string_view siteHost)
+{
+    return adFindings(FollowedText(expansion), siteHost);
 }
 
 std::vector<Finding> CheckAd(HtmlTextInProgress& expansion, std::string_view siteHost)
 {
-    Findings findings;
-    FollowedText text(expansion);
-    const std::string_view whole = checkMarkup(text, siteHost, MarkupRules::Reading::Ad, findings);
-    return findings.located(whole);
+    return adFindings(FollowedText(expansion), siteHost);
 }
 
 std::vector<Finding> NotRepeatedInAd(std::vector<Finding> templateFindings,
