@@ -35,11 +35,20 @@ bool FdSink::write(std::string_view bytes)
 
 std::optional<std::string> ReadUpTo(int fd, std::size_t size)
 {
-    std::string bytes(size, '\0');
-    FdSource source(fd);
+    // Room as the file's size says, not as the limit does: a template's head is read this way,
+    // and a megabyte of fresh memory cleared for a file of a few hundred bytes cost more than
+    // the rest of its check. A file longer than it says, or a pipe, gets twice the room each
+    // time it fills it.
+    constexpr std::size_t kLeastRoom = 4096;
+    const std::size_t expected = std::size_t(std::min<std::uint64_t>(SizeOf(fd).value_or(0), size));
+    std::string bytes;
     std::size_t have = 0;
-    if (!ReadFill(source, bytes.data(), size, have))
-        return std::nullopt;
+    FdSource source(fd);
+    do {
+        bytes.resize(std::min(size, have == 0 ? std::max(kLeastRoom, expected + 1) : 2 * have));
+        if (!ReadFill(source, bytes.data(), bytes.size(), have))
+            return std::nullopt;
+    } while (have == bytes.size() && have < size);
     bytes.resize(have);
     return bytes;
 }

@@ -6,13 +6,16 @@
 #include "core/ad/Windows1252.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/AdFileIo.h"
+#include "core/io/FileStreams.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +105,41 @@ void fileSystem()
           "a symbolic link is never written through");
     check(ReadAdFileBytes(path).bytes == "G\xE9", "the file behind the link is untouched");
     ::unlink(link.c_str());
+
+    // A head is read into room as large as the file, not as the limit; what is longer than it
+    // says (a pipe says nothing) gets more room as it comes.
+    std::string ten(10000, 'x');
+    for (std::size_t i = 0; i < ten.size(); ++i)
+        ten[i] = char('a' + i % 26);
+    check(WriteAdFileBytes(path, ten), "a file of 10000 bytes");
+    const auto readFile = [&](std::size_t limit) {
+        const UniqueFd fd = OpenFileForReading(path);
+        return ReadUpTo(fd.get(), limit).value_or("(failed)");
+    };
+    check(readFile(std::size_t{1} << 20) == ten, "a file shorter than the limit is read whole");
+    check(readFile(4000) == ten.substr(0, 4000), "a file longer than the limit, up to it");
+    check(readFile(10000) == ten, "a file as long as the limit is read whole");
+    {
+        const UniqueFd fd = OpenFileForReading(path);
+        check(ReadAt(fd.get(), 9993, 7) == ten.substr(9993), "the last bytes at their offset");
+    }
+    int ends[2];
+    if (::pipe(ends) == 0) {
+        const std::string many(100000, 'p');
+        std::thread writer([&] {
+            WriteAll(ends[1], many);
+            ::close(ends[1]);
+        });
+        check(ReadUpTo(ends[0], std::size_t{1} << 20) == many,
+              "a pipe's bytes are read to its end, past the first room");
+        char rest[4096]; // what a short read left, so that the writer ends
+        while (::read(ends[0], rest, sizeof rest) > 0) {
+        }
+        writer.join();
+        ::close(ends[0]);
+    } else {
+        check(false, "a pipe");
+    }
     ::unlink(path.c_str());
     ::rmdir(folder);
 }

@@ -75,19 +75,23 @@ bool onPseudoFileSystem(int fd)
            onDevtmpfs(info.st_dev);
 }
 
+// Read a piece at a time: a buffer of the whole scan, cleared and faulted in for every Generate
+// Ad, cost more than the rest of it for a template of a few kilobytes.
 bool holdsNul(int fd)
 {
-    std::vector<char> head(kTemplateNulScan);
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const ssize_t read = ::pread(fd, head.data() + got, head.size() - got, off_t(got));
+    std::vector<char> piece(std::size_t{64} << 10);
+    for (std::size_t got = 0; got < kTemplateNulScan;) {
+        const ssize_t read =
+            ::pread(fd, piece.data(), std::min(piece.size(), kTemplateNulScan - got), off_t(got));
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
             break;
+        if (std::memchr(piece.data(), '\0', std::size_t(read)) != nullptr)
+            return true;
         got += std::size_t(read);
     }
-    return std::memchr(head.data(), '\0', got) != nullptr;
+    return false;
 }
 
 } // namespace
