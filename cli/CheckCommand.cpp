@@ -80,20 +80,27 @@ NamedTemplateFile namedTemplateFile(const std::string& named)
     return file;
 }
 
+// From this size on, a template's readings run on threads of their own and its ad is checked
+// while it is expanded; a smaller one is read in less time than a thread takes to start.
+constexpr std::size_t kLargeTemplate = std::size_t{256} << 10;
+
+// Run on a thread of its own for a large template, in turn for a small one.
+std::launch launchFor(std::string_view templ)
+{
+    return templ.size() >= kLargeTemplate ? std::launch::async : std::launch::deferred;
+}
+
 // CheckTemplate with the template language's reading on a thread of its own, beside the
 // markup's: a large template's two readings take about as long as expanding and reading the ad.
 std::vector<Finding> checkTemplate(std::string_view templ)
 {
     return CheckTemplate(
-        templ, [](const std::function<void()>& language, const std::function<void()>& markup) {
-            auto languageRead = std::async(std::launch::async, language);
+        templ, [templ](const std::function<void()>& language, const std::function<void()>& markup) {
+            auto languageRead = std::async(launchFor(templ), language);
             markup();
             languageRead.get();
         });
 }
-
-// From this size on, a template's ad is checked while it is expanded.
-constexpr std::size_t kCheckedWhileExpanded = std::size_t{256} << 10;
 
 // Expands the template for the values, a part at a time, until it is done or a write fails.
 void expand(std::string_view templ, const ValueList& values, OutputBuffer::Writer write)
@@ -112,7 +119,7 @@ void expand(std::string_view templ, const ValueList& values, OutputBuffer::Write
 std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
                              std::string_view siteHost)
 {
-    if (templ.size() >= kCheckedWhileExpanded) {
+    if (templ.size() >= kLargeTemplate) {
         // Room for any ad of such a template but one of huge values, which is made again
         // whole below: the room is address space, and only what the ad fills becomes memory.
         GrowingText expansion(8 * templ.size() + (std::size_t{64} << 20));
@@ -218,7 +225,7 @@ int RunCheck(const commandline::Arguments& arguments)
         return commandline::kFailure;
     }
     // The template's own readings need no values: they run while the ad is made and read.
-    auto templateCheck = std::async(std::launch::async, checkTemplate, templBytes);
+    auto templateCheck = std::async(launchFor(templBytes), checkTemplate, templBytes);
     const std::vector<Finding> adFindings = checkAd(
         templBytes, MakeValueList(*fields), HostOfAddress((*fields)[TextField::EdAuctionLink]));
     bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
