@@ -4,6 +4,7 @@
 #include "core/io/OutputFile.h"
 
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -20,15 +21,18 @@ AdFileBytes readLimited(int fd)
     // ends, and the size of a pipe is not known before it is read.
     AdFileBytes result{Status::Read, {}};
     FdSource source(fd);
-    std::string chunk(std::size_t{64} * 1024, '\0');
+    // Left uncleared: an ad file is a few hundred bytes, and clearing the piece was a fifth of
+    // the instructions of a small generate.
+    constexpr std::size_t kPiece = std::size_t{64} * 1024;
+    const std::unique_ptr<char[]> chunk(new char[kPiece]);
     while (result.bytes.size() <= kAdFileSizeLimit) {
-        const std::size_t want = std::min(chunk.size(), kAdFileSizeLimit + 1 - result.bytes.size());
-        const std::optional<std::size_t> got = source.read(chunk.data(), want);
+        const std::size_t want = std::min(kPiece, kAdFileSizeLimit + 1 - result.bytes.size());
+        const std::optional<std::size_t> got = source.read(chunk.get(), want);
         if (!got)
             return {};
         if (*got == 0)
             break;
-        result.bytes.append(chunk.data(), *got);
+        result.bytes.append(chunk.get(), *got);
     }
     if (result.bytes.size() > kAdFileSizeLimit)
         return {Status::TooLarge, {}};

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <fstream>
 #include <linux/magic.h>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -75,19 +75,20 @@ bool onPseudoFileSystem(int fd)
            onDevtmpfs(info.st_dev);
 }
 
-// Read a piece at a time: a buffer of the whole scan, cleared and faulted in for every Generate
-// Ad, cost more than the rest of it for a template of a few kilobytes.
+// Read a piece at a time into a buffer left uncleared: one of the whole scan, cleared and faulted
+// in for every Generate Ad, cost more than the rest of it for a template of a few kilobytes.
 bool holdsNul(int fd)
 {
-    std::vector<char> piece(std::size_t{64} << 10);
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
     for (std::size_t got = 0; got < kTemplateNulScan;) {
         const ssize_t read =
-            ::pread(fd, piece.data(), std::min(piece.size(), kTemplateNulScan - got), off_t(got));
+            ::pread(fd, piece.get(), std::min(kPiece, kTemplateNulScan - got), off_t(got));
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
             break;
-        if (std::memchr(piece.data(), '\0', std::size_t(read)) != nullptr)
+        if (std::memchr(piece.get(), '\0', std::size_t(read)) != nullptr)
             return true;
         got += std::size_t(read);
     }
