@@ -72,10 +72,11 @@ void ReserveLarge(std::string& text, std::size_t capacity)
 std::optional<FileBytes> ReadWhole(int fd)
 {
     const std::optional<std::uint64_t> size = SizeOf(fd);
-    // A file of the kernel's says it is empty, or may not map: those are read.
+    // A file of the kernel's says it is empty, or may not map: those are read. The pages are
+    // mapped as the readers first touch them, several at a time, on their own threads: mapping
+    // them all at once held up the start of every reading (16 MiB took 2 to 3 ms).
     if (size && *size > 0) {
-        void* mapped =
-            ::mmap(nullptr, std::size_t(*size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* mapped = ::mmap(nullptr, std::size_t(*size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (mapped != MAP_FAILED)
             return FileBytes(
                 std::shared_ptr<const char>(static_cast<const char*>(mapped),
