@@ -4,8 +4,8 @@
 #include "core/io/OutputFile.h"
 
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -19,24 +19,12 @@ AdFileBytes readLimited(int fd)
         return {Status::TooLarge, {}};
     // One byte past the limit tells a file that is too large; a device such as /dev/zero never
     // ends, and the size of a pipe is not known before it is read.
-    AdFileBytes result{Status::Read, {}};
-    FdSource source(fd);
-    // Left uncleared: an ad file is a few hundred bytes, and clearing the piece was a fifth of
-    // the instructions of a small generate.
-    constexpr std::size_t kPiece = std::size_t{64} * 1024;
-    const std::unique_ptr<char[]> chunk(new char[kPiece]);
-    while (result.bytes.size() <= kAdFileSizeLimit) {
-        const std::size_t want = std::min(kPiece, kAdFileSizeLimit + 1 - result.bytes.size());
-        const std::optional<std::size_t> got = source.read(chunk.get(), want);
-        if (!got)
-            return {};
-        if (*got == 0)
-            break;
-        result.bytes.append(chunk.get(), *got);
-    }
-    if (result.bytes.size() > kAdFileSizeLimit)
+    std::optional<std::string> bytes = ReadUpTo(fd, kAdFileSizeLimit + 1);
+    if (!bytes)
+        return {};
+    if (bytes->size() > kAdFileSizeLimit)
         return {Status::TooLarge, {}};
-    return result;
+    return {Status::Read, std::move(*bytes)};
 }
 
 } // namespace
