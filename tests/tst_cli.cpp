@@ -150,7 +150,7 @@ private:
     std::unique_ptr<QTemporaryDir> dir_;
 };
 
-// The Windows build run under Wine (BIDLOOM_CLI_RUNNER=wine, BIDLOOM_CLI_PROGRAM its .exe) has
+// The Windows build run under Wine (BIDLOOM_CLI_RUNNER starts it, BIDLOOM_CLI_PROGRAM its .exe) has
 // no named pipes, devices, permission bits or symbolic links of POSIX.
 namespace {
 bool posixOnly()
