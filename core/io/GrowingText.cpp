@@ -41,15 +41,22 @@ bool GrowingText::append(std::string_view bytes)
     }
     std::memcpy(base_ + written_, bytes.data(), bytes.size());
     written_ += bytes.size();
-    published_.store(written_, std::memory_order_release);
-    published_.notify_one();
+    publish(written_);
     return true;
 }
 
 void GrowingText::complete()
 {
-    published_.store(written_ | kWhole, std::memory_order_release);
-    published_.notify_one();
+    publish(written_ | kWhole);
+}
+
+void GrowingText::publish(std::size_t published)
+{
+    {
+        std::lock_guard lock(publishing_);
+        published_.store(published, std::memory_order_release);
+    }
+    published_changed_.notify_one();
 }
 
 std::string_view GrowingText::waitPast(std::size_t read)
@@ -58,9 +65,12 @@ std::string_view GrowingText::waitPast(std::size_t read)
         return (published & ~kWhole) > read || (published & kWhole) != 0;
     };
     std::size_t published = published_.load(std::memory_order_acquire);
-    while (!ready(published)) {
-        published_.wait(published, std::memory_order_acquire);
-        published = published_.load(std::memory_order_acquire);
+    if (!ready(published)) {
+        std::unique_lock lock(publishing_);
+        published_changed_.wait(lock, [&] {
+            published = published_.load(std::memory_order_acquire);
+            return ready(published);
+        });
     }
     return {base_, published & ~kWhole};
 }

@@ -3,7 +3,9 @@
 #include "core/check/HtmlTokenizer.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <string_view>
 
 // Bytes that one thread writes while another reads them, as a large ad is checked while it is
@@ -34,11 +36,18 @@ public:
 private:
     static constexpr std::size_t kWhole = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
 
+    void publish(std::size_t published);
+
     char* base_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t written_ = 0;   // the writer's
     std::size_t committed_ = 0; // the writer's
     bool overflowed_ = false;   // the writer's
-    // The bytes the reader may read, and kWhole once no more come.
+    // The bytes the reader may read, and kWhole once no more come. The reader looks at it
+    // without a lock while it has bytes to read; it waits on the condition, whose mutex each
+    // change is made under, so that a change between its look and its wait still wakes it.
+    // (std::atomic's own wait loses that wake-up where it has no futex, as on Windows.)
     std::atomic<std::size_t> published_ = 0;
+    std::mutex publishing_;
+    std::condition_variable published_changed_;
 };
