@@ -3,6 +3,7 @@
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 #include "platform/Ansi.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
 #include "ufuncs/Ufuncs.h"
@@ -23,12 +24,7 @@ using platform::ScriptedDesktop;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProgramRun;
 
 // A run's exit status against the one expected; a wrong one is told with what the run wrote to
 // standard error, so that a failure under another system's runner says why.
@@ -187,16 +183,8 @@ Run TestCli::cli(QStringList arguments, const QString& folder, const QByteArray*
     QProcess process;
     process.setWorkingDirectory(folder.isEmpty() ? fixtures_ : folder);
     if (const QString runner = qEnvironmentVariable("BIDLOOM_CLI_RUNNER"); !runner.isEmpty())
-        process.start(runner, QStringList{program_} + arguments);
-    else
-        process.start(program_, arguments);
-    if (input != nullptr) {
-        process.write(*input);
-        process.closeWriteChannel();
-    }
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+        return RunToEnd(process, runner, QStringList{program_} + arguments, input);
+    return RunToEnd(process, program_, arguments, input);
 }
 
 Run TestCli::cliBytes(const QList<QByteArray>& arguments)
@@ -207,10 +195,7 @@ Run TestCli::cliBytes(const QList<QByteArray>& arguments)
     writeFile(tmp(QStringLiteral("run.sh")), script + '\n');
     QProcess process;
     process.setWorkingDirectory(dir_->path());
-    process.start(QStringLiteral("/bin/sh"), {tmp(QStringLiteral("run.sh"))});
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return RunToEnd(process, QStringLiteral("/bin/sh"), {tmp(QStringLiteral("run.sh"))});
 }
 
 void TestCli::usage_data()

@@ -2,6 +2,7 @@
 // one file, and when standard output does not take what is written to it: a message and exit
 // status 1, and no file changed that the user did not name.
 #include "core/ad/AdFile.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestFiles.h"
 
 #include <QDir>
@@ -19,12 +20,7 @@
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Run = ProgramRun;
 
 // A template whose ad is far larger than the file size limit of the runs that fail to write.
 QByteArray largeTemplate()
@@ -191,10 +187,7 @@ Run TestFaultsCli::cli(const QStringList& arguments, rlim_t fileSizeLimit,
             std::signal(SIGXFSZ, SIG_IGN);
         });
     }
-    process.start(QStringLiteral(BIDLOOM_CLI), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return RunToEnd(process, QStringLiteral(BIDLOOM_CLI), arguments);
 }
 
 bool TestFaultsCli::startFromPipe(QProcess& process, QFile& feed, const QString& folder)
