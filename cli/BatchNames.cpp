@@ -3,6 +3,7 @@
 #include "cli/Console.h"
 #include "core/Messages.h"
 #include "core/ad/Windows1252.h"
+#include "core/io/FileNameRules.h"
 
 #include <algorithm>
 #include <string_view>
@@ -35,13 +36,18 @@ std::optional<std::string> NameFromCell(std::string_view cell, const std::string
     // A NUL would end the name early: "a.htm\0" would overwrite a.htm.
     if (cell.find('\0') != std::string_view::npos)
         return std::string(messages::batch::kFileNameHoldsNul);
-    const std::string outside = messages::batch::noFileNameWithin(text);
     // As a Unicode reading takes it: a byte order mark at the start is no part of the name.
     constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
     const std::string_view file =
         isAscii(cell) || !cell.starts_with(kUtf8Bom) ? cell : cell.substr(kUtf8Bom.size());
-    if (file == "." || file == ".." || file.find('/') != std::string_view::npos)
-        return outside;
+    switch (FaultOfFileName(file)) {
+    case FileNameFault::None:
+        break;
+    case FileNameFault::OutsideTheFolder:
+        return messages::batch::noFileNameWithin(text);
+    case FileNameFault::DeviceName:
+        return messages::batch::deviceFileName(text);
+    }
     name.file = file;
     name.shown = text;
     return std::nullopt;

@@ -197,6 +197,10 @@ inline std::string noFileNameWithin(std::string_view name)
 {
     return "FILE: \"" + std::string(name) + "\" is no file name within the folder";
 }
+inline std::string deviceFileName(std::string_view name)
+{
+    return "FILE: \"" + std::string(name) + "\" is the name of a device on Windows";
+}
 inline std::string writtenAlready(std::string_view name, std::size_t line)
 {
     return quoted(name) + " is written already, for line " + std::to_string(line);

@@ -1170,6 +1170,35 @@ void TestCli::batchBadRows_data()
         << QByteArray(":3: \"a%1.htm\" is written already, for line 2\n"
                       "1 ads written, 1 rows rejected\n")
         << Ads{{QStringLiteral("a%1.htm"), "<html>x</html>"}};
+    // The same on every system: a CSV made for one is read the same on the other.
+    QTest::newRow("names outside the folder")
+        << header +
+               "../up.htm,a\r\n..\\up.htm,b\r\nsub/a.htm,c\r\nsub\\a.htm,d\r\nC:up.htm,e\r\n"
+               "c:\\up.htm,f\r\ngood.htm:hidden,g\r\n..,h\r\n.,i\r\n" +
+               good
+        << QByteArray(":2: FILE: \"../up.htm\" is no file name within the folder\n"
+                      ":3: FILE: \"..\\up.htm\" is no file name within the folder\n"
+                      ":4: FILE: \"sub/a.htm\" is no file name within the folder\n"
+                      ":5: FILE: \"sub\\a.htm\" is no file name within the folder\n"
+                      ":6: FILE: \"C:up.htm\" is no file name within the folder\n"
+                      ":7: FILE: \"c:\\up.htm\" is no file name within the folder\n"
+                      ":8: FILE: \"good.htm:hidden\" is no file name within the folder\n"
+                      ":9: FILE: \"..\" is no file name within the folder\n"
+                      ":10: FILE: \".\" is no file name within the folder\n"
+                      "1 ads written, 9 rows rejected\n")
+        << goodAd;
+    QTest::newRow("names of Windows' devices")
+        << header + "CON,a\r\nnul.htm,b\r\nCom1.txt,c\r\nlpt9,d\r\naux .htm,e\r\n" +
+               "com0.htm,f\r\nconsole.htm,g\r\n" + good
+        << QByteArray(":2: FILE: \"CON\" is the name of a device on Windows\n"
+                      ":3: FILE: \"nul.htm\" is the name of a device on Windows\n"
+                      ":4: FILE: \"Com1.txt\" is the name of a device on Windows\n"
+                      ":5: FILE: \"lpt9\" is the name of a device on Windows\n"
+                      ":6: FILE: \"aux .htm\" is the name of a device on Windows\n"
+                      "3 ads written, 5 rows rejected\n")
+        << Ads{{QStringLiteral("com0.htm"), "<html>f</html>"},
+               {QStringLiteral("console.htm"), "<html>g</html>"},
+               {QStringLiteral("good.htm"), "<html>Good</html>"}};
     QTest::newRow("a name given that another row took by its number")
         << QByteArray("ITEM.TITLE.TEXT,FILE\r\none,\r\ntwo,\r\n\r\nthree,2.htm\r\nfour,5.htm\r\n"
                       "five,\r\n")

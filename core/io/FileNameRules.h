@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+// Whether a name that came from outside (a CSV cell) is one file inside a folder, whichever
+// system the program runs on: a CSV written for one system is read the same on every other.
+enum class FileNameFault {
+    None,
+    // Empty, "." or "..", or holding a separator of either system ("/", "\") or a ":" (a drive
+    // on Windows, "C:x", or a stream of another file, "a.htm:x").
+    OutsideTheFolder,
+    // A name Windows keeps for a device whatever its extension (CON, nul.htm, Com1.txt): a file
+    // so named is never written there, the device is.
+    DeviceName,
+};
+FileNameFault FaultOfFileName(std::string_view name);
