@@ -125,6 +125,7 @@ private Q_SLOTS:
     void batchTemplateReadOnce_data();
     void batchTemplateReadOnce();
     void batchIntoANewFolderNamedWithASlash();
+    void batchLeavesALinkNamedLikeALeftover();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
     void batchColourCells_data();
@@ -1000,6 +1001,26 @@ void TestCli::batchIntoANewFolderNamedWithASlash()
     QCOMPARE(QDir(tmp(QStringLiteral("new")))
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("ads")});
+}
+
+// A link named as a killed run's hidden folder is no leftover of a run: neither it nor what it
+// leads to is removed (on Windows a link or junction is a reparse point, as under Wine).
+void TestCli::batchLeavesALinkNamedLikeALeftover()
+{
+    writeFile(tmp(QStringLiteral("row.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    writeFile(tmp(QStringLiteral("ads.csv")), "ITEM.TITLE.TEXT\r\nLamp\r\n");
+    QVERIFY(QDir().mkpath(tmp(QStringLiteral("kept"))));
+    writeFile(tmp(QStringLiteral("kept/mine.htm")), "mine");
+    const QString link = tmp(QStringLiteral(".ads.bidloom-99999"));
+    QVERIFY(QFile::link(tmp(QStringLiteral("kept")), link));
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
+             QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    QCOMPARE(run.err, QByteArray("1 ads written, 0 rows rejected\n"));
+    COMPARE_EXIT(run, 0);
+    QCOMPARE(readFile(tmp(QStringLiteral("kept/mine.htm"))), QByteArray("mine"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))), QByteArray("<html>Lamp</html>"));
 }
 
 void TestCli::batchTemplateReadOnce_data()

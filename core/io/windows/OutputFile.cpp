@@ -260,15 +260,26 @@ namespace {
 
 constexpr std::string_view kStagingMark = ".bidloom-";
 
-// Removes a hidden folder of a run and the files in it; false when it could not.
+// A folder itself, not a link, junction or other reparse point that leads to one elsewhere.
+bool isPlainFolder(DWORD attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+// Removes a hidden folder of a run and the files in it; false when it could not. A link in the
+// folder's place is left alone, and so is anything but a plain file in it: what a link leads to
+// is no run's.
 bool removeFolder(const std::wstring& folder)
 {
+    if (!isPlainFolder(::GetFileAttributesW(folder.c_str())))
+        return false;
     WIN32_FIND_DATAW entry = {};
     const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::wstring_view file = entry.cFileName;
-            if (file != L"." && file != L"..")
+            if ((entry.dwFileAttributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
                 ::DeleteFileW((folder + L'\\' + entry.cFileName).c_str());
         } while (::FindNextFileW(search, &entry));
         ::FindClose(search);
@@ -332,7 +343,8 @@ StagedFolder::StagedFolder(const std::string& path)
         do {
             const std::string found = Narrow(entry.cFileName);
             const auto process = stagingProcess(found, name_);
-            if (process && *process != ::GetCurrentProcessId() && processIsGone(*process))
+            if (process && isPlainFolder(entry.dwFileAttributes) &&
+                *process != ::GetCurrentProcessId() && processIsGone(*process))
                 leftovers.push_back(found);
         } while (::FindNextFileW(search, &entry));
         ::FindClose(search);
