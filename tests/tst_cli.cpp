@@ -1016,7 +1016,7 @@ void TestCli::batchLeavesALinkNamedLikeALeftover()
     const Run run =
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
              QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
-    QCOMPARE(run.err, QByteArray("1 ads written, 0 rows rejected\n"));
+    QCOMPARE(withoutTimings(run.err), QByteArray("1 ads written, 0 rows rejected\n"));
     COMPARE_EXIT(run, 0);
     QCOMPARE(readFile(tmp(QStringLiteral("kept/mine.htm"))), QByteArray("mine"));
     QVERIFY(QFileInfo(link).isSymLink());
