@@ -31,9 +31,16 @@ bool print(std::string_view where, const std::vector<Finding>& findings)
 }
 
 // What the file system says of the template an ad file names, for CheckNamedTemplate.
-NamedTemplateFile namedTemplateFile(const std::string& named)
+// Nothing is opened for a template off this computer: opening it would contact that machine.
+NamedTemplateFile namedTemplateFile(const NamedTemplate& templ)
 {
     NamedTemplateFile file;
+    if (TemplateIsOffThisComputer(templ.name)) {
+        file.exists = true;
+        file.offThisComputer = true;
+        return file;
+    }
+    const std::string& named = templ.path;
     const PathKind kind = KindOf(named);
     file.exists = kind != PathKind::Missing;
     file.regularFile = kind == PathKind::Regular;
@@ -230,7 +237,7 @@ int RunCheck(const commandline::Arguments& arguments)
         templBytes, MakeValueList(*fields), HostOfAddress((*fields)[TextField::EdAuctionLink]));
     bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
     const NamedTemplate named = TemplateOfAd(*fields);
-    if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named.path)))
+    if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named)))
         clean = print(console::pathBytes(adPath), {*finding}) && clean;
     clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
     return clean ? commandline::kSuccess : commandline::kFailure;

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void checkOfALargeAd();
     void checkTheAdFilesTemplate_data();
     void checkTheAdFilesTemplate();
+    void aTemplateOffThisComputer_data();
+    void aTemplateOffThisComputer();
     void checkOfATemplateCutShort_data();
     void checkOfATemplateCutShort();
     void templateFromTheProgramFolder_data();
@@ -623,6 +625,49 @@ void TestCli::checkTheAdFilesTemplate()
              run.out.constData());
     QVERIFY2(run.out.contains(why), run.out.constData());
     QVERIFY2(run.out.contains("look at the template path on \"Preferences\""), run.out.constData());
+}
+
+void TestCli::aTemplateOffThisComputer_data()
+{
+    QTest::addColumn<QByteArray>("named");
+    QTest::newRow("a share") << QByteArray("\\\\host\\share\\t.tem");
+    QTest::newRow("a share with slashes") << QByteArray("//host/share/t.tem");
+    QTest::newRow("a share in the long form") << QByteArray("\\\\?\\UNC\\host\\share\\t.tem");
+    QTest::newRow("a device") << QByteArray("\\\\.\\pipe\\t.tem");
+    QTest::newRow("the system's name space") << QByteArray("\\??\\UNC\\host\\share\\t.tem");
+}
+
+// On Windows an ad file naming a template on another machine is told of by check --ad, and
+// generate opens nothing there: opening it would send the user's sign-in to that machine.
+// Elsewhere such a path is one of the file system's own, which does not exist here.
+void TestCli::aTemplateOffThisComputer()
+{
+    QFETCH(QByteArray, named);
+    AdFields fields;
+    fields[TextField::edTemplate] = named.toStdString();
+    writeFile(tmp(QStringLiteral("shared.bdl")), QByteArray::fromStdString(EncodeAdFile(fields)));
+    writeFile(tmp(QStringLiteral("lamp.tem")), readFile(QStringLiteral("lamp.tem")));
+
+    const Run check = cli({QStringLiteral("check"), QStringLiteral("%TMP%/lamp.tem"),
+                           QStringLiteral("--ad"), QStringLiteral("%TMP%/shared.bdl")});
+    QCOMPARE(check.err, QByteArray());
+    if (posixOnly()) {
+        QCOMPARE(check.out, tmp(QStringLiteral("shared.bdl")).toUtf8() +
+                                ":1:1: ad-template: its template \"" + named +
+                                "\" lies on another machine or is a device, which Windows "
+                                "would contact with your sign-in to open it: look at the "
+                                "template path on \"Preferences\" before generating from this ad "
+                                "file\n");
+        COMPARE_EXIT(check, 1);
+    } else {
+        QCOMPARE(check.out, QByteArray());
+        COMPARE_EXIT(check, 0);
+    }
+
+    const Run generate = cli({QStringLiteral("generate"), QStringLiteral("%TMP%/shared.bdl")});
+    QCOMPARE(generate.err, "Unable to find \"" + named + "\"\n");
+    QCOMPARE(generate.out, QByteArray());
+    COMPARE_EXIT(generate, 1);
 }
 
 void TestCli::checkOfATemplateCutShort_data()

@@ -1712,7 +1712,10 @@ std::optional<Finding> CheckNamedTemplate(std::string_view named, const NamedTem
     std::string why;
     if (!file.exists)
         return std::nullopt; // Generate Ad only reports it missing
-    if (!file.regularFile)
+    if (file.offThisComputer)
+        why = "lies on another machine or is a device, which Windows would contact with your "
+              "sign-in to open it";
+    else if (!file.regularFile)
         why = "is not a regular file";
     else if (file.kernelFile)
         why = "lies on a file system of the kernel's, such as /proc or /sys";

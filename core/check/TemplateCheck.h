@@ -85,7 +85,7 @@ inline constexpr auto kCheckRules = std::to_array<CheckRule>({
      "differently"},
     {"ad-template", false, RuleSource::AdFile,
      "the template the ad file names is no template: hidden, not a regular file, a file of the "
-     "kernel's, binary, or without the <html> frame"},
+     "kernel's or on another machine, binary, or without the <html> frame"},
     {"check-failed", false, RuleSource::Any,
      "the check stopped (out of memory): what follows is unchecked"},
 });
@@ -153,7 +153,8 @@ struct NamedTemplateFile
 {
     bool exists = false;
     bool regularFile = false;
-    bool kernelFile = false; // on a file system of the kernel's, such as /proc
+    bool kernelFile = false;      // on a file system of the kernel's, such as /proc
+    bool offThisComputer = false; // on another machine, or a device (Windows)
     // The first hidden part of its path below the program's and the working folder, if any,
     // and whether it is the file itself.
     std::optional<std::string> hiddenPart;

@@ -31,6 +31,24 @@ bool isDeviceName(std::string_view name)
 
 } // namespace
 
+bool IsOffThisComputer(std::string_view path)
+{
+    const auto separator = [](char c) { return c == '/' || c == '\\'; };
+    if (path.starts_with("\\??\\"))
+        return true; // the system's own name space
+    if (path.size() < 2 || !separator(path[0]) || !separator(path[1]))
+        return false;
+    // Two separators begin a machine's name, or "?" or "." and a separator a device's.
+    if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && separator(path[3])) {
+        const std::string_view rest = path.substr(4);
+        const bool drive = path[2] == '?' && rest.size() >= 3 &&
+                           std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':' &&
+                           separator(rest[2]);
+        return !drive;
+    }
+    return true;
+}
+
 FileNameFault FaultOfFileName(std::string_view name)
 {
     if (name.empty() || name == "." || name == ".." ||

@@ -9,7 +9,15 @@
 // is taken from the program's folder when it is there, so that an ad file naming
 // "templates/classic.tem" finds the templates beside the program wherever it was started.
 // programFolder is the folder of the program's executable, with or without its final slash.
+// Empty for a path that leads off this computer (TemplateIsOffThisComputer), which is so never
+// opened and is reported as a template that cannot be found.
 std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder);
+
+// Whether the template path leads to another machine or a device, not to a file of this
+// computer's: an ad file from someone else could name \\host\share\t.tem, and Windows would contact
+// that host with the user's sign-in as the template is opened. A path of the file system's own
+// everywhere but on Windows.
+bool TemplateIsOffThisComputer(const std::string& path);
 
 // The folder of the running executable, without a final slash; empty when the system does not
 // tell it.

@@ -6,6 +6,7 @@
 #include "core/ad/Windows1252.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/AdFileIo.h"
+#include "core/io/FileNameRules.h"
 #include "core/io/FileStreams.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
@@ -144,6 +145,40 @@ void fileSystem()
     ::rmdir(folder);
 }
 
+// The rules for names and paths from outside, which hold on every system.
+void namesAndPaths()
+{
+    const std::pair<const char*, FileNameFault> names[] = {
+        {"ad.htm", FileNameFault::None},
+        {"con.txt.htm", FileNameFault::DeviceName},
+        {"CONSOLE.htm", FileNameFault::None},
+        {"lpt1", FileNameFault::DeviceName},
+        {"Lpt0.htm", FileNameFault::None},
+        {"nul   .htm", FileNameFault::DeviceName},
+        {"a\\b.htm", FileNameFault::OutsideTheFolder},
+        {"D:b.htm", FileNameFault::OutsideTheFolder},
+        {"", FileNameFault::OutsideTheFolder},
+        {"...", FileNameFault::None},
+    };
+    for (const auto& [name, fault] : names)
+        check(FaultOfFileName(name) == fault, name);
+    const std::pair<const char*, bool> paths[] = {
+        {"\\\\host\\share\\t.tem", true},
+        {"/\\host/share/t.tem", true},
+        {"\\\\?\\UNC\\host\\share\\t.tem", true},
+        {"\\\\?\\GLOBALROOT\\Device\\x", true},
+        {"\\\\.\\C:\\t.tem", true},
+        {"\\??\\C:\\t.tem", true},
+        {"\\\\?\\C:\\templates\\t.tem", false},
+        {"C:\\templates\\t.tem", false},
+        {"\\templates\\t.tem", false},
+        {"templates/t.tem", false},
+        {"\\", false},
+    };
+    for (const auto& [path, off] : paths)
+        check(IsOffThisComputer(path) == off, path);
+}
+
 } // namespace
 
 int main()
@@ -152,6 +187,7 @@ int main()
     adFile();
     engine();
     fileSystem();
+    namesAndPaths();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

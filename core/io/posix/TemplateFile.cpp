@@ -97,6 +97,12 @@ bool holdsNul(int fd)
 
 } // namespace
 
+// "//host/share" is a path of this computer's file system here: a share is mounted to be read.
+bool TemplateIsOffThisComputer(const std::string&)
+{
+    return false;
+}
+
 std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder)
 {
     if (path.empty() || path.front() == '/' || exists(path) || programFolder.empty())

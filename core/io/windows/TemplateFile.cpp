@@ -1,5 +1,6 @@
 #include "core/io/TemplateFile.h"
 
+#include "core/io/FileNameRules.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/windows/Wide.h"
@@ -18,8 +19,15 @@ bool isRooted(const std::string& path)
 
 } // namespace
 
+bool TemplateIsOffThisComputer(const std::string& path)
+{
+    return IsOffThisComputer(path);
+}
+
 std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder)
 {
+    if (TemplateIsOffThisComputer(path))
+        return {};
     if (path.empty() || isRooted(path) || KindOf(path) != PathKind::Missing ||
         programFolder.empty())
         return path;
