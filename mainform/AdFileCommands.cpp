@@ -35,8 +35,7 @@ void applyChanges(TPagesDlg& form, const AdFields& before, const AdFields& after
 
 namespace {
 
-// The file's fields over the base: the window's own for Load Ad, a fresh window's for a file
-// opened by name.
+// The file's fields over the base: the window's own for Load Ad, or those New Ad leaves.
 bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable, AdFileKinds kinds,
                 const std::optional<AdFields>& base = std::nullopt)
 {
@@ -66,7 +65,9 @@ void LoadAdFileOrReport(TPagesDlg& form, const std::string& path)
 
 void OpenAdFile(TPagesDlg& form, const std::string& path)
 {
-    loadAdFile(form, path, true, AdFileKinds::RegularOnly, AdFields());
+    AdFields cleared = form.ReadFields();
+    ClearForNewAd(cleared);
+    loadAdFile(form, path, true, AdFileKinds::RegularOnly, cleared);
 }
 
 void TPagesDlg::btnNewAdClick()

@@ -18,8 +18,8 @@ bool LoadAdFile(TPagesDlg& form, const std::string& path,
 // read, or is too large, is reported too.
 void LoadAdFileOrReport(TPagesDlg& form, const std::string& path);
 
-// Opens a file named on the command line: the window then shows that file alone, over the
-// fields of a fresh window (texts, sizes, colours and template), not over the default ad loaded
-// at start. A file that cannot be opened is reported as Load Ad reports it, and the window
+// Opens a file named on the command line as Load Ad answered Yes opens it: the file's texts over
+// the look of the default ad loaded at start (its template, colours and font), whose texts New
+// Ad clears. A file that cannot be opened is reported as Load Ad reports it, and the window
 // keeps what it shows.
 void OpenAdFile(TPagesDlg& form, const std::string& path);

@@ -528,8 +528,9 @@ void TestAdFileCommands::loadAdCannotOpen()
     compareFields(form.ReadFields(), ad);
 }
 
-// A file named on the command line loads as Load Ad loads a file the user picked, without the
-// question before; the window then shows that file alone, not the default ad loaded at start.
+// A file named on the command line loads as Load Ad answered Yes loads a file the user picked,
+// without the question: the window shows that file's texts over the default ad's look (its
+// template, colours and font), so that a line file, which names no template, can be generated.
 void TestAdFileCommands::loadNamedFile_data()
 {
     QTest::addColumn<QString>("name");       // in the test's folder, or an absolute path
@@ -539,12 +540,15 @@ void TestAdFileCommands::loadNamedFile_data()
 
     const AdFields fileAd = distinctAd("file", 0x030201);
     const QByteArray ad = QByteArray::fromStdString(EncodeAdFile(fileAd));
-    // An ad file sets every field but the font, which stays a fresh window's.
+    // An ad file sets every field but the font, which stays the window's.
     const AdFields fromAd = with(fileAd, {{TF::cbAdFont, "Arial"}});
-    // A legacy file sets a few texts; the rest are a fresh window's, the description too.
-    const AdFields fromLegacy = with(AdFields(), {{TF::EdItemTitle, "from the file \x80"},
-                                                  {TF::EdDescription, "only this"},
-                                                  {TF::EdImage1, "samples/old.jpg"}});
+    // The default ad as loaded at start, then cleared as New Ad's Yes clears it.
+    AdFields cleared = with(distinctAd("default"), {{TF::cbAdFont, "Arial"}});
+    ClearForNewAd(cleared);
+    // A legacy file sets a few texts; the rest are the cleared default ad's, the description too.
+    const AdFields fromLegacy = with(cleared, {{TF::EdItemTitle, "from the file \x80"},
+                                               {TF::EdDescription, "only this"},
+                                               {TF::EdImage1, "samples/old.jpg"}});
     const QByteArray legacy = "dropped\r\nfrom the file \x80\r\n\r\nsamples/old.jpg\r\n\r\n\r\n"
                               "\r\n\r\n\r\n\r\nonly this\r\n";
     const QString unableToOpen = QStringLiteral("Unable to open");
@@ -553,8 +557,8 @@ void TestAdFileCommands::loadNamedFile_data()
         << QStringLiteral("-my \"best\" 'ad' \u00e9.bdl") << ad << fromAd << QString();
     QTest::newRow("a legacy file")
         << QStringLiteral("old.lwk") << legacy << fromLegacy << QString();
-    QTest::newRow("a legacy file of 50000 letters: what a fresh window shows")
-        << QStringLiteral("long.lwk") << QByteArray(50000, 'x') << AdFields()
+    QTest::newRow("a legacy file of 50000 letters: the cleared default ad")
+        << QStringLiteral("long.lwk") << QByteArray(50000, 'x') << cleared
         << QStringLiteral("Save file is corrupted. Can't continue to load.");
     QTest::newRow("missing") << QStringLiteral("missing.bdl") << QByteArray() << AdFields()
                              << unableToOpen;
