@@ -1,13 +1,11 @@
 #include "platform/FileNames.h"
 
+#include "core/io/FileSystem.h"
+#include "core/io/FolderNames.h"
 #include "core/io/TemplateFile.h"
 #include "platform/Ansi.h"
 
 #include <QFile>
-
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
 
 namespace platform {
 
@@ -75,27 +73,16 @@ std::string partBytes(QStringView part)
     return bytes;
 }
 
-bool exists(const std::string& path)
-{
-    struct stat info = {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
 // The one name in the folder that Qt shows as shown; empty when there is none or more than one.
 std::string entryShownAs(const std::string& folder, QStringView shown)
 {
-    const auto close = [](DIR* open) { ::closedir(open); };
-    const std::unique_ptr<DIR, decltype(close)> dir(
-        ::opendir(folder.empty() ? "." : folder.c_str()), close);
-    if (!dir)
-        return {};
     std::string found;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (QFile::decodeName(entry->d_name) != shown)
+    for (std::string& name : NamesInFolder(folder)) {
+        if (QFile::decodeName(QByteArray::fromStdString(name)) != shown)
             continue;
         if (!found.empty())
             return {};
-        found = entry->d_name;
+        found = std::move(name);
     }
     return found;
 }
@@ -126,7 +113,7 @@ std::string FileSystemName(const QString& name)
         const qsizetype slash = name.indexOf(u'/', start);
         const QStringView part = QStringView(name).mid(start, slash < 0 ? -1 : slash - start);
         std::string bytes = partBytes(part);
-        if (part.contains(QChar::ReplacementCharacter) && !exists(path + bytes)) {
+        if (part.contains(QChar::ReplacementCharacter) && NothingAt(path + bytes)) {
             if (std::string entry = entryShownAs(path, part); !entry.empty())
                 bytes = std::move(entry);
         }
@@ -142,8 +129,7 @@ std::string TemplatePathOf(const QString& shown, const std::string& programFolde
 {
     std::string path = FileSystemName(shown);
     const auto found = [&programFolder](const std::string& candidate) {
-        struct stat info = {};
-        return ::stat(ResolveTemplatePath(candidate, programFolder).c_str(), &info) == 0;
+        return KindOf(ResolveTemplatePath(candidate, programFolder)) != PathKind::Missing;
     };
     if (std::string stored = ansi::encode(shown); stored != path && !found(path) && found(stored))
         return stored;

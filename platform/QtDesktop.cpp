@@ -1,5 +1,7 @@
 #include "platform/QtDesktop.h"
 
+#include "core/io/MemoryFile.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
@@ -13,9 +15,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -105,24 +104,20 @@ void QtDesktop::keepClipboard()
 
     // The text goes through memory of its own that only the keeper then holds: no file, and
     // no pipe that could fill and keep the program from ending.
-    const int fd = ::memfd_create("bidloom-clipboard", MFD_CLOEXEC);
-    if (fd < 0)
-        return;
-    QFile text;
     const QByteArray bytes = clipboardText_.toUtf8();
-    if (text.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
-        text.write(bytes) == bytes.size() && text.flush()) {
-        // It outlives the window, in a session of its own (as startDetached starts it): it holds
-        // none of the window's streams, so a pipe from the window ends with the window, nor its
-        // working folder, so the disk it was started from can be unmounted.
-        keeper.setStandardInputFile(QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd));
-        keeper.setStandardOutputFile(QProcess::nullDevice());
-        keeper.setStandardErrorFile(QProcess::nullDevice());
-        keeper.setWorkingDirectory(QStringLiteral("/"));
-        if (keeper.startDetached())
-            waitUntilClipboardTaken();
-    }
-    ::close(fd);
+    const std::optional<MemoryFile> text =
+        MemoryFile::Holding(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    if (!text)
+        return;
+    // It outlives the window, in a session of its own (as startDetached starts it): it holds
+    // none of the window's streams, so a pipe from the window ends with the window, nor its
+    // working folder, so the disk it was started from can be unmounted.
+    keeper.setStandardInputFile(QFile::decodeName(QByteArray::fromStdString(text->path())));
+    keeper.setStandardOutputFile(QProcess::nullDevice());
+    keeper.setStandardErrorFile(QProcess::nullDevice());
+    keeper.setWorkingDirectory(QStringLiteral("/"));
+    if (keeper.startDetached())
+        waitUntilClipboardTaken();
 }
 
 // On X11, a program that still owns the clipboard as it ends hands it to the clipboard manager

@@ -12,13 +12,7 @@
 #include "platform/FileNames.h"
 #include "ufuncs/UserFiles.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 using platform::Application;
 
@@ -58,9 +52,7 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         templateFd.reset();
     const WritableFile outHtm = WritableFileOf("out.htm");
     const std::string& outPath = outHtm.path;
-    const UniqueFd outFd = RewriteInPlace(
-        outPath, (outHtm.openFlags & O_NOFOLLOW) != 0 ? LinkRule::Refuse : LinkRule::Follow,
-        outHtm.mode);
+    const UniqueFd outFd = RewriteInPlace(outPath, outHtm.links, outHtm.mode);
 
     FdSource templateFile(templateFd.get());
     FdSink out(outFd.get());
@@ -73,16 +65,12 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
         return result;
     }
 
-    std::vector<char> readBack(kClipboardReadBack);
-    ssize_t got = -1;
-    do {
-        got = ::pread(outFd.get(), readBack.data(), readBack.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
+    const std::optional<std::string> readBack = ReadAt(outFd.get(), 0, kClipboardReadBack);
+    if (!readBack) {
         result.messages.push_back({messages::unableToRead(platform::ShownPath(outPath))});
         return result;
     }
-    result.clipboard = ClipboardText({readBack.data(), std::size_t(got)});
+    result.clipboard = ClipboardText(*readBack);
     result.written = true;
     return result;
 }

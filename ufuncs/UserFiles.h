@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/io/OutputFile.h"
+
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -13,9 +15,9 @@
 // permission bits, which root passes and a read-only mount does not honour.
 bool ProgramFolderWritable();
 
-// The file of that name in the user's data folder, $XDG_DATA_HOME/bidloom or else
-// ~/.local/share/bidloom; empty when neither folder is known, or when that folder is one another
-// user may write to. Nothing is created.
+// The file of that name in the user's data folder (UserDataFolder: $XDG_DATA_HOME/bidloom or else
+// ~/.local/share/bidloom, %LOCALAPPDATA%\Bidloom on Windows); empty when no such folder is known,
+// or when that folder is one another user may write to. Nothing is created.
 std::string UserFilePath(std::string_view name);
 
 // Where the program writes its file of that name, and how it opens it there: beside the
@@ -27,8 +29,8 @@ std::string UserFilePath(std::string_view name);
 struct WritableFile
 {
     std::string path;
-    int openFlags = 0; // beside O_RDWR and O_CREAT
-    mode_t mode = 0666;
+    LinkRule links = LinkRule::Follow;
+    mode_t mode = 0666; // of a new file, less the umask
 };
 WritableFile WritableFileOf(std::string_view name);
 

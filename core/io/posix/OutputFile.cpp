@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <stdio.h> // renameat2
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -450,18 +449,4 @@ Outcome StagedFolder::putInPlace()
     }
     removeStaging();
     return Outcome(result);
-}
-
-UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileMode)
-{
-    const int noFollow = links == LinkRule::Refuse ? O_NOFOLLOW : 0;
-    UniqueFd fd(retried([&] {
-        return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | noFollow, newFileMode);
-    }));
-    if (fd.isOpen()) {
-        while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-        }
-        [[maybe_unused]] const int emptied = ::ftruncate(fd.get(), 0);
-    }
-    return fd;
 }

@@ -1,5 +1,7 @@
 #include "core/io/TemplateFile.h"
 
+#include "core/io/FileSystem.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -15,12 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool exists(const std::string& path)
-{
-    struct stat info = {};
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 // The file systems the kernel makes up as it is read: processes, devices, its own settings.
 constexpr std::array<unsigned long, 16> kPseudoFileSystems = {
@@ -105,13 +101,14 @@ bool TemplateIsOffThisComputer(const std::string&)
 
 std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder)
 {
-    if (path.empty() || path.front() == '/' || exists(path) || programFolder.empty())
+    if (path.empty() || path.front() == '/' || KindOf(path) != PathKind::Missing ||
+        programFolder.empty())
         return path;
     std::string beside = programFolder;
     if (beside.back() != '/')
         beside += '/';
     beside += path;
-    return exists(beside) ? beside : path;
+    return KindOf(beside) != PathKind::Missing ? beside : path;
 }
 
 std::string ExecutableFolder()
