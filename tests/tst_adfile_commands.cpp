@@ -4,6 +4,7 @@
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestAds.h"
 #include "tests/support/TestFiles.h"
@@ -45,32 +46,6 @@ AdFields cleared(const AdFields& fields)
     result.colors = fields.colors;
     return result;
 }
-
-// Lowers the largest file this process may write, as a full disk would stop it: a write past
-// the limit fails with EFBIG instead of raising SIGXFSZ. Holds for root as well.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        savedHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, savedHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*savedHandler_)(int) = nullptr;
-};
 
 bool isCharDevice(const char* path)
 {

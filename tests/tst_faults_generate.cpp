@@ -10,6 +10,7 @@
 #include "ufuncs/Ufuncs.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void secondInstanceGeneratesMeanwhile();
     void templateNotARegularFile_data();
     void templateNotARegularFile();
+    void outHtmNotARegularFile_data();
+    void outHtmNotARegularFile();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -276,6 +279,76 @@ void TestFaultsGenerate::templateNotARegularFile()
              platform::ansi::decodeText(messages::unableToFind(platform::ansi::encode(file)).text));
     QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
     QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
+}
+
+void TestFaultsGenerate::outHtmNotARegularFile_data()
+{
+    // Where out.htm goes: beside the program, or in the data folder of a program whose folder
+    // takes no file (here one that is missing); and what stands there.
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QString>("outHtm");
+    QTest::addColumn<QString>("device"); // out.htm a link to it; empty: a named pipe
+    QTest::newRow("a named pipe beside the program")
+        << QString() << QStringLiteral("out.htm") << QString();
+    QTest::newRow("a named pipe in the data folder")
+        << QStringLiteral("gone") << QStringLiteral("data/bidloom/out.htm") << QString();
+    QTest::newRow("a link to a device beside the program")
+        << QString() << QStringLiteral("out.htm") << QStringLiteral("/dev/null");
+}
+
+// A named pipe that nobody reads takes 64 KiB of an ad, then holds the writer for good: out.htm
+// is written only as a regular file (a device cannot be emptied either), and the window goes on.
+void TestFaultsGenerate::outHtmNotARegularFile()
+{
+    QFETCH(QString, programDir);
+    QFETCH(QString, outHtm);
+    QFETCH(QString, device);
+    QVERIFY(QDir().mkpath(path(QStringLiteral("data/bidloom"))));
+    for (const char* folder : {"data", "data/bidloom"})
+        QVERIFY(QFile::setPermissions(path(QString::fromLatin1(folder)),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QByteArray placed = QFile::encodeName(path(outHtm));
+    if (device.isEmpty())
+        QCOMPARE(::mkfifo(placed.constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(device, path(outHtm)));
+    const std::string templ =
+        templateAt("<html>" + QByteArray(256 << 10, 'x') + "{ITEM.TITLE.TEXT}</html>");
+    const QString program = path(programDir);
+    const QByteArray dataHome = QFile::encodeName(path(QStringLiteral("data")));
+
+    // Run apart, so that a hang fails the test instead of stopping it.
+    QProcess instance;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromUtf8(dataHome));
+    instance.setProcessEnvironment(environment);
+    instance.start(QStringLiteral(BIDLOOM_FAULT_GENERATE),
+                   {program, QString::fromStdString(templ), QStringLiteral("x")});
+    QVERIFY2(instance.waitForFinished(20000), "no answer in 20 s");
+    QCOMPARE(instance.exitCode(), 1);
+    QCOMPARE(instance.readAllStandardOutput(), QByteArray("Error!: Unable to create 'out.htm'\n"));
+
+    // In this process too: a box, and the window goes on.
+    const std::optional<QByteArray> oldDataHome = qEnvironmentVariableIsSet("XDG_DATA_HOME")
+                                                      ? std::optional(qgetenv("XDG_DATA_HOME"))
+                                                      : std::nullopt;
+    qputenv("XDG_DATA_HOME", dataHome);
+    const auto restore = qScopeGuard([&oldDataHome] {
+        if (oldDataHome)
+            qputenv("XDG_DATA_HOME", *oldDataHome);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    });
+    desktop_->setExecutablePath(program + QStringLiteral("/bidloom"));
+    desktop_->queueAnswer(Answer::Ok);
+    QCOMPARE(Generate(titled("Lamp"), templ), 0);
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    QCOMPARE(desktop_->messageBoxes()[0].text, QStringLiteral("Unable to create 'out.htm'"));
+    QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Error!"));
+    QCOMPARE(desktop_->clipboardTexts(), QStringList{QStringLiteral("the user's own clipboard")});
+    struct stat info = {};
+    QCOMPARE(::lstat(placed.constData(), &info), 0);
+    QVERIFY(device.isEmpty() ? S_ISFIFO(info.st_mode) : S_ISLNK(info.st_mode));
 }
 
 QTEST_GUILESS_MAIN(TestFaultsGenerate)

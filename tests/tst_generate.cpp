@@ -5,6 +5,7 @@
 #include "core/template/ValueList.h"
 #include "platform/Ansi.h"
 #include "platform/Clipboard.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedDesktop.h"
 #include "tests/support/TestFiles.h"
 #include "ufuncs/Ufuncs.h"
@@ -492,12 +493,11 @@ void TestGenerate::outHtmCannotBeCreated()
 
 void TestGenerate::outHtmCannotBeWritten()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full on this system");
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), outHtm()));
+    const std::string templ = templateAt("<html>a full disk</html>");
     desktop_->setClipboardText(QStringLiteral("before"));
     desktop_->queueAnswer(Answer::Ok);
-    QCOMPARE(Generate(MakeValueList(AdFields()), templateAt("<html>a full disk</html>")), 0);
+    const FileSizeLimit fullDisk(8);
+    QCOMPARE(Generate(MakeValueList(AdFields()), templ), 0);
     expectOneBox("Unable to write 'out.htm'", "Error!");
     QCOMPARE(desktop_->clipboard(), QStringLiteral("before"));
 }

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 // The program keeps out.htm and the default ad file "Bidloom.bdl" beside itself. Installed where
 // its user may not write (a package's folder, a read-only mount), it keeps its user's own copies

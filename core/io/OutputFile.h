@@ -276,7 +276,8 @@ private:
 // less the umask when missing), locked and emptied. Another instance of the program may be
 // generating into the same file: emptied under it, the file would end up with both ads
 // interleaved, so it is emptied only once the other is done, and the instance that generates
-// last owns it. A device (the name linked to one, where links are followed) cannot be emptied; it
-// is written all the same. Not open when the file cannot be opened.
+// last owns it. Only a regular file is rewritten: a folder, a device or a named pipe under the
+// name (or where a link followed leads) is refused without waiting on it. Not open when the file
+// cannot be opened or is refused.
 enum class LinkRule { Follow, Refuse };
 UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileMode);
