@@ -141,6 +141,8 @@ private Q_SLOTS:
     void sharedUserFolder();
     void sharedDefaultAd_data();
     void sharedDefaultAd();
+    void sharedProgramFolder_data();
+    void sharedProgramFolder();
     void relativeTemplateFromProgramFolder_data();
     void relativeTemplateFromProgramFolder();
     void noTemplateIsRefused_data();
@@ -176,6 +178,9 @@ void TestUserFiles::init()
     QVERIFY(QDir().mkpath(at(QStringLiteral("current"))));
     QVERIFY(QDir().mkpath(at(QStringLiteral("home"))));
     writeFile(programDir() + QStringLiteral("/templates/t.tem"), kTemplate);
+    // The user's own, whatever the umask: a folder that others may write to is another case.
+    QVERIFY(QFile::setPermissions(programDir(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     desktop_ = std::make_unique<platform::ScriptedDesktop>();
     desktop_->setExecutablePath(programDir() + QStringLiteral("/bidloom"));
     desktop_->setClipboardText(QStringLiteral("the user's own clipboard"));
@@ -639,6 +644,59 @@ void TestUserFiles::sharedDefaultAd()
     QCOMPARE(form_->TextControlOf(TextField::EdItemTitle).Text(),
              std::string(loaded ? "planted" : "beside"));
     QVERIFY(desktop_->messageBoxes().empty());
+}
+
+void TestUserFiles::sharedProgramFolder_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("othersOwn");
+    QTest::addColumn<bool>("beside"); // out.htm beside the program; else in the user's folder
+
+    QTest::newRow("writable by its group") << 0770 << false << false;
+    QTest::newRow("writable by all") << 0777 << false << false;
+    QTest::newRow("writable by all, sticky") << 01777 << false << false;
+    QTest::newRow("another user's") << 0755 << true << false;
+    QTest::newRow("the user's own") << 0700 << false << true;
+}
+
+// A program folder that the user may write to, but so may others, is no more the user's own than
+// such a data folder is: another user's link out.htm there would have Generate Ad write over the
+// file it names. It is taken as one the user may not write to.
+void TestUserFiles::sharedProgramFolder()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, othersOwn);
+    QFETCH(bool, beside);
+
+    const QByteArray program = QFile::encodeName(programDir());
+    const QString precious = at(QStringLiteral("home/precious.txt"));
+    writeFile(precious, "the user's own");
+    if (!beside) {
+        if (::geteuid() != 0 && othersOwn)
+            QSKIP("only root makes a folder another user's");
+        // Another user's link, planted where the program writes out.htm.
+        QVERIFY(QFile::link(precious, programDir() + QStringLiteral("/out.htm")));
+        if (::geteuid() == 0) {
+            const QByteArray link = program + "/out.htm";
+            QCOMPARE(::lchown(link.constData(), kOtherUser, kOtherUser), 0);
+        }
+    }
+    if (othersOwn)
+        QCOMPARE(::chown(program.constData(), kOtherUser, kOtherUser), 0);
+    QCOMPARE(::chmod(program.constData(), mode_t(mode)), 0);
+    startWindow();
+
+    desktop_->queueAnswer(Answer::Ok);
+    generate(QStringLiteral("templates/t.tem"));
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
+    QCOMPARE(desktop_->messageBoxes()[0].caption, QStringLiteral("Notice"));
+    QCOMPARE(readFile(precious), QByteArray("the user's own"));
+    const QString outHtm =
+        beside ? programDir() + QStringLiteral("/out.htm") : userDir() + QStringLiteral("/out.htm");
+    QCOMPARE(readFile(outHtm), QByteArray("<html>Ad: </html>"));
+    if (!beside)
+        QCOMPARE(modeOf(outHtm), 0600);
+    QCOMPARE(ProgramFolderWritable(), beside);
 }
 
 void TestUserFiles::dialogsStartWhereTheUserWrites_data()

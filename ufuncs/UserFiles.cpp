@@ -48,7 +48,10 @@ bool sameFolder(const std::string& one, const std::string& other)
 
 bool ProgramFolderWritable()
 {
-    return CanCreateFileIn(programFolder());
+    // A folder that others may write to is not the user's to write in, whatever the user may do
+    // there: the rule the data folder is held to.
+    const std::string folder = programFolder();
+    return OnlyUserWritesIn(folder) && CanCreateFileIn(folder);
 }
 
 std::string UserFilePath(std::string_view name)

@@ -10,8 +10,10 @@
 // in the user's data folder instead, and reads the user's default ad file first. Paths are the
 // file system's bytes, as AddExepath gives them.
 
-// Whether this process may create a file in the program's folder: tried, not judged from the
-// permission bits, which root passes and a read-only mount does not honour.
+// Whether the program's folder is the user's to write in: no one else may write there or take its
+// place (OnlyUserWritesIn, as for the data folder), and this process may create a file there:
+// tried, not judged from the permission bits, which root passes and a read-only mount does not
+// honour.
 bool ProgramFolderWritable();
 
 // The file of that name in the user's data folder (UserDataFolder: $XDG_DATA_HOME/bidloom or else
