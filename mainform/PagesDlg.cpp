@@ -94,11 +94,13 @@ void TPagesDlg::FormCreate()
         SetColor(ColorField(i), kBlack);
     SetColor(ColorField::BckGndColor, kWhite);
     // Where the program may not write, its user's own default ad comes first; the one beside the
-    // program is then a default that a package or an administrator ships.
+    // program is then a default that a package or an administrator ships, and none that another
+    // user may have put there.
     if (!ProgramFolderWritable() &&
         LoadAdFile(*this, UserFilePath(kDefaultAdFileName), AdFileKinds::RegularNotLink))
         return;
-    LoadAdFile(*this, AddExepath(kDefaultAdFileName));
+    if (!OthersMayWriteInProgramFolder())
+        LoadAdFile(*this, AddExepath(kDefaultAdFileName));
 }
 
 platform::TextControl& TPagesDlg::TextControlOf(TextField field) const

@@ -661,7 +661,8 @@ void TestUserFiles::sharedProgramFolder_data()
 
 // A program folder that the user may write to, but so may others, is no more the user's own than
 // such a data folder is: another user's link out.htm there would have Generate Ad write over the
-// file it names. It is taken as one the user may not write to.
+// file it names, and another user's default ad would name the user's file as its template. It is
+// taken as one the user may not write to, and its default ad is not read.
 void TestUserFiles::sharedProgramFolder()
 {
     QFETCH(int, mode);
@@ -671,6 +672,11 @@ void TestUserFiles::sharedProgramFolder()
     const QByteArray program = QFile::encodeName(programDir());
     const QString precious = at(QStringLiteral("home/precious.txt"));
     writeFile(precious, "the user's own");
+    // A default ad beside the program that names the user's file as its template.
+    AdFields planted = titled("planted");
+    planted[TextField::edTemplate] = QFile::encodeName(precious).toStdString();
+    writeFile(programDir() + QStringLiteral("/Bidloom.bdl"),
+              QByteArray::fromStdString(EncodeAdFile(planted)));
     if (!beside) {
         if (::geteuid() != 0 && othersOwn)
             QSKIP("only root makes a folder another user's");
@@ -685,6 +691,9 @@ void TestUserFiles::sharedProgramFolder()
         QCOMPARE(::chown(program.constData(), kOtherUser, kOtherUser), 0);
     QCOMPARE(::chmod(program.constData(), mode_t(mode)), 0);
     startWindow();
+    // Another's default ad is not loaded: it is the user's own only in the user's own folder.
+    QCOMPARE(form_->TextControlOf(TextField::EdItemTitle).Text(),
+             std::string(beside ? "planted" : ""));
 
     desktop_->queueAnswer(Answer::Ok);
     generate(QStringLiteral("templates/t.tem"));
@@ -693,7 +702,8 @@ void TestUserFiles::sharedProgramFolder()
     QCOMPARE(readFile(precious), QByteArray("the user's own"));
     const QString outHtm =
         beside ? programDir() + QStringLiteral("/out.htm") : userDir() + QStringLiteral("/out.htm");
-    QCOMPARE(readFile(outHtm), QByteArray("<html>Ad: </html>"));
+    QCOMPARE(readFile(outHtm),
+             beside ? QByteArray("<html>Ad: planted</html>") : QByteArray("<html>Ad: </html>"));
     if (!beside)
         QCOMPARE(modeOf(outHtm), 0600);
     QCOMPARE(ProgramFolderWritable(), beside);

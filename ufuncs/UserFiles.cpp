@@ -51,13 +51,19 @@ bool ProgramFolderWritable()
     // A folder that others may write to is not the user's to write in, whatever the user may do
     // there: the rule the data folder is held to.
     const std::string folder = programFolder();
-    return OnlyUserWritesIn(folder) && CanCreateFileIn(folder);
+    return WhoMayWriteIn(folder) == FolderWriters::UserAlone && CanCreateFileIn(folder);
+}
+
+bool OthersMayWriteInProgramFolder()
+{
+    return WhoMayWriteIn(programFolder()) == FolderWriters::Others;
 }
 
 std::string UserFilePath(std::string_view name)
 {
     const std::string folder = UserDataFolder();
-    if (folder.empty() || (KindOf(folder) != PathKind::Missing && !OnlyUserWritesIn(folder)))
+    if (folder.empty() ||
+        (KindOf(folder) != PathKind::Missing && WhoMayWriteIn(folder) != FolderWriters::UserAlone))
         return {};
     return folder + '/' + std::string(name);
 }

@@ -11,10 +11,14 @@
 // file system's bytes, as AddExepath gives them.
 
 // Whether the program's folder is the user's to write in: no one else may write there or take its
-// place (OnlyUserWritesIn, as for the data folder), and this process may create a file there:
-// tried, not judged from the permission bits, which root passes and a read-only mount does not
-// honour.
+// place (FolderWriters::UserAlone, as for the data folder), and this process may create a file
+// there: tried, not judged from the permission bits, which root passes and a read-only mount does
+// not honour.
 bool ProgramFolderWritable();
+
+// Whether someone but the user and the system may write in the program's folder (or take its
+// place), so that a file found there, the default ad among them, may be another user's.
+bool OthersMayWriteInProgramFolder();
 
 // The file of that name in the user's data folder (UserDataFolder: $XDG_DATA_HOME/bidloom or else
 // ~/.local/share/bidloom, %LOCALAPPDATA%\Bidloom on Windows); empty when no such folder is known,

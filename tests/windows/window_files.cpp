@@ -78,9 +78,10 @@ int main()
     const std::string user = UserDataFolder();
     check(user.size() > 8 && user.ends_with("/Bidloom"), "the per-user folder is ...\\Bidloom");
     MakePrivateFolders(user);
-    check(KindOf(user) == PathKind::Folder && OnlyUserWritesIn(user),
+    check(KindOf(user) == PathKind::Folder && WhoMayWriteIn(user) == FolderWriters::UserAlone,
           "the per-user folder is the user's alone");
-    check(!OnlyUserWritesIn(here + "/missing"), "a missing folder is no one's");
+    check(WhoMayWriteIn(here + "/missing") == FolderWriters::Others,
+          "a missing folder is no one's");
 
     check(!MemoryFile::Holding("text"), "no memory opened by a path on Windows");
 

@@ -61,10 +61,11 @@ constexpr ACCESS_MASK kWritesInto = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE
 constexpr ACCESS_MASK kMovesOut =
     FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
 
-// Whether the folder is the user's or the system's and grants no one else any of its rights
-// that matter: kWritesInto for the folder itself, kMovesOut for one above it. Denials are not
-// read, so a folder may be taken for shared that is not, never the other way round.
-bool keptFromOthers(const std::wstring& folder, PSID user, bool itself)
+// Who may write in the folder, looked at alone: its owner, the user or the system, and whether
+// it grants no one else any of the rights that matter (kWritesInto for the folder itself,
+// kMovesOut for one above it). Denials are not read, so a folder may be taken for shared that is
+// not, never the other way round.
+FolderWriters writersOf(const std::wstring& folder, PSID user, bool itself)
 {
     PSID owner = nullptr;
     PACL list = nullptr;
@@ -72,23 +73,23 @@ bool keptFromOthers(const std::wstring& folder, PSID user, bool itself)
     if (::GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT,
                                 OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                                 nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS)
-        return false;
+        return FolderWriters::Others;
     const std::unique_ptr<void, decltype(&::LocalFree)> freed(descriptor, &::LocalFree);
     const bool usersOwn = owner != nullptr && ::EqualSid(owner, user);
     const bool systemsOwn = !usersOwn && owner != nullptr && isSystemAccount(owner);
     // No list at all lets everyone do everything.
     if ((!usersOwn && !systemsOwn) || list == nullptr)
-        return false;
+        return FolderWriters::Others;
     const ACCESS_MASK rights = itself ? kWritesInto : kMovesOut;
     for (DWORD i = 0; i < list->AceCount; ++i) {
         void* entry = nullptr;
         if (!::GetAce(list, i, &entry))
-            return false;
+            return FolderWriters::Others;
         const auto* header = static_cast<const ACE_HEADER*>(entry);
         if (!grantsAllowing(header->AceType) || (header->AceFlags & INHERIT_ONLY_ACE) != 0)
             continue;
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
-            return false; // a kind of grant this does not read
+            return FolderWriters::Others; // a kind of grant this does not read
         auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
         if ((allowed->Mask & rights) == 0)
             continue;
@@ -96,25 +97,29 @@ bool keptFromOthers(const std::wstring& folder, PSID user, bool itself)
         if (::EqualSid(grantee, user) || isSystemAccount(grantee) ||
             (usersOwn && ::IsWellKnownSid(grantee, WinCreatorOwnerRightsSid)))
             continue;
-        return false;
+        return FolderWriters::Others;
     }
-    return true;
+    return usersOwn ? FolderWriters::UserAlone : FolderWriters::UserOrSystem;
 }
 
 } // namespace
 
-bool OnlyUserWritesIn(const std::string& folder)
+FolderWriters WhoMayWriteIn(const std::string& folder)
 {
     std::string path = CanonicalPath(folder);
     std::vector<BYTE> user = processUser();
     if (path.empty() || user.empty() || KindOf(path) != PathKind::Folder)
-        return false;
+        return FolderWriters::Others;
+    FolderWriters writers = FolderWriters::UserAlone;
     for (bool itself = true;; itself = false) {
-        if (!keptFromOthers(Wide(path), user.data(), itself))
-            return false;
+        const FolderWriters here = writersOf(Wide(path), user.data(), itself);
+        if (here == FolderWriters::Others)
+            return FolderWriters::Others;
+        if (itself)
+            writers = here;
         const std::size_t slash = path.rfind('/');
         if (slash == std::string::npos || slash + 1 == path.size())
-            return true; // the root of the drive was the last
+            return writers; // the root of the drive was the last
         // "C:/..." keeps its slash for the root.
         path.resize(slash == 2 && path[1] == ':' ? slash + 1 : slash);
     }
