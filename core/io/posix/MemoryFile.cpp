@@ -10,6 +10,6 @@ std::optional<MemoryFile> MemoryFile::Holding(std::string_view bytes)
         return std::nullopt;
     // Opened through /proc, the memory is opened afresh, from its start; /proc/self would be the
     // other program's own.
-    std::string path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd.get());
-    return MemoryFile(std::move(fd), std::move(path));
+    std::string opened = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd.get());
+    return MemoryFile(std::move(fd), std::move(opened));
 }
