@@ -24,7 +24,7 @@ public:
     // A tag begins at offset (its "<"); name is lower-case, as HTML compares it, and nameHash
     // its HtmlNameHash, made as it was read, for looking it up in an HtmlNameTable; ns is where
     // the element it opens (or closes) lives; inert is true inside <template> content, where
-    // nothing runs, loads or is shown.
+    // nothing runs, loads or is shown (not in one a declarative shadow root took).
     virtual void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag,
                           std::size_t offset, Namespace ns, bool inert);
     // One attribute of the current tag, the first of its name only (lower-case, and nameHash
