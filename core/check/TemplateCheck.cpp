@@ -1420,7 +1420,13 @@ public:
             tag_.lastType = attribute;
             break;
         case Attr::Href:
+            if (tag_.element != Element::Link)
+                return;
+            tag_.lastAddress = attribute;
+            break;
         case Attr::Src:
+            if (tag_.element != Element::Script)
+                return;
             tag_.lastAddress = attribute;
             break;
         default:
@@ -2050,6 +2056,8 @@ private:
     // CSS Values § 4.5: each url(), quoted or not, in a style attribute.
     void cssPictures(std::string_view css, std::size_t offset)
     {
+        if (css.find('(') == std::string_view::npos)
+            return; // most styles call no function: not lowered for nothing
         const std::string lower = lowerAscii(css);
         for (std::size_t at = lower.find("url("); at != std::string::npos;
              at = lower.find("url(", at + 4)) {
