@@ -20,7 +20,9 @@ void HtmlTokenHandler::tagStart(std::string_view, std::uint64_t, bool, std::size
 void HtmlTokenHandler::attribute(std::string_view, std::uint64_t, std::string_view, std::size_t,
                                  std::size_t)
 {}
-void HtmlTokenHandler::repeatedAttribute(std::string_view, std::string_view, std::size_t) {}
+void HtmlTokenHandler::repeatedAttribute(std::string_view, std::uint64_t, std::string_view,
+                                         std::size_t)
+{}
 void HtmlTokenHandler::tagEnd(std::size_t, bool) {}
 void HtmlTokenHandler::text(std::size_t, std::size_t, bool) {}
 void HtmlTokenHandler::elementText(std::string_view, std::size_t, std::size_t, bool, bool) {}
@@ -1043,7 +1045,7 @@ private:
             }
             handler_.attribute(attributeName_, attributeHash_, value, nameOffset, valueOffset);
         } else if (emit) {
-            handler_.repeatedAttribute(attributeName_, value, nameOffset);
+            handler_.repeatedAttribute(attributeName_, attributeHash_, value, nameOffset);
         }
         if (emit && oddAfter)
             handler_.oddQuoting(*oddAfter);

@@ -1406,13 +1406,13 @@ public:
 
     // The preload scanner reads a tag's attributes one after another, so the last of a name
     // is the one it acts on.
-    void repeatedAttribute(std::string_view name, std::string_view value,
+    void repeatedAttribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
                            std::size_t nameOffset) override
     {
         if (tag_.endTag || tag_.inert)
             return;
         const Attribute attribute{value, nameOffset};
-        switch (kAttributes.find(name, Attr::Other)) {
+        switch (kAttributes.find(name, nameHash, Attr::Other)) {
         case Attr::Rel:
             tag_.lastRel = attribute;
             break;
