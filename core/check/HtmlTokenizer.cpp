@@ -344,6 +344,13 @@ private:
     std::size_t used_ = 0;
 };
 
+// The repeated attributes the preload scanner acts on: a tag of a thousand repeats of another
+// name hands none of them over.
+constexpr std::uint64_t kRelHash = HtmlNameHash("rel");
+constexpr std::uint64_t kTypeHash = HtmlNameHash("type");
+constexpr std::uint64_t kHrefHash = HtmlNameHash("href");
+constexpr std::uint64_t kSrcHash = HtmlNameHash("src");
+
 // Past this many distinct attribute names in one tag, a repeated name is handed over again
 // instead of dropped: a finding may repeat, none is lost.
 constexpr std::size_t kLinearNames = 16;
@@ -1044,7 +1051,8 @@ private:
                 shadowRootMode_ = mode == "open" || mode == "closed";
             }
             handler_.attribute(attributeName_, attributeHash_, value, nameOffset, valueOffset);
-        } else if (emit) {
+        } else if (emit && (attributeHash_ == kRelHash || attributeHash_ == kTypeHash ||
+                            attributeHash_ == kHrefHash || attributeHash_ == kSrcHash)) {
             handler_.repeatedAttribute(attributeName_, attributeHash_, value, nameOffset);
         }
         if (emit && oddAfter)

@@ -32,8 +32,8 @@ public:
     // DecodeHtmlReferences). valueOffset is nameOffset when it has no value.
     virtual void attribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
                            std::size_t nameOffset, std::size_t valueOffset);
-    // An attribute of a name the tag had before, which the tree builder drops; a browser's
-    // preload scanner reads it all the same, the last of a name winning there.
+    // A rel, type, href or src of a name the tag had before, which the tree builder drops; a
+    // browser's preload scanner reads it all the same, the last of a name winning there.
     virtual void repeatedAttribute(std::string_view name, std::uint64_t nameHash,
                                    std::string_view value, std::size_t nameOffset);
     // The current tag ends: end is one past its ">", or the end of the input when it is never
