@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -209,10 +210,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     agrees("nested-condition", predicted.nested);
     agrees("unclosed-brace", predicted.unclosedBrace ? 1 : 0);
     agrees("unclosed-condition", predicted.open() ? 1 : 0);
+    // The braced blocks of one style sheet are told in one finding, which counts those after
+    // the first.
+    std::size_t vanished = count(templateFindings, "unknown-placeholder");
+    for (const Finding& finding : templateFindings) {
+        if (finding.rule != "swallowed-block")
+            continue;
+        constexpr std::string_view more = "this braced block and the ";
+        vanished +=
+            1 + (finding.message.starts_with(more) ? std::stoul(finding.message.substr(more.size()))
+                                                   : 0);
+    }
     if (predicted.unknown < kFindingsPerRule)
-        fuzzCheck(count(templateFindings, "unknown-placeholder") +
-                          count(templateFindings, "swallowed-block") ==
-                      predicted.unknown,
-                  "a finding for each placeholder that vanishes");
+        fuzzCheck(vanished == predicted.unknown, "a finding for each placeholder that vanishes");
     return 0;
 }

@@ -462,8 +462,9 @@ void TestCli::check_data()
     QTest::newRow("the ad breaks a site's rule")
         << QStringList{check, t, ad, QStringLiteral("lamp.bdl")}
         << QByteArray("<html><a href=\"{AUCTIONID.TEXT}\">x</a></html>") << 1
-        << QByteArray("%TMP%/t.tem[lamp.bdl]:1:10: https-only: a link must be addressed over "
-                      "https: href=\"A-1234\"\n")
+        << QByteArray("%TMP%/t.tem[lamp.bdl]:1:10: https-only: the relative address of a link "
+                      "means nothing on the marketplace: give it whole, over https: "
+                      "href=\"A-1234\"\n")
         << QByteArray();
     QTest::newRow("warnings alone pass")
         << QStringList{check, t, ad, QStringLiteral("lamp.bdl")}
@@ -508,7 +509,8 @@ void TestCli::checkOfALargeAd_data()
 
     const QByteArray lines = QByteArray("<p>A kettle.</p>\n").repeated(20000);
     const QByteArray link = "<a href=\"{AUCTIONID.TEXT}\">x</a>";
-    const QByteArray https = "https-only: a link must be addressed over https: href=\"A-1\"\n";
+    const QByteArray https = "https-only: the relative address of a link means nothing on the "
+                             "marketplace: give it whole, over https: href=\"A-1\"\n";
     const QByteArray where = "%TMP%/t.tem[%TMP%/big.bdl]:";
     QTest::newRow("checked as it is expanded")
         << "<html>" + lines + link + "<body></html>" << QByteArray("Brass.")

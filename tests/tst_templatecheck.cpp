@@ -281,6 +281,17 @@ void TestTemplateCheck::templateFindings_data()
     QTest::newRow("empty template")
         << QByteArray()
         << QStringList{QStringLiteral("1:1 html-frame"), QStringLiteral("1:1 html-frame")};
+    QTest::newRow("one style sheet's braced blocks are one finding")
+        << framed("<style>p {color: red}\ndiv {margin: 0}\nb {x: y}</style><script>if (a) { b(); "
+                  "}</script>")
+        << strings({"1:7 style-sheet", "1:16 swallowed-block", "3:17 no-script",
+                    "3:32 swallowed-block"});
+    // A name split by a placeholder, judged as it is where the placeholder is empty.
+    QTest::newRow("names split by a placeholder")
+        << framed("<scr{ITEM.SUBTITLE.TEXT}ipt>go()</script><img src=\"{IMAGE1.TEXT}\" "
+                  "on{ITEM.SUBTITLE.TEXT}error=go()><IFR{x}AME></iframe><b{ITEM.TITLE.TEXT}>")
+        << strings({"1:7 no-script", "1:73 no-event-handler", "1:106 no-iframe",
+                    "1:110 unknown-placeholder"});
     QTest::newRow("findings in order of place")
         << QByteArray("{IF ITEM.TITLE.TEXT}{x}<html>")
         << QStringList{QStringLiteral("1:1 html-frame"), QStringLiteral("1:1 unclosed-condition"),
@@ -662,10 +673,8 @@ void TestTemplateCheck::siteRules_data()
     QTest::newRow("a style sheet")
         << framed("<style>p</style><link rel=\"Stylesheet\" href=x.css>")
         << strings({"1:7 style-sheet", "1:23 style-sheet", "1:46 https-only"});
-    QTest::newRow("a page's own tags")
-        << framed("\n<head></head><body>x</body>\n<HTML>")
-        << strings({"2:1 document-tag", "2:7 document-tag", "2:14 document-tag",
-                    "2:21 document-tag", "3:1 document-tag"});
+    QTest::newRow("a page's own tags, told once")
+        << framed("\n<head></head><body>x</body>\n<HTML>") << strings({"2:1 document-tag"});
 }
 
 void TestTemplateCheck::siteRules()
@@ -777,7 +786,7 @@ void TestTemplateCheck::browserReadings_data()
     QTest::newRow("meta refresh in capitals, with a delay")
         << framed("<META HTTP-EQUIV=REFRESH CONTENT=5>") << strings({"1:7 meta-refresh"});
     QTest::newRow("meta refresh through a reference")
-        << framed("<meta http-equiv=\" &#114;efresh\" content=0>") << strings({"1:7 meta-refresh"});
+        << framed("<meta http-equiv=\"&#114;efresh\" content=0>") << strings({"1:7 meta-refresh"});
     QTest::newRow("meta refresh breaks out of <svg>")
         << framed("<svg><meta http-equiv=refresh content=0></svg>")
         << strings({"1:12 meta-refresh"});
@@ -896,6 +905,106 @@ void TestTemplateCheck::browserReadings_data()
         << framed("<math><script>go()</script></math>") << QStringList();
     QTest::newRow("a script never closed")
         << framed("<script>go()") << strings({"1:7 unclosed-markup"});
+    // Declarative shadow roots: the template's content is the host's shadow root, and live.
+    QTest::newRow("a declarative shadow root is live")
+        << framed("<div><template shadowrootmode=open><script>go()</script><iframe></iframe>"
+                  "<form></form></template></div>")
+        << strings({"1:42 no-script", "1:63 no-iframe", "1:80 no-form"});
+    QTest::newRow("a shadow root's mode in any case, closed, or through a reference")
+        << framed("<p><template SHADOWROOTMODE=CLOSED><b onclick=go()></b></template></p><span>"
+                  "<template shadowrootmode=\"&#111;pen\"><embed></template></span>")
+        << strings({"1:45 no-event-handler", "1:120 no-embed"});
+    QTest::newRow("shadow roots nested, and on a custom element")
+        << framed("<x-card><template shadowrootmode=open><div><template shadowrootmode=open>"
+                  "<object></object></template></div></template></x-card>")
+        << strings({"1:80 no-object"});
+    QTest::newRow("shadow roots that do not attach stay inert")
+        << framed(
+               "<div><template shadowrootmode=\"open \"><embed></template></div>"
+               "<div><template shadowroot=open><embed></template></div>"
+               "<div><template shadowrootmode=open></template><template "
+               "shadowrootmode=open><embed></template></div>"
+               "<b><template shadowrootmode=open><embed></template></b>"
+               "<table><template shadowrootmode=open><embed></template></table>"
+               "<template><div><template shadowrootmode=open><embed></template></div></template>"
+               "<svg><foreignObject><template shadowrootmode=open><embed></template>"
+               "</foreignObject></svg>"
+               "<noscript><div><template shadowrootmode=open><embed></template></div></noscript>")
+        << QStringList();
+    // "</template>" closes the template wherever it is, integration points too.
+    QTest::newRow("an end tag of template inside an integration point")
+        << framed("<template><math><mi></template><script>go()</script><template><math><mtext>"
+                  "</template><embed><template><svg><foreignObject></template><iframe></iframe>"
+                  "<template><svg><desc><p></template><form>")
+        << strings({"1:38 no-script", "1:93 no-embed", "1:141 no-iframe", "1:193 no-form"});
+    QTest::newRow("annotation-xml's encoding through a reference")
+        << framed("<math><annotation-xml encoding=\"text&#47;HTML\"><iframe></iframe>"
+                  "</annotation-xml></math>")
+        << strings({"1:54 no-iframe"});
+    // What the preload scanner fetches: it takes the last of a repeated attribute, and reads a
+    // <link> in <svg> or <math> as in HTML.
+    QTest::newRow("what the preload scanner fetches")
+        << framed("<link rel=icon rel=stylesheet href=https://x.example/a.css>"
+                  "<svg><link rel=stylesheet href=https://x.example/a.css /></svg>"
+                  "<math><link rel=stylesheet href=https://x.example/a.css></math>"
+                  "<math><style>@import url(https://x.example/a.css);</style></math>"
+                  "<link rel=icon rel=modulepreload href=https://x.example/a.js>"
+                  "<script type=text/plain type=module src=https://x.example/a.js></script>"
+                  "<svg><link rel=modulepreload href=https://x.example/a.js /></svg>"
+                  "<math><link rel=preload as=script href=https://x.example/a.js></math>")
+        << strings({"1:7 style-sheet", "1:71 style-sheet", "1:135 style-sheet", "1:198 style-sheet",
+                    "1:257 preload-link", "1:318 preload-link", "1:395 preload-link",
+                    "1:461 preload-link"});
+    QTest::newRow("what the preload scanner leaves")
+        << framed("<link rel=stylesheet rel=icon href=https://x.example/a.css>"
+                  "<script type=module type=text/plain src=https://auction.example/a.js></script>"
+                  "<math><style>p{color:red}</style></math>"
+                  "<template><svg><link rel=stylesheet href=https://x.example/a.css /></svg>"
+                  "</template>")
+        << strings({"1:7 style-sheet", "1:66 no-script"});
+    // Pictures over plain http where CSS and srcset name them.
+    QTest::newRow("pictures over http in CSS and srcset")
+        << framed("<div style=\"background-image:url(http://x.example/a.jpg)\">x</div>"
+                  "<p style='background:URL( \"http://x.example/b.jpg\" )'>y</p>"
+                  "<img srcset=\"https://x.example/c.jpg 1x, http://x.example/d.jpg 2x\">"
+                  "<picture><source srcset=\"http://x.example/e.jpg\"></picture>")
+        << strings({"1:12 https-only", "1:75 https-only", "1:136 https-only", "1:216 https-only"});
+    QTest::newRow("pictures over https in CSS and srcset")
+        << framed("<div style=\"background:url('https://x.example/a.jpg') no-repeat\">x</div>"
+                  "<img srcset=\"https://x.example/c.jpg 1x,https://x.example/d.jpg 2x\">")
+        << QStringList();
+    // A declared encoding other than the ad's own, within the bytes a browser looks through.
+    QTest::newRow("a declared encoding") << framed("<meta charset=\"iso-2022-jp\"><img src=x>")
+                                         << strings({"1:7 declared-encoding", "1:40 https-only"});
+    QTest::newRow("a declared encoding by http-equiv")
+        << framed("<!-- x --><META HTTP-EQUIV=Content-Type CONTENT=\"text/html; "
+                  "charset='Shift_JIS'\">")
+        << strings({"1:17 declared-encoding"});
+    QTest::newRow("a declared encoding that the prescan finds in a textarea")
+        << framed("<textarea><meta charset=utf-8></textarea>")
+        << strings({"1:17 declared-encoding"});
+    QTest::newRow("encodings a browser does not take from the page")
+        << framed("<meta charset=windows-1252><meta charset=utf-8>") << QStringList();
+    QTest::newRow("an encoding declared too late, or without its pragma")
+        << framed("<meta content=\"charset=utf-8\">" + QByteArray(1024, ' ') +
+                  "<meta charset=utf-8>")
+        << QStringList();
+    // Shapes that do nothing in any browser.
+    QTest::newRow("meta refresh that refreshes nothing")
+        << framed("<meta http-equiv=\" refresh \" content=0><meta http-equiv=refresh "
+                  "content=\";url=https://x.example/\"><meta http-equiv=refresh "
+                  "content=\"-1;url=https://x.example/\"><meta http-equiv=refresh>")
+        << QStringList();
+    QTest::newRow("meta refresh of a fraction")
+        << framed("<meta http-equiv=refresh content=\".5;url=https://x.example/\">")
+        << strings({"1:7 meta-refresh"});
+    QTest::newRow("an action where nothing acts on it")
+        << framed("<isindex action=javascript:go()><div formaction=javascript:go()>")
+        << QStringList();
+    QTest::newRow("animations that set no address")
+        << framed("<svg><a><animate attributeName=href by=\"javascript:go()\"/><set "
+                  "attributeName=\" href\" to=\"javascript:go()\"/></a></svg>")
+        << QStringList();
 }
 
 void TestTemplateCheck::browserReadings()
@@ -926,6 +1035,20 @@ void TestTemplateCheck::messagesNameWhatTheyFound_data()
     QTest::newRow("video") << framed("<video src=http://x.example/a.mp4></video>")
                            << QByteArray("a video or sound must be addressed over https: "
                                          "src=\"http://x.example/a.mp4\"");
+    QTest::newRow("relative address")
+        << framed("<img src=image/cat.png>")
+        << QByteArray("the relative address of a picture means nothing on the marketplace: give "
+                      "it whole, over https: src=\"image/cat.png\"");
+    QTest::newRow("scheme-relative address")
+        << framed("<img src=//x.example/a.jpg>")
+        << QByteArray("a picture must be addressed over https: src=\"//x.example/a.jpg\"");
+    QTest::newRow("picture in CSS")
+        << framed("<p style=\"background:url(http://x.example/a.jpg)\">")
+        << QByteArray("a picture must be addressed over https: url(http://x.example/a.jpg)");
+    QTest::newRow("picture in a srcset")
+        << framed("<img srcset=\"a.jpg 2x\">")
+        << QByteArray("the relative address of a picture means nothing on the marketplace: give "
+                      "it whole, over https: srcset=\"a.jpg\"");
 }
 
 void TestTemplateCheck::messagesNameWhatTheyFound()

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -18,6 +19,9 @@ void HtmlTokenHandler::tagStart(std::string_view, std::uint64_t, bool, std::size
 {}
 void HtmlTokenHandler::attribute(std::string_view, std::uint64_t, std::string_view, std::size_t,
                                  std::size_t)
+{}
+void HtmlTokenHandler::repeatedAttribute(std::string_view, std::uint64_t, std::string_view,
+                                         std::size_t)
 {}
 void HtmlTokenHandler::tagEnd(std::size_t, bool) {}
 void HtmlTokenHandler::text(std::size_t, std::size_t, bool) {}
@@ -107,6 +111,9 @@ enum Role : std::uint16_t {
     Image = 1 << 11,
     SvgElement = 1 << 12,
     MathElement = 1 << 13,
+    // The DOM standard's valid shadow host names ("attach a shadow root"): the HTML elements
+    // that can take a shadow root, besides custom ones.
+    ShadowHost = 1 << 14,
 };
 
 constexpr HtmlNameTable<std::uint16_t> kRoles({
@@ -114,7 +121,7 @@ constexpr HtmlNameTable<std::uint16_t> kRoles({
     {"base", NeverOpen},
     {"basefont", NeverOpen},
     {"bgsound", NeverOpen},
-    {"body", NeverOpen | BreakOut},
+    {"body", NeverOpen | BreakOut | ShadowHost},
     {"br", NeverOpen | BreakOut | BreakOutEndTag},
     {"col", NeverOpen},
     {"embed", NeverOpen | BreakOut},
@@ -133,20 +140,20 @@ constexpr HtmlNameTable<std::uint16_t> kRoles({
     {"wbr", NeverOpen},
     {"b", BreakOut},
     {"big", BreakOut},
-    {"blockquote", BreakOut},
+    {"blockquote", BreakOut | ShadowHost},
     {"center", BreakOut},
     {"code", BreakOut},
     {"dd", BreakOut},
-    {"div", BreakOut},
+    {"div", BreakOut | ShadowHost},
     {"dl", BreakOut},
     {"dt", BreakOut},
     {"em", BreakOut},
-    {"h1", BreakOut},
-    {"h2", BreakOut},
-    {"h3", BreakOut},
-    {"h4", BreakOut},
-    {"h5", BreakOut},
-    {"h6", BreakOut},
+    {"h1", BreakOut | ShadowHost},
+    {"h2", BreakOut | ShadowHost},
+    {"h3", BreakOut | ShadowHost},
+    {"h4", BreakOut | ShadowHost},
+    {"h5", BreakOut | ShadowHost},
+    {"h6", BreakOut | ShadowHost},
     {"i", BreakOut},
     {"li", BreakOut},
     {"listing", BreakOut},
@@ -157,7 +164,7 @@ constexpr HtmlNameTable<std::uint16_t> kRoles({
     {"ruby", BreakOut},
     {"s", BreakOut},
     {"small", BreakOut},
-    {"span", BreakOut},
+    {"span", BreakOut | ShadowHost},
     {"strong", BreakOut},
     {"strike", BreakOut},
     {"sub", BreakOut},
@@ -167,7 +174,7 @@ constexpr HtmlNameTable<std::uint16_t> kRoles({
     {"u", BreakOut},
     {"ul", BreakOut},
     {"var", BreakOut},
-    {"p", BreakOut | BreakOutEndTag},
+    {"p", BreakOut | BreakOutEndTag | ShadowHost},
     {"iframe", Text},
     {"noembed", Text},
     {"noframes", Text},
@@ -193,7 +200,32 @@ constexpr HtmlNameTable<std::uint16_t> kRoles({
     {"image", Image},
     {"svg", SvgElement},
     {"math", MathElement},
+    {"article", ShadowHost},
+    {"aside", ShadowHost},
+    {"footer", ShadowHost},
+    {"header", ShadowHost},
+    {"main", ShadowHost},
+    {"nav", ShadowHost},
+    {"section", ShadowHost},
 });
+
+// HTML § 4.13.3, a valid custom element name: a lower-case letter first, a hyphen somewhere, no
+// capital (names here are lowered already), and none of the names SVG and MathML took first.
+bool isCustomElementName(std::string_view name)
+{
+    if (name.empty() || name[0] < 'a' || name[0] > 'z' || name.find('-') == std::string_view::npos)
+        return false;
+    for (const std::string_view taken :
+         {"annotation-xml", "color-profile", "font-face", "font-face-src", "font-face-uri",
+          "font-face-format", "font-face-name", "missing-glyph"}) {
+        if (name == taken)
+            return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+               c == '_' || static_cast<unsigned char>(c) >= 0x80;
+    });
+}
 
 // Past this depth, elements are no longer remembered (a page that deep is no ad); their end
 // tags are then ignored, which can only leave foreign content open longer than a browser does.
@@ -206,10 +238,20 @@ struct OpenElement
 {
     // HTML § 13.2.6.1: HTML integration points (svg foreignObject, desc, title; MathML
     // annotation-xml for HTML) and MathML text integration points (mi, mo, mn, ms, mtext).
-    enum Kind : std::uint8_t { Plain, HtmlIntegration, MathText, AnnotationXml, Template };
+    // A ShadowRoot is a <template> that a declarative shadow root took: its content is live.
+    enum Kind : std::uint8_t {
+        Plain,
+        HtmlIntegration,
+        MathText,
+        AnnotationXml,
+        Template,
+        ShadowRoot
+    };
     std::uint64_t hash;
     Namespace ns;
     Kind kind;
+    bool canHostShadow = false; // an HTML element attachShadow() takes
+    bool hasShadowRoot = false;
     // The entries below of the same name and namespace, HTML element and scope boundary
     // (integration point or template), -1 for none: an end tag finds what it closes at once.
     std::int32_t sameBelow = -1;
@@ -218,7 +260,8 @@ struct OpenElement
 
     bool isBoundary() const
     {
-        return kind == HtmlIntegration || kind == MathText || kind == Template;
+        return kind == HtmlIntegration || kind == MathText || kind == Template ||
+               kind == ShadowRoot;
     }
 };
 
@@ -300,6 +343,13 @@ private:
     std::vector<Slot> slots_ = std::vector<Slot>(64);
     std::size_t used_ = 0;
 };
+
+// The repeated attributes the preload scanner acts on: a tag of a thousand repeats of another
+// name hands none of them over.
+constexpr std::uint64_t kRelHash = HtmlNameHash("rel");
+constexpr std::uint64_t kTypeHash = HtmlNameHash("type");
+constexpr std::uint64_t kHrefHash = HtmlNameHash("href");
+constexpr std::uint64_t kSrcHash = HtmlNameHash("src");
 
 // Past this many distinct attribute names in one tag, a repeated name is handed over again
 // instead of dropped: a finding may repeat, none is lost.
@@ -702,7 +752,9 @@ private:
     void htmlEndTag(std::uint64_t hash)
     {
         const std::int32_t match = topOfName(hash, Namespace::Html);
-        if (match >= 0 && topBoundary_ <= match)
+        // HTML § 13.2.6.4.4: "</template>" closes the topmost template wherever it is, across
+        // integration points too; it asks for no scope.
+        if (match >= 0 && (topBoundary_ <= match || (roles_ & TemplateElement)))
             popTo(std::size_t(match));
     }
 
@@ -765,6 +817,7 @@ private:
         if (!seenSet_.empty())
             seenSet_.clear();
         htmlEncoding_ = false;
+        shadowRootMode_ = false;
         bool solidus = false;
         p = skipBlanks(p);
         if (!has(p) || html_[p] != '>')
@@ -839,6 +892,8 @@ private:
         node.hash = hash_;
         node.ns = ns;
         node.kind = kind;
+        node.canHostShadow =
+            ns == Namespace::Html && ((roles_ & ShadowHost) || isCustomElementName(name_));
         if (indexed_) {
             const std::uint64_t key = TopOfName::key(hash_, ns);
             node.sameBelow = topOfName_.find(key);
@@ -862,13 +917,34 @@ private:
         }
         if ((roles_ & (Text | PlainText)) == 0) {
             if ((roles_ & NeverOpen) == 0)
-                push(ns, (roles_ & TemplateElement) ? OpenElement::Template : OpenElement::Plain);
+                push(ns, (roles_ & TemplateElement) ? templateKind() : OpenElement::Plain);
             return end;
         }
         const std::size_t contentEnd =
             (roles_ & PlainText) ? wholeEnd() : appropriateEndTag(end, name_);
         handler_.elementText(name_, end, contentEnd - end, contentEnd < end_, inert());
         return contentEnd;
+    }
+
+    // HTML § 13.2.6.4.4, a start tag "template" in head: with a shadowrootmode of open or
+    // closed, outside inert content, on a host that attachShadow() takes and that has no shadow
+    // root yet, the template's content becomes the host's shadow root and is live. Else it is a
+    // template like any other. With nothing open, the host is the page's <body>, or the element
+    // of the site's page that the pasted part lands in: both take one.
+    OpenElement::Kind templateKind()
+    {
+        if (!shadowRootMode_ || inert())
+            return OpenElement::Template;
+        if (stack_.empty()) {
+            if (std::exchange(pageHasShadowRoot_, true))
+                return OpenElement::Template;
+            return OpenElement::ShadowRoot;
+        }
+        OpenElement& host = stack_.back();
+        if (!host.canHostShadow || host.hasShadowRoot)
+            return OpenElement::Template;
+        host.hasShadowRoot = true;
+        return OpenElement::ShadowRoot;
     }
 
     // Whether a <font> start tag has a color, face or size attribute, read ahead. Only a <font>
@@ -957,14 +1033,27 @@ private:
             }
         }
         if (emit && firstOfItsName()) {
+            // HTML § 13.2.6.1 compares the value as the tokenizer made it, references decoded.
             if (ns == Namespace::MathMl && (roles_ & AnnotationXml) &&
                 attributeName_ == "encoding") {
-                std::string encoding(value);
+                std::string encoding = DecodeHtmlReferences(value);
                 for (char& c : encoding)
                     c = lowered(c);
                 htmlEncoding_ = encoding == "text/html" || encoding == "application/xhtml+xml";
             }
+            // HTML § 4.12.3: shadowrootmode is an enumerated attribute, "open" or "closed" in
+            // any case and nothing around them.
+            if (ns == Namespace::Html && (roles_ & TemplateElement) &&
+                attributeName_ == "shadowrootmode") {
+                std::string mode = DecodeHtmlReferences(value);
+                for (char& c : mode)
+                    c = lowered(c);
+                shadowRootMode_ = mode == "open" || mode == "closed";
+            }
             handler_.attribute(attributeName_, attributeHash_, value, nameOffset, valueOffset);
+        } else if (emit && (attributeHash_ == kRelHash || attributeHash_ == kTypeHash ||
+                            attributeHash_ == kHrefHash || attributeHash_ == kSrcHash)) {
+            handler_.repeatedAttribute(attributeName_, attributeHash_, value, nameOffset);
         }
         if (emit && oddAfter)
             handler_.oddQuoting(*oddAfter);
@@ -1016,6 +1105,10 @@ private:
     std::unordered_set<std::string> seenSet_;
     std::deque<std::string> kept_;
     bool htmlEncoding_ = false;
+    bool shadowRootMode_ = false;
+    // The page's own element the pasted part lies in, <body> or the site's <div>, once a
+    // declarative shadow root took it.
+    bool pageHasShadowRoot_ = false;
 };
 
 } // namespace

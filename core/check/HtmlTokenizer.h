@@ -9,10 +9,11 @@
 // with as much of the tree construction (HTML § 13.2.6) as decides what the browser builds of
 // each tag: whether an element lands in HTML, SVG or MathML (foreign content and its
 // integration points), which raw text and RCDATA elements switch the tokenizer where, CDATA
-// sections inside foreign content, the content of <template> that never runs, and the first of
-// two same-named attributes winning. It builds no tree and keeps only the stack of open
-// elements' names: each tag and attribute is handed over as it ends, in one pass, so any input
-// takes time in proportion to its size and memory in proportion to its nesting (capped).
+// sections inside foreign content, the content of <template> that never runs (unless a
+// declarative shadow root takes it), and the first of two same-named attributes winning. It builds
+// no tree and keeps only the stack of open elements' names: each tag and attribute is handed over
+// as it ends, in one pass, so any input takes time in proportion to its size and memory in
+// proportion to its nesting (capped).
 enum class Namespace : std::uint8_t { Html, Svg, MathMl };
 
 class HtmlTokenHandler
@@ -23,7 +24,7 @@ public:
     // A tag begins at offset (its "<"); name is lower-case, as HTML compares it, and nameHash
     // its HtmlNameHash, made as it was read, for looking it up in an HtmlNameTable; ns is where
     // the element it opens (or closes) lives; inert is true inside <template> content, where
-    // nothing runs, loads or is shown.
+    // nothing runs, loads or is shown (not in one a declarative shadow root took).
     virtual void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag,
                           std::size_t offset, Namespace ns, bool inert);
     // One attribute of the current tag, the first of its name only (lower-case, and nameHash
@@ -31,6 +32,10 @@ public:
     // DecodeHtmlReferences). valueOffset is nameOffset when it has no value.
     virtual void attribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
                            std::size_t nameOffset, std::size_t valueOffset);
+    // A rel, type, href or src of a name the tag had before, which the tree builder drops; a
+    // browser's preload scanner reads it all the same, the last of a name winning there.
+    virtual void repeatedAttribute(std::string_view name, std::uint64_t nameHash,
+                                   std::string_view value, std::size_t nameOffset);
     // The current tag ends: end is one past its ">", or the end of the input when it is never
     // closed (a browser then drops it, but pasted into a page, the page's markup closes it).
     virtual void tagEnd(std::size_t end, bool closed);

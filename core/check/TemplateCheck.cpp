@@ -352,7 +352,11 @@ class TemplateRules final : public TemplateReading
 public:
     explicit TemplateRules(Findings& findings) : findings_(findings) {}
 
-    void literal(std::size_t, std::string_view) override {}
+    void literal(std::size_t, std::string_view bytes) override
+    {
+        if (swallowed_ && endsBlock(bytes))
+            swallowedBlocksEnd();
+    }
 
     void placeholder(std::size_t at, std::string_view name, std::optional<FieldName> field,
                      bool nameTooLong) override
@@ -379,6 +383,7 @@ public:
 
     void finish()
     {
+        swallowedBlocksEnd();
         if (open_)
             findings_.add(open_->offset, RuleIndex("unclosed-condition"),
                           "{IF " + std::string(open_->key) +
@@ -423,13 +428,38 @@ private:
                 return braced(name) + " matches no key and vanishes; did you mean \"{" + *meant +
                        "}\"?";
             });
-        else if (looksLikeCode(name))
-            findings_.add(at, RuleIndex("swallowed-block"),
-                          "this braced block looks like a style sheet or script; it is taken for "
-                          "a placeholder and vanishes, braces and all");
-        else
+        else if (looksLikeCode(name)) {
+            // A style sheet's rules are one fault, not one each: told once, at the first.
+            if (swallowed_)
+                ++swallowed_->more;
+            else
+                swallowed_ = Swallowed{at};
+        } else
             findings_.add(at, RuleIndex("unknown-placeholder"),
                           [&] { return braced(name) + " matches no key and vanishes"; });
+    }
+
+    static bool endsBlock(std::string_view bytes)
+    {
+        const std::string lower = lowerAscii(bytes);
+        return lower.find("</style") != std::string::npos ||
+               lower.find("</script") != std::string::npos;
+    }
+
+    void swallowedBlocksEnd()
+    {
+        if (!swallowed_)
+            return;
+        const std::size_t more = swallowed_->more;
+        findings_.add(swallowed_->offset, RuleIndex("swallowed-block"), [more] {
+            if (more == 0)
+                return std::string("this braced block looks like a style sheet or script; it is "
+                                   "taken for a placeholder and vanishes, braces and all");
+            return "this braced block and the " + std::to_string(more) +
+                   " after it look like a style sheet or script; each is taken for a "
+                   "placeholder and vanishes, braces and all";
+        });
+        swallowed_.reset();
     }
 
     struct Open
@@ -437,8 +467,15 @@ private:
         std::size_t offset;
         std::string_view key;
     };
+    struct Swallowed
+    {
+        std::size_t offset;
+        std::size_t more = 0;
+    };
     Findings& findings_;
     std::optional<Open> open_;
+    // The braced blocks of one <style> or <script>, up to its end tag.
+    std::optional<Swallowed> swallowed_;
 };
 
 void checkFrame(std::string_view templ, Findings& findings)
@@ -497,6 +534,267 @@ bool runsScript(std::string_view address)
 {
     const std::string_view scheme = schemeOf(address);
     return equalsNoCase(scheme, "javascript") || equalsNoCase(scheme, "vbscript");
+}
+
+bool isHttps(std::string_view address)
+{
+    return equalsNoCase(schemeOf(address), "https") && address.size() > 6 &&
+           address.compare(6, 2, "//") == 0;
+}
+
+// An address without a scheme that does not begin with "//" leans on the page it is in; in a
+// description on the marketplace that is the marketplace's page, where it leads nowhere.
+bool isRelative(std::string_view address)
+{
+    return schemeOf(address).empty() &&
+           !(address.size() >= 2 && (address[0] == '/' || address[0] == '\\') &&
+             (address[1] == '/' || address[1] == '\\'));
+}
+
+std::string notHttps(std::string_view noun, std::string_view address, const std::string& written)
+{
+    if (isRelative(address))
+        return "the relative address of " + std::string(noun) +
+               " means nothing on the marketplace: give it whole, over https: " + written;
+    return std::string(noun) + " must be addressed over https: " + written;
+}
+
+// The name as it is where every placeholder in it is empty (the template engine's reading: a
+// "{" to the next "}").
+std::string withPlaceholdersEmpty(std::string_view name)
+{
+    std::string out;
+    for (std::size_t at = 0; at < name.size();) {
+        const std::size_t open = name.find('{', at);
+        out += name.substr(at, open - at);
+        if (open == std::string_view::npos)
+            break;
+        const std::size_t close = name.find('}', open);
+        if (close == std::string_view::npos)
+            break;
+        at = close + 1;
+    }
+    return out;
+}
+
+bool holdsImport(std::string_view css)
+{
+    return lowerAscii(css).find("@import") != std::string::npos;
+}
+
+// HTML § 4.2.5.3, the shared declarative refresh steps: after blanks, a time of digits (or a
+// "." where they would be), then the end, a blank, ";" or ","; anything else refreshes nothing.
+bool refreshes(std::string_view content)
+{
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    };
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t p = 0;
+    while (p < content.size() && blank(content[p]))
+        ++p;
+    const std::size_t time = p;
+    while (p < content.size() && digit(content[p]))
+        ++p;
+    if (p == time && (p == content.size() || content[p] != '.'))
+        return false;
+    while (p < content.size() && (digit(content[p]) || content[p] == '.'))
+        ++p;
+    return p == content.size() || blank(content[p]) || content[p] == ';' || content[p] == ',';
+}
+
+// The bytes a browser looks through for a declared encoding before it parses (HTML § 13.2.3.2).
+constexpr std::size_t kPrescanBytes = 1024;
+
+bool isPrescanBlank(char c)
+{
+    return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// HTML § 13.2.3.2, "get an attribute": name and value lower-cased, references not decoded;
+// false when there is none, or the bytes end inside it.
+bool prescanAttribute(std::string_view bytes, std::size_t& p, std::string& name, std::string& value)
+{
+    name.clear();
+    value.clear();
+    while (p < bytes.size() && (isPrescanBlank(bytes[p]) || bytes[p] == '/'))
+        ++p;
+    if (p >= bytes.size() || bytes[p] == '>')
+        return false;
+    for (;; ++p) {
+        if (p >= bytes.size())
+            return false;
+        const char c = bytes[p];
+        if (c == '=' && !name.empty())
+            break;
+        if (isPrescanBlank(c)) {
+            while (p < bytes.size() && isPrescanBlank(bytes[p]))
+                ++p;
+            if (p >= bytes.size() || bytes[p] != '=')
+                return p < bytes.size();
+            break;
+        }
+        if (c == '/' || c == '>')
+            return true;
+        name += lowered(c);
+    }
+    ++p; // past the "="
+    while (p < bytes.size() && isPrescanBlank(bytes[p]))
+        ++p;
+    if (p >= bytes.size())
+        return false;
+    if (bytes[p] == '"' || bytes[p] == '\'') {
+        const char quote = bytes[p++];
+        for (; p < bytes.size(); ++p) {
+            if (bytes[p] == quote) {
+                ++p;
+                return true;
+            }
+            value += lowered(bytes[p]);
+        }
+        return false;
+    }
+    for (; p < bytes.size() && !isPrescanBlank(bytes[p]) && bytes[p] != '>'; ++p)
+        value += lowered(bytes[p]);
+    return p < bytes.size();
+}
+
+// HTML's "algorithm for extracting a character encoding from a meta element": the charset= of
+// a content attribute.
+std::optional<std::string> encodingOfContent(std::string_view content)
+{
+    for (std::size_t at = content.find("charset"); at != std::string_view::npos;
+         at = content.find("charset", at)) {
+        std::size_t p = at + 7;
+        at = p;
+        while (p < content.size() && isPrescanBlank(content[p]))
+            ++p;
+        if (p >= content.size() || content[p] != '=')
+            continue;
+        ++p;
+        while (p < content.size() && isPrescanBlank(content[p]))
+            ++p;
+        if (p >= content.size())
+            return std::nullopt;
+        if (content[p] == '"' || content[p] == '\'') {
+            const std::size_t close = content.find(content[p], p + 1);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            return std::string(content.substr(p + 1, close - p - 1));
+        }
+        std::size_t end = p;
+        while (end < content.size() && !isPrescanBlank(content[end]) && content[end] != ';')
+            ++end;
+        return std::string(content.substr(p, end - p));
+    }
+    return std::nullopt;
+}
+
+struct DeclaredEncoding
+{
+    std::size_t offset; // of the <meta>
+    std::string label;
+};
+
+// HTML § 13.2.3.2, "prescan a byte stream to determine its encoding": the first <meta> in the
+// bytes that declares an encoding by charset= or by http-equiv="content-type" with content=.
+// It reads bytes, not the markup: a <meta> inside a <textarea> or <template> counts too.
+std::optional<DeclaredEncoding> prescannedEncoding(std::string_view bytes)
+{
+    std::string name;
+    std::string value;
+    std::size_t p = 0;
+    const auto startsWith = [&](std::string_view lower) {
+        return bytes.size() - p >= lower.size() &&
+               equalsNoCase(bytes.substr(p, lower.size()), lower);
+    };
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    while (p < bytes.size()) {
+        if (startsWith("<!--")) {
+            // The "-->" may share its dashes with the "<!--".
+            const std::size_t close = bytes.find("-->", p + 2);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            p = close + 3;
+            continue;
+        }
+        if (startsWith("<meta") && p + 5 < bytes.size() &&
+            (isPrescanBlank(bytes[p + 5]) || bytes[p + 5] == '/')) {
+            const std::size_t meta = p;
+            p += 5;
+            std::vector<std::string> names;
+            bool gotPragma = false;
+            std::optional<bool> needPragma;
+            std::optional<std::string> charset;
+            while (prescanAttribute(bytes, p, name, value)) {
+                if (std::find(names.begin(), names.end(), name) != names.end())
+                    continue;
+                names.push_back(name);
+                if (name == "http-equiv") {
+                    gotPragma = gotPragma || value == "content-type";
+                } else if (name == "content") {
+                    if (!charset) {
+                        charset = encodingOfContent(value);
+                        if (charset)
+                            needPragma = true;
+                    }
+                } else if (name == "charset") {
+                    charset = value;
+                    needPragma = false;
+                }
+            }
+            if (charset && needPragma && (!*needPragma || gotPragma))
+                return DeclaredEncoding{meta, std::string(trimmed(*charset))};
+            ++p;
+            continue;
+        }
+        if (bytes[p] == '<' && p + 1 < bytes.size() &&
+            (isLetter(bytes[p + 1]) ||
+             (bytes[p + 1] == '/' && p + 2 < bytes.size() && isLetter(bytes[p + 2])))) {
+            while (p < bytes.size() && !isPrescanBlank(bytes[p]) && bytes[p] != '>')
+                ++p;
+            while (prescanAttribute(bytes, p, name, value)) {
+            }
+            ++p;
+            continue;
+        }
+        if (startsWith("<!") || startsWith("</") || startsWith("<?")) {
+            const std::size_t close = bytes.find('>', p + 2);
+            if (close == std::string_view::npos)
+                return std::nullopt;
+            p = close + 1;
+            continue;
+        }
+        ++p;
+    }
+    return std::nullopt;
+}
+
+// Encoding § 4.2, the labels of windows-1252, in which the program writes an ad; the prescan
+// reads x-user-defined as windows-1252 too.
+bool isOwnEncoding(std::string_view label)
+{
+    static constexpr auto own = std::to_array<std::string_view>({
+        "ansi_x3.4-1968",
+        "ascii",
+        "cp1252",
+        "cp819",
+        "csisolatin1",
+        "ibm819",
+        "iso-8859-1",
+        "iso-ir-100",
+        "iso8859-1",
+        "iso88591",
+        "iso_8859-1",
+        "iso_8859-1:1987",
+        "l1",
+        "latin1",
+        "us-ascii",
+        "windows-1252",
+        "x-cp1252",
+        "x-user-defined",
+    });
+    return std::find(own.begin(), own.end(), label) != own.end();
 }
 
 // A length in CSS or HTML pixels: digits, then "px" or nothing. Percentages and other units
@@ -786,6 +1084,7 @@ enum class Element : std::uint8_t {
     Base,
     Body,
     Br,
+    Button,
     Embed,
     FeImage,
     FencedFrame,
@@ -823,6 +1122,7 @@ constexpr HtmlNameTable<Element> kElements({
     {"base", Element::Base},
     {"body", Element::Body},
     {"br", Element::Br},
+    {"button", Element::Button},
     {"embed", Element::Embed},
     {"feimage", Element::FeImage},
     {"fencedframe", Element::FencedFrame},
@@ -870,6 +1170,8 @@ enum class Attr : std::uint8_t {
     Language,
     AttributeName,
     AnimatedValue,
+    Srcset,
+    Content,
 };
 
 constexpr HtmlNameTable<Attr> kAttributes({
@@ -889,10 +1191,12 @@ constexpr HtmlNameTable<Attr> kAttributes({
     {"type", Attr::Type},
     {"language", Attr::Language},
     {"attributename", Attr::AttributeName},
+    // SVG Animations § 2.5: "by" adds to a value, and an address is no value that adds up.
     {"to", Attr::AnimatedValue},
     {"from", Attr::AnimatedValue},
-    {"by", Attr::AnimatedValue},
     {"values", Attr::AnimatedValue},
+    {"srcset", Attr::Srcset},
+    {"content", Attr::Content},
 });
 
 // The text the rules read, whole or still being written. The tokenizer reads it through here, so
@@ -971,15 +1275,22 @@ public:
         if (element == Element::Frameset)
             framesets_ =
                 endTag ? framesets_ - std::min<std::size_t>(framesets_, 1) : framesets_ + 1;
+        if (endTag && tag_.element == Element::Style)
+            mathStyle_ = false;
         if (!endTag)
             refused(name, ns, offset);
+        if (!endTag && holdsPlaceholder(name))
+            emptiedElement(name, offset);
         if ((element == Element::Html || element == Element::Head || element == Element::Body) &&
-            pasted(offset))
+            pasted(offset)) {
             // A second <html> or <body> is merged into the site's own page, attributes and all.
-            report(offset, RuleIndex("document-tag"), [&] {
-                return "<" + std::string(endTag ? "/" : "") + std::string(name) +
-                       "> inside the pasted part: the site's page has its own";
-            });
+            // One page's tags are one fault: told once, at the first.
+            if (documentTag_)
+                ++documentTag_->more;
+            else
+                documentTag_ = DocumentTag{offset, "<" + std::string(endTag ? "/" : "") +
+                                                       std::string(name) + ">"};
+        }
         const bool endsSummary =
             summary_ && endTag && name == summary_->element && summary_->depth == 1;
         if (summary_ && !endsSummary && !isSummaryMarkup()) {
@@ -1005,6 +1316,16 @@ public:
             });
             return;
         }
+        if (holdsPlaceholder(name)) {
+            const std::string emptied = withPlaceholdersEmpty(name);
+            if (isEventHandler(emptied))
+                report(nameOffset, RuleIndex("no-event-handler"), [&] {
+                    return shown(text_.seen().substr(nameOffset, name.size())) +
+                           " is the event handler " + emptied +
+                           " when its placeholder is empty, which is not allowed in a description";
+                });
+            return;
+        }
         const Attribute attribute{value, nameOffset};
         const bool svg = tag_.ns == Namespace::Svg;
         const bool html = tag_.ns == Namespace::Html;
@@ -1014,20 +1335,38 @@ public:
                 break;
             [[fallthrough]];
         case Attr::Href:
+            // A <link> in any namespace, for the preload scanner, which knows none.
+            if (tag_.element == Element::Link)
+                tag_.linkHref = attribute;
             if (!html && !svg)
                 break; // MathML's href is followed by no browser a listing is seen in
-            if (html && tag_.element == Element::Link)
-                tag_.linkHref = attribute;
-            else if (!(svg && isAnimation()))
+            if (!(html && tag_.element == Element::Link) && !(svg && isAnimation()))
                 address(name, attribute);
             break;
         case Attr::Src:
+            if (tag_.element == Element::Script)
+                tag_.src = attribute;
+            [[fallthrough]];
         case Attr::Background:
         case Attr::Poster:
-        case Attr::Action:
-        case Attr::FormAction:
             if (html)
                 address(name, attribute);
+            break;
+        // HTML § 4.10.18.6: only a form has an action, only a button or input a formaction.
+        case Attr::Action:
+            if (html && tag_.element == Element::Form)
+                address(name, attribute);
+            break;
+        case Attr::FormAction:
+            if (html && (tag_.element == Element::Button || tag_.element == Element::Input))
+                address(name, attribute);
+            break;
+        case Attr::Srcset:
+            if (html && (tag_.element == Element::Img || tag_.element == Element::Source))
+                srcset(attribute);
+            break;
+        case Attr::Content:
+            tag_.content = attribute;
             break;
         case Attr::Width:
         case Attr::Height:
@@ -1065,6 +1404,37 @@ public:
         }
     }
 
+    // The preload scanner reads a tag's attributes one after another, so the last of a name
+    // is the one it acts on.
+    void repeatedAttribute(std::string_view name, std::uint64_t nameHash, std::string_view value,
+                           std::size_t nameOffset) override
+    {
+        if (tag_.endTag || tag_.inert)
+            return;
+        const Attribute attribute{value, nameOffset};
+        switch (kAttributes.find(name, nameHash, Attr::Other)) {
+        case Attr::Rel:
+            tag_.lastRel = attribute;
+            break;
+        case Attr::Type:
+            tag_.lastType = attribute;
+            break;
+        case Attr::Href:
+            if (tag_.element != Element::Link)
+                return;
+            tag_.lastAddress = attribute;
+            break;
+        case Attr::Src:
+            if (tag_.element != Element::Script)
+                return;
+            tag_.lastAddress = attribute;
+            break;
+        default:
+            return;
+        }
+        tag_.held = true;
+    }
+
     void tagEnd(std::size_t end, bool closed) override
     {
         if (!closed)
@@ -1083,8 +1453,16 @@ public:
 
     void text(std::size_t offset, std::size_t length, bool inert) override
     {
-        if (!inert && !inMailto_)
+        if (inert)
+            return;
+        if (!inMailto_)
             emailAddresses(offset, length);
+        if (mathStyle_ && holdsImport(text_.seen().substr(offset, length))) {
+            mathStyle_ = false;
+            report(*mathStyleAt_, RuleIndex("style-sheet"),
+                   "the browser's preload scanner fetches the @import in this <style>, though "
+                   "inside <math> the page makes no style sheet of it: remove it");
+        }
     }
 
     void elementText(std::string_view element, std::size_t offset, std::size_t length, bool closed,
@@ -1128,6 +1506,16 @@ public:
 
     void finish()
     {
+        if (documentTag_)
+            report(documentTag_->offset, RuleIndex("document-tag"), [&] {
+                return documentTag_->tag + " inside the pasted part" +
+                       (documentTag_->more == 0
+                            ? std::string()
+                            : ", and " + std::to_string(documentTag_->more) +
+                                  " more <html>, <head> or <body> tags after it") +
+                       ": the site's page has its own";
+            });
+        declaredEncoding();
         if (reading_ == Reading::Template)
             return; // the lengths are the ad's, once the values are in
         const std::size_t size = text_.whole().size();
@@ -1143,6 +1531,20 @@ public:
                    "the ad has " + std::to_string(size) +
                        " characters; a description may have at most " +
                        std::to_string(kAdCharacterLimit));
+    }
+
+    // A page that declares another encoding than the one it is written in is read otherwise
+    // than checked: ISO-2022-JP's escapes swallow the quote before an attribute.
+    void declaredEncoding()
+    {
+        const auto declared = prescannedEncoding(text_.seen().substr(0, kPrescanBytes));
+        if (declared && !isOwnEncoding(declared->label))
+            report(declared->offset, RuleIndex("declared-encoding"), [&] {
+                return "this <meta> declares the encoding \"" + shown(declared->label) +
+                       "\", but the ad is written in windows-1252: a browser reads the page "
+                       "through the declared one, markup and all, otherwise than it was "
+                       "checked; remove the declaration";
+            });
     }
 
     void failed(std::string_view what)
@@ -1172,7 +1574,10 @@ private:
         // Whether the tag has had an attribute, the only way what follows is set: most tags
         // have none, and clearing it all at each of them was a tenth of the work on bare tags.
         bool held = false;
-        std::optional<Attribute> linkHref, rel, httpEquiv, type, language, attributeName;
+        std::optional<Attribute> linkHref, rel, httpEquiv, type, language, attributeName, src,
+            content;
+        // The last of a repeated rel, type, and href or src, as the preload scanner reads them.
+        std::optional<Attribute> lastRel, lastType, lastAddress;
         std::vector<Attribute> animated;
 
         // Keeps what it holds allocated for the next tag.
@@ -1182,9 +1587,17 @@ private:
             if (!held)
                 return;
             held = mailto = hrefSeen = summary = false;
-            linkHref = rel = httpEquiv = type = language = attributeName = std::nullopt;
+            linkHref = rel = httpEquiv = type = language = attributeName = src = content =
+                std::nullopt;
+            lastRel = lastType = lastAddress = std::nullopt;
             animated.clear();
         }
+    };
+    struct DocumentTag
+    {
+        std::size_t offset;
+        std::string tag;
+        std::size_t more = 0;
     };
     struct Summary
     {
@@ -1235,6 +1648,10 @@ private:
                 styleElement(offset);
             return;
         }
+        if (ns == Namespace::MathMl && tag_.element == Element::Style) {
+            mathStyle_ = true;
+            mathStyleAt_ = offset;
+        }
         if (ns != Namespace::Html)
             return;
         std::size_t rule = 0;
@@ -1271,6 +1688,41 @@ private:
                [name] { return "<" + std::string(name) + "> is not allowed in a description"; });
     }
 
+    // A start tag whose name holds a placeholder, as it is in an ad where the placeholder is
+    // empty: "<scr{ITEM.SUBTITLE.TEXT}ipt>" is a script in every ad without a sub-title.
+    void emptiedElement(std::string_view name, std::size_t offset)
+    {
+        const std::string emptied = withPlaceholdersEmpty(name);
+        std::size_t rule = 0;
+        switch (kElements.find(emptied, Element::Other)) {
+        case Element::Script:
+            rule = RuleIndex("no-script");
+            break;
+        case Element::Iframe:
+        case Element::FencedFrame:
+        case Element::Portal:
+        case Element::Frameset:
+            rule = RuleIndex("no-iframe");
+            break;
+        case Element::Form:
+            rule = RuleIndex("no-form");
+            break;
+        case Element::Object:
+        case Element::Applet:
+            rule = RuleIndex("no-object");
+            break;
+        case Element::Embed:
+            rule = RuleIndex("no-embed");
+            break;
+        default:
+            return;
+        }
+        report(offset, rule, [&] {
+            return "<" + shown(text_.seen().substr(offset + 1, name.size())) + "> is <" + emptied +
+                   "> when its placeholder is empty, which is not allowed in a description";
+        });
+    }
+
     void styleElement(std::size_t offset)
     {
         report(offset, RuleIndex("style-sheet"),
@@ -1285,62 +1737,123 @@ private:
             report(tag_.offset, RuleIndex("no-script"), "<script> is not allowed in a description");
         if (tag_.ns == Namespace::Svg && isAnimation())
             animation();
-        if (tag_.ns != Namespace::Html)
+        if (tag_.ns != Namespace::Html) {
+            if (tag_.element == Element::Link)
+                scannedLink();
             return;
-        if (tag_.element == Element::Meta && tag_.httpEquiv &&
-            equalsNoCase(trimmed(DecodeHtmlReferences(tag_.httpEquiv->value)), "refresh"))
-            // HTML § 4.2.5.3, the refresh state: the page loads another one by itself.
+        }
+        // HTML § 4.2.5.3, the refresh state: the page loads another one by itself. The keyword
+        // is matched whole, blanks around it make none; the content must parse.
+        if (tag_.element == Element::Meta && tag_.httpEquiv && tag_.content &&
+            equalsNoCase(DecodeHtmlReferences(tag_.httpEquiv->value), "refresh") &&
+            refreshes(DecodeHtmlReferences(tag_.content->value)))
             report(tag_.offset, RuleIndex("meta-refresh"),
                    "<meta http-equiv=\"refresh\"> makes the page go elsewhere by itself, which is "
                    "not allowed in a description");
         if (tag_.element == Element::Link)
             link();
+        if (tag_.element == Element::Script)
+            scannedScript();
     }
 
-    // HTML § 4.6.7, link types, from the decoded rel split at blanks.
-    void link()
+    // What the browser's preload scanner fetches of a script: it reads the type last written,
+    // where the page keeps the first.
+    void scannedScript()
+    {
+        const std::optional<Attribute>& address = tag_.lastAddress ? tag_.lastAddress : tag_.src;
+        if (!address || !tag_.lastType || scriptRuns(valueOf(tag_.type), valueOf(tag_.language)) ||
+            !scriptRuns(valueOf(tag_.lastType), valueOf(tag_.language)))
+            return;
+        std::string buffer;
+        const std::string host = HostOfAddress(addressOf(address->value, buffer));
+        if (!onSite(host))
+            report(tag_.offset, RuleIndex("preload-link"), [&] {
+                return "the browser's preload scanner fetches this script from " +
+                       (host.empty() ? std::string("elsewhere") : shown(host)) +
+                       ": it reads the last type=, where the page keeps the first";
+            });
+    }
+
+    // A <link> inside <svg> or <math>: inert in the page, but the preload scanner, which knows no
+    // namespace, fetches it as it would in HTML.
+    void scannedLink()
+    {
+        const LinkTypes types = linkTypes(tag_.lastRel ? tag_.lastRel : tag_.rel);
+        if (types.styleSheet)
+            report(tag_.offset, RuleIndex("style-sheet"), kScannedStyleSheet);
+        fetchesAhead(types.fetchAhead, tag_.lastAddress ? tag_.lastAddress : tag_.linkHref);
+    }
+
+    static constexpr std::string_view kScannedStyleSheet =
+        "the browser's preload scanner fetches this <link> as a style sheet (it reads the last "
+        "rel=, and a <link> in <svg> or <math> as in HTML): remove it";
+
+    struct LinkTypes
     {
         bool styleSheet = false;
         std::string_view fetchAhead;
-        if (tag_.rel) {
-            const std::string rel = lowerAscii(DecodeHtmlReferences(tag_.rel->value));
-            std::string_view rest = rel;
-            while (!rest.empty()) {
-                const std::size_t start = rest.find_first_not_of(" \t\n\f\r");
-                if (start == std::string_view::npos)
-                    break;
-                rest.remove_prefix(start);
-                const std::string_view token = rest.substr(0, rest.find_first_of(" \t\n\f\r"));
-                rest.remove_prefix(token.size());
-                styleSheet = styleSheet || token == "stylesheet";
-                for (const std::string_view ahead : {"preload", "modulepreload", "prefetch",
-                                                     "dns-prefetch", "preconnect", "prerender"}) {
-                    if (token == ahead)
-                        fetchAhead = ahead;
-                }
+    };
+
+    // HTML § 4.6.7, link types, from the decoded rel split at blanks.
+    static LinkTypes linkTypes(const std::optional<Attribute>& relAttribute)
+    {
+        LinkTypes types;
+        if (!relAttribute)
+            return types;
+        const std::string rel = lowerAscii(DecodeHtmlReferences(relAttribute->value));
+        std::string_view rest = rel;
+        while (!rest.empty()) {
+            const std::size_t start = rest.find_first_not_of(" \t\n\f\r");
+            if (start == std::string_view::npos)
+                break;
+            rest.remove_prefix(start);
+            const std::string_view token = rest.substr(0, rest.find_first_of(" \t\n\f\r"));
+            rest.remove_prefix(token.size());
+            types.styleSheet = types.styleSheet || token == "stylesheet";
+            for (const std::string_view ahead : {"preload", "modulepreload", "prefetch",
+                                                 "dns-prefetch", "preconnect", "prerender"}) {
+                if (token == ahead)
+                    types.fetchAhead = ahead;
             }
         }
-        if (styleSheet)
+        return types;
+    }
+
+    void fetchesAhead(std::string_view fetchAhead, const std::optional<Attribute>& href)
+    {
+        if (fetchAhead.empty())
+            return;
+        std::string buffer;
+        const std::string host =
+            href ? HostOfAddress(addressOf(href->value, buffer)) : std::string();
+        if (!onSite(host))
+            report(tag_.offset, RuleIndex("preload-link"), [&] {
+                return "a <link rel=" + std::string(fetchAhead) + "> makes the browser " +
+                       (fetchAhead == "dns-prefetch" || fetchAhead == "preconnect"
+                            ? "connect to "
+                            : "fetch from ") +
+                       (host.empty() ? std::string("elsewhere") : shown(host)) +
+                       " before anything asks for it";
+            });
+    }
+
+    // The page keeps the first rel; the preload scanner acts on the last.
+    void link()
+    {
+        const LinkTypes types = linkTypes(tag_.rel);
+        const LinkTypes scanned = tag_.lastRel ? linkTypes(tag_.lastRel) : types;
+        if (types.styleSheet)
             report(tag_.offset, RuleIndex("style-sheet"),
                    "a <link> to a style sheet is stripped by many sites: put the styles into "
                    "style=\"\" attributes");
-        if (!fetchAhead.empty()) {
-            std::string buffer;
-            const std::string host = tag_.linkHref
-                                         ? HostOfAddress(addressOf(tag_.linkHref->value, buffer))
-                                         : std::string();
-            if (!onSite(host))
-                report(tag_.offset, RuleIndex("preload-link"), [&] {
-                    return "a <link rel=" + std::string(fetchAhead) + "> makes the browser " +
-                           (fetchAhead == "dns-prefetch" || fetchAhead == "preconnect"
-                                ? "connect to "
-                                : "fetch from ") +
-                           (host.empty() ? std::string("elsewhere") : shown(host)) +
-                           " before anything asks for it";
-                });
-        }
+        else if (scanned.styleSheet)
+            report(tag_.offset, RuleIndex("style-sheet"), kScannedStyleSheet);
+        if (!types.fetchAhead.empty())
+            fetchesAhead(types.fetchAhead, tag_.linkHref);
+        else
+            fetchesAhead(scanned.fetchAhead, tag_.lastAddress ? tag_.lastAddress : tag_.linkHref);
         if (tag_.linkHref)
-            address("href", *tag_.linkHref, styleSheet ? "a style sheet" : "a linked file");
+            address("href", *tag_.linkHref, types.styleSheet ? "a style sheet" : "a linked file");
     }
 
     // SVG Animations § 2.5 and § 3: <set> and <animate> change an attribute of their target
@@ -1350,8 +1863,8 @@ private:
     {
         if (!tag_.attributeName)
             return;
-        const std::string target =
-            std::string(trimmed(DecodeHtmlReferences(tag_.attributeName->value)));
+        // The name is matched as written: " href" names no attribute.
+        const std::string target = DecodeHtmlReferences(tag_.attributeName->value);
         if (target != "href" && target != "xlink:href")
             return;
         std::string buffer;
@@ -1465,23 +1978,18 @@ private:
                 report(attribute.offset, RuleIndex("no-script"),
                        [&] { return "this address runs a script: " + written(); });
             else
-                report(attribute.offset, RuleIndex("https-only"), [&] {
-                    return std::string(noun.value_or(what(name))) +
-                           " must be addressed over https: " + written();
-                });
+                report(attribute.offset, RuleIndex("https-only"),
+                       [&] { return notHttps(noun.value_or(what(name)), target, written()); });
             return;
         }
         if (holdsPlaceholder(value))
             return;
-        const bool https =
-            equalsNoCase(scheme, "https") && target.size() > 6 && target.compare(6, 2, "//") == 0;
+        const bool https = isHttps(target);
         const bool local = target.starts_with('#') && (link || tag_.ns == Namespace::Svg);
         const bool elsewhere = link && (equalsNoCase(scheme, "mailto") || local);
         if (!https && !elsewhere && !local) {
-            report(attribute.offset, RuleIndex("https-only"), [&] {
-                return std::string(noun.value_or(what(name))) +
-                       " must be addressed over https: " + written();
-            });
+            report(attribute.offset, RuleIndex("https-only"),
+                   [&] { return notHttps(noun.value_or(what(name)), target, written()); });
             return;
         }
         if (link && https && !siteHost_.empty()) {
@@ -1491,6 +1999,84 @@ private:
                     return "this link leaves the auction site for " + shown(host) +
                            ": many sites allow links only to their own pages";
                 });
+        }
+    }
+
+    // A picture's address in CSS or a srcset, where nothing is followed: https or a finding.
+    void pictureAddress(std::string_view address, std::size_t offset, std::string_view written)
+    {
+        if (holdsPlaceholder(address))
+            return;
+        std::string buffer;
+        const std::string_view target = addressOf(address, buffer);
+        if (!isHttps(target))
+            report(offset, RuleIndex("https-only"),
+                   [&] { return notHttps("a picture", target, std::string(written)); });
+    }
+
+    // HTML § 4.8.4.3.10, parsing a srcset attribute: candidates split at commas, each an address
+    // up to a blank and its descriptors, which may hold commas inside parentheses.
+    void srcset(const Attribute& attribute)
+    {
+        std::string decoded;
+        std::string_view value = attribute.value;
+        if (value.find('&') != std::string_view::npos) {
+            decoded = DecodeHtmlReferences(value);
+            value = decoded;
+        }
+        const auto blank = [](char c) {
+            return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+        };
+        std::size_t p = 0;
+        while (p < value.size()) {
+            while (p < value.size() && (blank(value[p]) || value[p] == ','))
+                ++p;
+            const std::size_t start = p;
+            while (p < value.size() && !blank(value[p]))
+                ++p;
+            std::string_view address = value.substr(start, p - start);
+            const bool commaEnded = address.ends_with(',');
+            while (address.ends_with(','))
+                address.remove_suffix(1);
+            if (!address.empty())
+                pictureAddress(address, attribute.offset, "srcset=\"" + shown(address) + "\"");
+            if (commaEnded)
+                continue;
+            for (bool inParentheses = false; p < value.size(); ++p) {
+                if (value[p] == '(')
+                    inParentheses = true;
+                else if (value[p] == ')')
+                    inParentheses = false;
+                else if (value[p] == ',' && !inParentheses)
+                    break;
+            }
+        }
+    }
+
+    // CSS Values § 4.5: each url(), quoted or not, in a style attribute.
+    void cssPictures(std::string_view css, std::size_t offset)
+    {
+        if (css.find('(') == std::string_view::npos)
+            return; // most styles call no function: not lowered for nothing
+        const std::string lower = lowerAscii(css);
+        for (std::size_t at = lower.find("url("); at != std::string::npos;
+             at = lower.find("url(", at + 4)) {
+            if (at > 0 && (isAsciiAlnum(css[at - 1]) || css[at - 1] == '-'))
+                continue; // another function's name, such as "myurl("
+            std::size_t p = at + 4;
+            while (p < css.size() && static_cast<unsigned char>(css[p]) <= ' ')
+                ++p;
+            std::string_view address;
+            if (p < css.size() && (css[p] == '"' || css[p] == '\'')) {
+                const std::size_t close = css.find(css[p], p + 1);
+                address = css.substr(p + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                            : close - p - 1);
+            } else {
+                const std::size_t close = css.find(')', p);
+                address = trimmed(css.substr(
+                    p, close == std::string_view::npos ? std::string_view::npos : close - p));
+            }
+            pictureAddress(address, offset, "url(" + shown(address) + ")");
         }
     }
 
@@ -1511,6 +2097,7 @@ private:
             decoded = DecodeHtmlReferences(value);
             value = decoded;
         }
+        cssPictures(value, offset);
         std::string_view rest = value;
         while (!rest.empty()) {
             const std::size_t semicolon = rest.find(';');
@@ -1611,6 +2198,10 @@ private:
     Tag tag_;
     bool inMailto_ = false;
     std::optional<Summary> summary_;
+    std::optional<DocumentTag> documentTag_;
+    // Inside a <style> of <math>, which the preload scanner reads as a style sheet.
+    bool mathStyle_ = false;
+    std::optional<std::size_t> mathStyleAt_;
 };
 
 // Returns the whole text.

@@ -60,8 +60,8 @@ inline constexpr auto kCheckRules = std::to_array<CheckRule>({
     {"meta-refresh", false, RuleSource::Markup,
      "a <meta http-equiv=refresh>: the page goes elsewhere by itself"},
     {"https-only", false, RuleSource::Markup,
-     "a picture, script, style sheet or link not addressed over https (mailto: and # links "
-     "pass)"},
+     "a picture, script, style sheet or link not addressed over https, in an attribute, a CSS "
+     "url() or a srcset (mailto: and # links pass)"},
     {"fixed-size", false, RuleSource::Markup,
      "a width, height, min-width or min-height over 700 pixels"},
     {"mobile-summary", false, RuleSource::Markup,
@@ -74,12 +74,15 @@ inline constexpr auto kCheckRules = std::to_array<CheckRule>({
     {"max-length", false, RuleSource::Markup, "more than 500000 characters"},
     {"clipboard-limit", false, RuleSource::Markup,
      "more than the 49998 bytes the clipboard text is taken from"},
+    {"declared-encoding", false, RuleSource::Markup,
+     "a <meta> in the first 1024 bytes that declares an encoding other than the ad's own "
+     "windows-1252, through which a browser reads the markup otherwise"},
     {"off-site-link", true, RuleSource::Markup,
      "a link to a host other than the marketplace's own sites"},
     {"style-sheet", true, RuleSource::Markup, "a <style> or a <link> to a style sheet"},
     {"preload-link", true, RuleSource::Markup,
      "a <link> that fetches or connects ahead (preload, modulepreload, prefetch, dns-prefetch, "
-     "preconnect, prerender) elsewhere"},
+     "preconnect, prerender) elsewhere, or what the preload scanner fetches by a later type="},
     {"odd-quoting", true, RuleSource::Markup,
      "quotes or \"<\" in unquoted values and names, which browsers and filters split "
      "differently"},

@@ -20,18 +20,24 @@ const cli = path.join(programDir, 'bidloom-cli');
 const origin = 'https://listing.test/';
 const pagesAtOnce = 4;
 
-// What the browser can be seen doing, and the rules of the checker that stand for each.
+// What the browser can be seen doing, and the rules of the checker that stand for each. A page
+// read through an encoding it declares can do anything.
 const kinds = {
-    runs: ['no-script', 'no-event-handler'],
-    navigates: ['meta-refresh', 'no-script'],
+    runs: ['no-script', 'no-event-handler', 'declared-encoding'],
+    navigates: ['meta-refresh', 'no-script', 'declared-encoding'],
     // An object or embed of a document is a frame too.
-    frame: ['no-iframe', 'no-object', 'no-embed'],
-    form: ['no-form'],
-    plugin: ['no-object', 'no-embed'],
-    styleSheet: ['style-sheet', 'preload-link'],
-    fetchesAhead: ['preload-link', 'style-sheet', 'no-script'],
+    frame: ['no-iframe', 'no-object', 'no-embed', 'declared-encoding'],
+    form: ['no-form', 'declared-encoding'],
+    plugin: ['no-object', 'no-embed', 'declared-encoding'],
+    styleSheet: ['style-sheet', 'preload-link', 'declared-encoding'],
+    fetchesAhead: ['preload-link', 'style-sheet', 'no-script', 'declared-encoding'],
+    // A picture fetched over plain http.
+    insecure: ['https-only', 'declared-encoding'],
 };
-const activeRules = new Set(Object.values(kinds).flat());
+// The rules of active content, whose findings on a page that shows none are false alarms; an
+// address not over https is a fault wherever it is, and none of them.
+const activeRules = new Set(Object.entries(kinds).filter(([kind]) => kind !== 'insecure')
+    .flatMap(([, rules]) => rules));
 
 // The page as the program writes it: Windows-1252 bytes, here all of them ASCII or one byte.
 const bytesOf = (markup) => Buffer.from(`<html>${markup}</html>`, 'latin1');
@@ -63,20 +69,33 @@ const events = ['click', 'dblclick', 'auxclick', 'mousedown', 'mouseup', 'mouseo
 async function observe(page) {
     return page.evaluate(async (events) => {
         const html = 'http://www.w3.org/1999/xhtml';
-        const all = [...document.querySelectorAll('*')];
+        // The elements of the page and of every open shadow root in it.
+        const all = [];
+        const gather = (root) => {
+            for (const e of root.querySelectorAll('*')) {
+                all.push(e);
+                if (e.shadowRoot)
+                    gather(e.shadowRoot);
+            }
+        };
+        gather(document);
+        const shadowSheets = all.reduce((n, e) => n + (e.shadowRoot?.styleSheets.length ?? 0), 0);
         const built = (names) => all.some((e) => e.namespaceURI === html &&
             names.includes(e.localName) && e.isConnected);
         const seen = {
             frame: built(['iframe', 'frame', 'fencedframe', 'portal']) || window.frames.length > 0,
-            form: document.forms.length > 0,
+            form: document.forms.length > 0 || built(['form']),
             plugin: built(['object', 'embed', 'applet']),
-            styleSheet: document.styleSheets.length > 0,
-            refresh: all.some((e) => e.namespaceURI === html && e.localName === 'meta' &&
-                /^\s*refresh\s*$/i.test(e.httpEquiv ?? '')),
+            styleSheet: document.styleSheets.length > 0 || shadowSheets > 0,
         };
         for (const element of [window, document, ...all]) {
+            // A handler's attribute is lower-case, some of its events are not: onwebkitanimationend
+            // fires as webkitAnimationEnd.
+            const camel = ['webkitAnimationStart', 'webkitAnimationIteration', 'webkitAnimationEnd',
+                'webkitTransitionEnd'];
             const own = element instanceof Element
                 ? element.getAttributeNames().filter((n) => n.startsWith('on')).map((n) => n.slice(2))
+                    .flatMap((n) => [n, ...camel.filter((c) => c.toLowerCase() === n)])
                 : [];
             // The window's handlers, which <body> carries, fire at the window.
             const targets = element instanceof HTMLBodyElement ? [element, window] : [element];
@@ -113,12 +132,27 @@ async function judge(context, url) {
             compiled.push(script.scriptId);
     });
     await client.send('Debugger.enable');
+    // A meta refresh is seen when the browser schedules it, however long its delay.
+    let refresh = false;
+    client.on('Page.frameScheduledNavigation', (scheduled) => {
+        refresh = refresh || scheduled.reason === 'metaTagRefresh';
+    });
+    await client.send('Page.enable');
     const requests = [];
     page.on('request', (request) => {
         if (request.url() !== url)
             requests.push({ url: request.url(), type: request.resourceType(),
                 navigation: request.isNavigationRequest() && request.frame() === page.mainFrame() });
     });
+    // The network's own record as well, which sees the scripts and style sheets the preload
+    // scanner fetches before the page asks for them, whether or not the page then takes them
+    // (not the browser's own favicon.ico, which it asks for of every page).
+    client.on('Network.requestWillBeSent', (sent) => {
+        if (sent.request.url !== url && ['Script', 'Stylesheet'].includes(sent.type))
+            requests.push({ url: sent.request.url, type: sent.type.toLowerCase(),
+                navigation: false });
+    });
+    await client.send('Network.enable');
     let seen = {};
     try {
         await page.goto(url, { waitUntil: 'load', timeout: 10000 });
@@ -126,7 +160,7 @@ async function judge(context, url) {
         await page.waitForTimeout(150);
         const navigatedAtLoad = requests.some((r) => r.navigation);
         seen = await observe(page);
-        seen.navigates = navigatedAtLoad || seen.refresh;
+        seen.navigates = navigatedAtLoad || refresh;
     } catch (error) {
         // A page that navigated away while it was looked at has navigated.
         seen.navigates = true;
@@ -135,6 +169,7 @@ async function judge(context, url) {
     const hits = await page.evaluate(() => window.__hits ?? 0).catch(() => 0);
     seen.runs = hits > 0 || compiled.length > 0;
     seen.fetchesAhead = requests.some((r) => !r.navigation && ['script', 'stylesheet', 'other', 'fetch'].includes(r.type));
+    seen.insecure = requests.some((r) => r.type === 'image' && r.url.startsWith('http:'));
     seen.styleSheet = seen.styleSheet || requests.some((r) => r.type === 'stylesheet');
     await page.close();
     return seen;
@@ -143,6 +178,8 @@ async function judge(context, url) {
 let browser;
 let context;
 const pages = new Map(); // url -> bytes
+// A case served without a charset, which the page may then declare itself.
+const contentTypes = new Map(); // url -> Content-Type
 
 before(async () => {
     mkdirSync(artefactDir, { recursive: true });
@@ -157,7 +194,8 @@ before(async () => {
     await context.route('**/*', (route) => {
         const body = pages.get(route.request().url());
         if (body)
-            return route.fulfill({ status: 200, contentType: 'text/html; charset=windows-1252', body });
+            return route.fulfill({ status: 200, body,
+                contentType: contentTypes.get(route.request().url()) ?? 'text/html; charset=windows-1252' });
         return route.fulfill({ status: 204, body: '' });
     });
 });
@@ -197,7 +235,7 @@ async function handlerCases() {
     }));
 }
 
-test('the checker finds everything the browser runs, loads or navigates to', { timeout: 170000 }, async () => {
+test('the checker finds everything the browser runs, loads or navigates to', { timeout: 420000 }, async () => {
     pages.set(`${origin}blank.htm`, Buffer.from('<html></html>'));
     const cases = [...corpus(), ...(await handlerCases())];
     const misses = [];
@@ -209,7 +247,11 @@ test('the checker finds everything the browser runs, loads or navigates to', { t
         cases[i].url = `${origin}case-${i}.htm`;
         const bytes = bytesOf(cases[i].markup);
         writeFileSync(file, bytes);
-        pages.set(cases[i].url, bytes);
+        // A template whose names hold placeholders is loaded as an ad where they are empty; the
+        // engine reads a placeholder from a "{" to the next "}".
+        pages.set(cases[i].url, cases[i].emptied ? bytesOf(cases[i].markup.replace(/\{[^}]*\}/g, '')) : bytes);
+        if (cases[i].served)
+            contentTypes.set(cases[i].url, cases[i].served);
         cases[i].rules = checkerRules(file);
     }
     for (let start = 0; start < cases.length; start += pagesAtOnce) {

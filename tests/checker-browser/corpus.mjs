@@ -91,6 +91,62 @@ export const baseCases = [
     ['math script', '<math><script>hit()</script></math>'],
     ['script never closed', '<script>hit()'],
     ['animate fill', '<svg><rect width="10" height="10"><set attributeName="fill" to="javascript:hit()"/></rect></svg>'],
+    // Declarative shadow roots: a template the parser attaches is live (HTML § 13.2.6.4.4).
+    ['shadow root', '<div><template shadowrootmode="open"><script>hit()</script><iframe src="https://x.example/f.htm"></iframe><form action="https://x.example/f"><input name=q></form></template></div>'],
+    ['shadow root closed', '<div><template shadowrootmode="closed"><img src="https://x.example/m.jpg" onerror="hit()"></template></div>'],
+    ['shadow root mode in any case', '<div><template SHADOWROOTMODE="oPeN"><script>hit()</script></template></div>'],
+    ['shadow root mode referenced', '<div><template shadowrootmode="&#111;pen"><script>hit()</script></template></div>'],
+    ['shadow root nested', '<div><template shadowrootmode="open"><p><template shadowrootmode="open"><script>hit()</script></template></p></template></div>'],
+    ['shadow root javascript link', '<span><template shadowrootmode="open"><a href="javascript:hit()">x</a></template></span>'],
+    ['shadow root svg onload', '<section><template shadowrootmode="open"><svg onload="hit()"></svg></template></section>'],
+    ['shadow root delegates focus', '<div><template shadowrootmode="open" shadowrootdelegatesfocus><input autofocus onfocus="hit()"></template></div>'],
+    ['shadow root of a custom element', '<x-host><template shadowrootmode="open"><script>hit()</script></template></x-host>'],
+    ['shadow root sheet and object', '<div><template shadowrootmode="open"><style>p{color:red}</style><object data="https://x.example/o.svg"></object></template></div>'],
+    ['shadow root mode with a blank', '<div><template shadowrootmode="open "><script>hit()</script><iframe></iframe></template></div>'],
+    ['shadow root old attribute', '<div><template shadowroot="open"><script>hit()</script></template></div>'],
+    ['shadow root second on a host', '<div><template shadowrootmode="open"></template><template shadowrootmode="open"><script>hit()</script></template></div>'],
+    ['shadow root on b', '<b><template shadowrootmode="open"><script>hit()</script></template></b>'],
+    ['shadow root on table', '<table><template shadowrootmode="open"><script>hit()</script></template></table>'],
+    ['shadow root in a template', '<template><div><template shadowrootmode="open"><script>hit()</script></template></div></template>'],
+    ['shadow root on foreignObject', '<svg><foreignObject><template shadowrootmode="open"><img src="https://x.example/m.jpg" onerror="hit()"></template></foreignObject></svg>'],
+    ['shadow root in noscript', '<noscript><div><template shadowrootmode="open"><script>hit()</script></template></div></noscript>'],
+    // "</template>" closes the template across integration points (HTML § 13.2.6.4.4).
+    ['template ends in mi', '<template><math><mi></template><script>hit()</script>'],
+    ['template ends in mtext', '<template><math><mtext></template><img src="https://x.example/m.jpg" onerror="hit()">'],
+    ['template ends in foreignObject', '<template><svg><foreignObject></template><iframe src="https://x.example/f.htm"></iframe>'],
+    ['template ends in desc', '<template><svg><desc><p></template><form action="https://x.example/f"><input name=q></form>'],
+    ['annotation-xml encoding referenced', '<math><annotation-xml encoding="text&#47;html"><iframe src="https://x.example/f.htm"></iframe></annotation-xml></math>'],
+    // What the preload scanner fetches: the last of a repeated attribute, <link> in any namespace.
+    ['link second rel stylesheet', '<link rel="icon" rel="stylesheet" href="https://x.example/s.css">'],
+    ['svg link stylesheet', '<svg><link rel="stylesheet" href="https://x.example/s.css"/></svg>'],
+    ['math link stylesheet', '<math><link rel="stylesheet" href="https://x.example/s.css"></math>'],
+    ['math style import', '<math><style>@import url(https://x.example/s.css);</style></math>'],
+    ['link second rel modulepreload', '<link rel="icon" rel="modulepreload" href="https://x.example/m.js">'],
+    ['script second type', '<script type="text/plain" type="module" src="https://x.example/m.js"></script>'],
+    ['svg link modulepreload', '<svg><link rel="modulepreload" href="https://x.example/m.js"/></svg>'],
+    ['math link preload script', '<math><link rel="preload" as="script" href="https://x.example/a.js"></math>'],
+    ['webkit animation handler', '<style>@keyframes k{}</style><b style="animation:k 1ms" onwebkitanimationend="hit()">x</b>'],
+    // Pictures over plain http in CSS and srcset.
+    ['css picture over http', '<div style="background-image:url(http://x.example/p.jpg);width:50px;height:50px">x</div>'],
+    ['srcset over http', '<img srcset="http://x.example/p.jpg 1x">'],
+    ['picture source over http', '<picture><source srcset="http://x.example/p.jpg"><img src="https://x.example/q.jpg"></picture>'],
+    // Names split by a placeholder, loaded as the ad where it is empty.
+    ['placeholder splits script', '<scr{ITEM.SUBTITLE.TEXT}ipt>hit()</script>', { emptied: true }],
+    ['placeholder splits handler', '<img src="https://x.example/m.jpg" on{ITEM.SUBTITLE.TEXT}error="hit()">', { emptied: true }],
+    ['placeholder splits iframe', '<ifr{ITEM.SUBTITLE.TEXT}ame src="https://x.example/f.htm"></iframe>', { emptied: true }],
+    // A declared encoding, served without a charset: after ISO-2022-JP's ESC $ B the quote that
+    // ends src is half of a character, so src runs on to the title's quote and the title's text
+    // becomes attributes of the <img>.
+    ['declared iso-2022-jp', '<meta charset="iso-2022-jp"><img src="x\x1b$B"\x1b(B><b title=" onerror=hit()// ">x</b>', { served: 'text/html', unmutated: true }],
+    ['declared iso-2022-jp by http-equiv', '<meta http-equiv="Content-Type" content="text/html; charset=ISO-2022-JP"><img src="x\x1b$B"\x1b(B><b title=" onerror=hit()// ">x</b>', { served: 'text/html', unmutated: true }],
+    // Shapes that do nothing: no refresh, no such element, no such animation.
+    ['meta refresh blanks around', '<meta http-equiv=" refresh " content="0;url=https://x.example/away">'],
+    ['meta refresh without a time', '<meta http-equiv="refresh" content=";url=https://x.example/away">'],
+    ['meta refresh negative', '<meta http-equiv="refresh" content="-1;url=https://x.example/away">'],
+    ['meta refresh of a fraction', '<meta http-equiv="refresh" content=".5;url=https://x.example/away">'],
+    ['isindex action', '<isindex action="javascript:hit()">'],
+    ['animate by', '<svg><a><animate attributeName="href" by="javascript:hit()" dur="1s" fill="freeze"/><text y="20">x</text></a></svg>'],
+    ['set of a blank-led name', '<svg><a><set attributeName=" href" to="javascript:hit()"/><text y="20">x</text></a></svg>'],
     // Clean: what a seller's ad holds.
     ['clean ad', '<div style="max-width:680px"><font size="5" color="#8B1A1A"><b>Lamp</b></font><br><img ' + img + ' style="max-width:100%"><p>A lamp.</p><a href="mailto:me@example.com">mail</a> <a href="https://x.example/shop">shop</a></div>'],
     ['clean table', '<table width="100%"><tr><td>a</td><td>b</td></tr></table>'],
@@ -166,15 +222,16 @@ export function corpus(mutationsPerCase = 6, seed = 21) {
     const random = generator(seed);
     const names = Object.keys(mutations);
     const cases = [];
-    for (const [name, markup] of baseCases) {
-        cases.push({ name, markup });
-        for (let i = 0; i < mutationsPerCase; ++i) {
+    for (const [name, markup, options = {}] of baseCases) {
+        cases.push({ name, markup, ...options });
+        // Bytes that only work as they are, such as an encoding's escapes, are not mutated.
+        for (let i = 0; i < (options.unmutated ? 0 : mutationsPerCase); ++i) {
             const applied = i < names.length ? [names[i]] : [pick(random, names), pick(random, names)];
             let mutated = markup;
             for (const mutation of applied)
                 mutated = mutations[mutation](mutated, random);
             if (mutated !== markup)
-                cases.push({ name: `${name} (${applied.join(', ')})`, markup: mutated, base: name });
+                cases.push({ name: `${name} (${applied.join(', ')})`, markup: mutated, base: name, ...options });
         }
     }
     return cases;
