@@ -1,5 +1,5 @@
-// What the page keeps in the browser: the fields as they are typed, the default ad (the desktop's
-// Bidloom.bdl) and the seller's own template. Storage may be full or refused (a private window);
+// What the page keeps in the browser: the fields as they are typed (each tab's own), the default
+// ad (the desktop's Bidloom.bdl) and the seller's own template. Storage may be full or refused (a private window);
 // then the page goes on without it and says so once.
 
 const kDraft = 'bidloom.fields';
@@ -42,20 +42,93 @@ function write(key, value) {
     }
 }
 
-export function loadDraft() {
-    const text = read(kDraft);
-    if (!text)
-        return null;
+// Each tab keeps its own fields, under its own name: two tabs never write over each other. A tab
+// keeps its name across reloads (the session's storage is the tab's); a new tab starts with the
+// fields typed last in any tab. The drafts of the newest tabs are kept, the older ones dropped.
+const kDraftsKept = 12;
+const kTab = 'bidloom.tab';
+let tab = null;
+
+function newTab() {
+    tab = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 8)}`;
+    try {
+        sessionStorage.setItem(kTab, tab);
+    } catch {
+        // a tab without session storage has a name until it is closed
+    }
+}
+
+const draftKey = name => `${kDraft}.${name}`;
+function parseDraft(text) {
     try {
         const draft = JSON.parse(text);
-        return Array.isArray(draft.texts) && Array.isArray(draft.colors) ? draft : null;
+        return Array.isArray(draft?.texts) && Array.isArray(draft.colors) ? draft : null;
     } catch {
         return null;
     }
 }
 
-export const saveDraft = ad => write(kDraft, JSON.stringify(ad));
-export const forgetDraft = () => write(kDraft, null);
+// Every tab's draft: [key, draft], the newest first. The one draft of the page's older versions
+// counts as the oldest.
+function drafts() {
+    const found = [];
+    try {
+        for (let i = 0; i < localStorage.length; ++i) {
+            const key = localStorage.key(i);
+            if (key === kDraft || key.startsWith(`${kDraft}.`)) {
+                const draft = parseDraft(localStorage.getItem(key));
+                if (draft)
+                    found.push([key, draft]);
+            }
+        }
+    } catch {
+        return [];
+    }
+    return found.sort((a, b) => (b[1].at ?? 0) - (a[1].at ?? 0));
+}
+
+// This tab's fields after a reload; in a new tab, the fields typed last in any tab.
+export function loadDraft() {
+    try {
+        tab = sessionStorage.getItem(kTab);
+    } catch {
+        tab = null;
+    }
+    if (tab) {
+        const own = parseDraft(read(draftKey(tab)));
+        if (own)
+            return own;
+    } else {
+        newTab();
+    }
+    return drafts()[0]?.[1] ?? null;
+}
+
+export function saveDraft(ad) {
+    if (!tab)
+        newTab();
+    if (!write(draftKey(tab), JSON.stringify({ texts: ad.texts, colors: ad.colors, at: Date.now() })))
+        return false;
+    for (const [key] of drafts().slice(kDraftsKept))
+        write(key, null);
+    return true;
+}
+
+export const forgetDraft = () => tab && write(draftKey(tab), null);
+
+// Calls told when another tab keeps its fields. Should another tab write under this tab's name
+// (a tab duplicated by the browser copies the session's storage), this tab takes a new one.
+export function watchOtherTabs(told, ad) {
+    window.addEventListener('storage', event => {
+        if (!event.key?.startsWith(`${kDraft}.`))
+            return;
+        if (event.key === draftKey(tab)) {
+            newTab();
+            saveDraft(ad());
+        }
+        told();
+    });
+}
 
 export function loadDefaultAd() {
     const text = read(kDefaultAd);
