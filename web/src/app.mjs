@@ -257,8 +257,10 @@ function keepDraft() {
 // The fields' state: one more at every change, so that an ad made of them is known to be current.
 let fieldsVersion = 0;
 
+let lastChangeAt = 0;
 function fieldsChanged() {
     ++fieldsVersion;
+    lastChangeAt = performance.now();
     // Kept a moment after the last key, so that a long text is not written at every key.
     clearTimeout(draftTimer);
     draftTimer = setTimeout(keepDraft, 300);
@@ -529,6 +531,8 @@ function generateOffThread(fields, typed, template) {
             const result = core.generate(fields, template);
             if (result.ad && result.ad.length <= kPreviewLimit)
                 result.preview = core.decode(result.ad);
+            if (result.clipboard !== undefined)
+                result.characters = [...result.clipboard].length;
             return Promise.resolve(result);
         } catch (error) {
             return Promise.resolve({ failed: String(error?.message ?? error) });
@@ -618,8 +622,9 @@ function showOutcome(outcome) {
     $('notices').replaceChildren(...notices.map(n => element('li', {}, n.text)));
     if (problem)
         return;
-    showCount('description', [...outcome.clipboard].length, kDescriptionLimit);
+    showCount('description', outcome.characters, kDescriptionLimit);
     if (outcome.preview === undefined) {
+        clearTimeout(previewTimer);
         $('preview').srcdoc = '';
         $('preview-too-large').hidden = false;
         $('preview-too-large').textContent =
@@ -628,7 +633,7 @@ function showOutcome(outcome) {
         $('sideways').textContent = '';
     } else {
         $('preview-too-large').hidden = true;
-        $('preview').srcdoc = outcome.preview;
+        showPreview(outcome.preview);
     }
     const list = $('findings');
     list.replaceChildren(...outcome.findings.map(f => element('li', { className: f.warning ? 'warning' : 'error' },
@@ -636,6 +641,20 @@ function showOutcome(outcome) {
         element('code', {}, f.rule), ': ', f.warning ? 'warning: ' : '', f.message)));
     $('findings-none').hidden = outcome.findings.length > 0;
     document.body.dataset.made = String(Number(document.body.dataset.made ?? 0) + 1);
+}
+
+// A large ad is laid out in the preview once the keys pause: laying out hundreds of kilobytes
+// takes the browser a tenth of a second on the page's own thread, too long between two keys.
+const kQuickPreview = 100_000;
+const kTypingPause = 500;
+let previewTimer = 0;
+function showPreview(text) {
+    clearTimeout(previewTimer);
+    const wait = text.length > kQuickPreview ? lastChangeAt + kTypingPause - performance.now() : 0;
+    if (wait > 0)
+        previewTimer = setTimeout(() => showPreview(text), wait);
+    else
+        $('preview').srcdoc = text;
 }
 
 // Characters as the seller counts them: each Unicode character one.
@@ -834,7 +853,7 @@ async function start() {
     showTitleCount();
     startWorker();
     previewWidth(innerWidth < 900);
-    await currentAd();
+    currentAd();
 
     if (location.protocol === 'https:' || location.hostname === 'localhost' || location.hostname === '127.0.0.1') {
         document.head.append(element('link', { rel: 'manifest', href: 'bidloom.webmanifest' }));

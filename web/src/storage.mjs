@@ -68,23 +68,20 @@ function parseDraft(text) {
     }
 }
 
-// Every tab's draft: [key, draft], the newest first. The one draft of the page's older versions
-// counts as the oldest.
+// Every tab's draft: [key, when kept], the newest first, read from the start of each alone (a
+// draft may hold megabytes). The one draft of the page's older versions counts as the oldest.
 function drafts() {
     const found = [];
     try {
         for (let i = 0; i < localStorage.length; ++i) {
             const key = localStorage.key(i);
-            if (key === kDraft || key.startsWith(`${kDraft}.`)) {
-                const draft = parseDraft(localStorage.getItem(key));
-                if (draft)
-                    found.push([key, draft]);
-            }
+            if (key === kDraft || key.startsWith(`${kDraft}.`))
+                found.push([key, Number(/^\{"at":(\d+)/.exec(localStorage.getItem(key))?.[1] ?? 0)]);
         }
     } catch {
         return [];
     }
-    return found.sort((a, b) => (b[1].at ?? 0) - (a[1].at ?? 0));
+    return found.sort((a, b) => b[1] - a[1]);
 }
 
 // This tab's fields after a reload; in a new tab, the fields typed last in any tab.
@@ -101,16 +98,30 @@ export function loadDraft() {
     } else {
         newTab();
     }
-    return drafts()[0]?.[1] ?? null;
+    for (const [key] of drafts()) {
+        const draft = parseDraft(read(key));
+        if (draft)
+            return draft;
+    }
+    return null;
 }
 
 export function saveDraft(ad) {
     if (!tab)
         newTab();
-    if (!write(draftKey(tab), JSON.stringify({ texts: ad.texts, colors: ad.colors, at: Date.now() })))
+    if (!write(draftKey(tab), JSON.stringify({ at: Date.now(), texts: ad.texts, colors: ad.colors })))
         return false;
-    for (const [key] of drafts().slice(kDraftsKept))
-        write(key, null);
+    let count = 0;
+    try {
+        for (let i = 0; i < localStorage.length; ++i)
+            count += localStorage.key(i).startsWith(kDraft) ? 1 : 0;
+    } catch {
+        return true;
+    }
+    if (count > kDraftsKept) {
+        for (const [key] of drafts().slice(kDraftsKept))
+            write(key, null);
+    }
     return true;
 }
 

@@ -15,6 +15,9 @@ self.onmessage = async ({ data: { id, ad, typed, template, previewLimit } }) => 
         const result = core.generate(ad, template);
         if (result.ad && result.ad.length <= previewLimit)
             result.preview = core.decode(result.ad);
+        // The ad's characters as pasted, counted here: a long ad's would hold the page up.
+        if (result.clipboard !== undefined)
+            result.characters = [...result.clipboard].length;
         self.postMessage({ id, result }, result.ad ? [result.ad.buffer] : []);
     } catch (error) {
         self.postMessage({ id, error: String(error?.message ?? error) });
