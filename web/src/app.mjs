@@ -612,8 +612,13 @@ async function makeScheduled() {
     }
 }
 
+let lastProblem = null;
 function showOutcome(outcome) {
     const problem = problemOf(outcome);
+    // A problem met as the seller types is said once in the status line, which is read out.
+    if (problem && problem.text !== lastProblem)
+        status(problem.text, 'error');
+    lastProblem = problem?.text ?? null;
     $('made').textContent = problem
         ? problem.text
         : `The ad is ${outcome.ad.length.toLocaleString('en')} bytes, made of the fields as they stand.`;
@@ -694,9 +699,12 @@ function measureSideways() {
     const wide = Math.max(view.scrollWidth, frame.contentDocument.body?.scrollWidth ?? 0);
     const at = $('preview-box').classList.contains('phone') ? `a phone's ${kPhoneWidth} px` : `${width} px`;
     report.className = wide > width ? 'sideways warning' : 'sideways';
-    report.textContent = wide > width
+    // Read out when it changes, not at every key.
+    const said = wide > width
         ? `At ${at} the ad scrolls sideways: it is ${wide} px wide.`
         : `At ${at} the ad fits: no sideways scrolling.`;
+    if (report.textContent !== said)
+        report.textContent = said;
     report.dataset.wide = String(wide > width);
 }
 
@@ -704,14 +712,15 @@ function measureSideways() {
 
 // View Ad: the ad on the whole page, as the desktop opens out.htm.
 async function viewAd() {
-    if (await generateAd()) {
-        $('view').srcdoc = $('preview').srcdoc;
+    const outcome = await generateAd();
+    if (outcome) {
+        $('view').srcdoc = outcome.preview ?? '';
         $('view-dialog').showModal();
     }
 }
 
-// Generate Ad: the ad of the fields now, its notices told as the window tells them. True when the
-// ad was made.
+// Generate Ad: the ad of the fields now, shown at once, its notices told as the window tells
+// them. What was made, or nothing.
 async function generateAd() {
     const button = $('BtnGenAd');
     button.setAttribute('aria-busy', 'true');
@@ -720,7 +729,12 @@ async function generateAd() {
         const problem = problemOf(outcome);
         if (problem) {
             await showMessage(problem);
-            return false;
+            return null;
+        }
+        // A large ad waiting for the keys to pause is shown now.
+        if (outcome.preview !== undefined && $('preview').srcdoc !== outcome.preview) {
+            clearTimeout(previewTimer);
+            $('preview').srcdoc = outcome.preview;
         }
         status(`The ad is made: ${outcome.ad.length.toLocaleString('en')} bytes; Copy puts it on the clipboard.`);
         // On a phone the ad is below the form: the view and a screen reader go to it.
@@ -728,7 +742,7 @@ async function generateAd() {
         document.body.dataset.generated = String(Number(document.body.dataset.generated ?? 0) + 1);
         for (const notice of outcome.notices)
             showMessage(notice);
-        return true;
+        return outcome;
     } finally {
         button.removeAttribute('aria-busy');
     }
