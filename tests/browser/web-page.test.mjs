@@ -408,6 +408,15 @@ describe('the page as a seller tries it', () => {
         assert.equal(await value(b, 'EdItemTitle'), 'typed in B, and more');
         assert.equal(await value(b, 'EdDescription'), 'typed in A');
         assert.match(told, /another tab/);
+
+        // Kept as the default ad, the fields open in a new tab, not a draft typed before.
+        await b.fill('#EdItemTitle', 'kept as the default ad');
+        await b.click('#keep-default');
+        await a.close();
+        await b.close();
+        const { page: c } = await openPage(context);
+        assert.equal(await value(c, 'EdItemTitle'), 'kept as the default ad');
+        assert.equal(await value(c, 'EdDescription'), 'typed in A');
         await context.close();
     });
 

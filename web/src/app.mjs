@@ -360,6 +360,8 @@ function saveChosen() {
 function keepDefaultAd() {
     takeTyped();
     if (storage.saveDefaultAd(core.encodeAdFile(ad))) {
+        clearTimeout(draftTimer);
+        draftTimer = 0;
         // The fields are the default ad now: the page opens with it.
         storage.forgetDraft();
         showDefaultAd();

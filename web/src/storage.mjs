@@ -4,6 +4,7 @@
 
 const kDraft = 'bidloom.fields';
 const kDefaultAd = 'bidloom.defaultAd';
+const kDefaultAdAt = 'bidloom.defaultAdAt';
 const kOwnTemplate = 'bidloom.ownTemplate';
 
 function toBase64(bytes) {
@@ -98,7 +99,11 @@ export function loadDraft() {
     } else {
         newTab();
     }
-    for (const [key] of drafts()) {
+    // Not one typed before the default ad was last kept: the page opens with that.
+    const keptAt = Number(read(kDefaultAdAt) ?? 0);
+    for (const [key, at] of drafts()) {
+        if (at < keptAt)
+            break;
         const draft = parseDraft(read(key));
         if (draft)
             return draft;
@@ -146,8 +151,8 @@ export function loadDefaultAd() {
     return text === null ? null : fromBase64(text);
 }
 
-export const saveDefaultAd = bytes => write(kDefaultAd, toBase64(bytes));
-export const forgetDefaultAd = () => write(kDefaultAd, null);
+export const saveDefaultAd = bytes => write(kDefaultAd, toBase64(bytes)) && write(kDefaultAdAt, String(Date.now()));
+export const forgetDefaultAd = () => write(kDefaultAd, null) && write(kDefaultAdAt, null);
 
 export function loadOwnTemplate() {
     try {
