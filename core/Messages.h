@@ -105,6 +105,12 @@ inline Message tooLargeForAdFile(std::string_view path)
     return {quoted(path) + " is too large for an ad file", kError};
 }
 
+// The web page's Load Ad of a picture, which the ad file's reader would take for a legacy file.
+inline Message pictureNotAnAdFile(std::string_view path)
+{
+    return {quoted(path) + " is a picture, not an ad file: nothing is loaded", kError};
+}
+
 // The window names its own output in its own words.
 inline constexpr FixedMessage kUnableToCreateOut{"Unable to create 'out.htm'", kError};
 inline constexpr FixedMessage kUnableToWriteOut{"Unable to write 'out.htm'", kError};

@@ -390,6 +390,13 @@ void TestAdFile::colorField_data()
         << QByteArray("-1 -16777216 4294967295 2147483648 4294967296 16777216 -2147483648 9 ")
         << std::vector<Color>{0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF, 0x80000000,
                               0,          0x1000000,  0x80000000, 9};
+    // The digits' value modulo 2^32, then the sign: the same on a system whose long has 32 bits
+    // (Windows, the web page) as on one whose long has 64, and past 64 bits too.
+    QTest::newRow("beyond 32 and 64 bits, modulo 2^32")
+        << QByteArray("99999999999 100000000000000000000 -100000000000000000000 "
+                      "18446744073709551617 -4294967297 -18446744073709551616 "
+                      "000000000000000000000000004294967298 +9223372036854775808 ")
+        << std::vector<Color>{1215752191, 1661992960, 2632974336, 1, 0xFFFFFFFF, 0, 2, 0};
     QTest::newRow("atol: white space, sign, trailing junk")
         << QByteArray("\t+12 -0 7x 0009 \r5 1e3 0x1F 8 ")
         << std::vector<Color>{12, 0, 7, 9, 5, 1, 0, 8};

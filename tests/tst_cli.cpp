@@ -108,6 +108,8 @@ private Q_SLOTS:
     void generateFailures();
     void show_data();
     void show();
+    void sameOnEverySystem_data();
+    void sameOnEverySystem();
     void check_data();
     void check();
     void checkOfALargeAd_data();
@@ -435,6 +437,45 @@ void TestCli::show()
     COMPARE_EXIT(run, 0);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, out);
+}
+
+// An ad file's colour numbers beyond 32 bits and a description's lone CR and LF give one ad,
+// whatever the size of the system's long (this runs against the Windows build too).
+void TestCli::sameOnEverySystem_data()
+{
+    QTest::addColumn<QByteArray>("colors");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("ad");
+
+    QTest::newRow("colours past 32 and 64 bits")
+        << QByteArray("4294967295 2147483648 99999999999 -99999999999 100000000000000000000 "
+                      "18446744073709551617 -1 16777215 ")
+        << QByteArray() << QByteArray("FFFFFF 000000 FFE776 011889 000010 010000 FFFFFF FFFFFF|");
+    QTest::newRow("lone CR and LF are line breaks")
+        << QByteArray("0 0 0 0 0 0 0 16777215 ") << QByteArray("a\nb\rc\r\nd\n\re")
+        << QByteArray("000000 000000 000000 000000 000000 000000 000000 FFFFFF|"
+                      "a<br>\nb<br>\nc<br>\nd<br>\n<br>\ne");
+}
+
+void TestCli::sameOnEverySystem()
+{
+    QFETCH(QByteArray, colors);
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, ad);
+
+    AdFields fields;
+    fields[TextField::EdDescription] = description.toStdString();
+    QByteArray bytes = QByteArray::fromStdString(EncodeAdFile(fields));
+    bytes.replace(QByteArray("0 0 0 0 0 0 0 16777215 "), colors);
+    writeFile(tmp(QStringLiteral("rules.bdl")), bytes);
+    writeFile(tmp(QStringLiteral("rules.tem")),
+              "{ITEM.TITLE.COLOR} {ITEM.SUBTITLE.COLOR} {ITEM.DESCRIPTION.COLOR} {HOMEPAGE.COLOR} "
+              "{AUCTIONID.COLOR} {NAME.FONT.COLOR} {EMAIL.FONT.COLOR} "
+              "{BACKGROUND.COLOR}|{ITEM.DESCRIPTION.TEXT}");
+    const Run run = cli({QStringLiteral("generate"), tmp(QStringLiteral("rules.bdl")),
+                         QStringLiteral("-t"), tmp(QStringLiteral("rules.tem"))});
+    COMPARE_EXIT(run, 0);
+    QCOMPARE(run.out, ad);
 }
 
 void TestCli::check_data()

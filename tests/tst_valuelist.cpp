@@ -77,8 +77,12 @@ void TestValueList::description_data()
     QTest::addColumn<QByteArray>("html");
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("two lines") << QByteArray("a\r\nb") << QByteArray("a<br>\nb");
-    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a<br>b");
-    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a\nb");
+    // Each a line break of its own, as the memo shows it.
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a<br>\nb");
+    QTest::newRow("lone LF") << QByteArray("a\nb") << QByteArray("a<br>\nb");
+    QTest::newRow("LF CR is two") << QByteArray("a\n\rb") << QByteArray("a<br>\n<br>\nb");
+    QTest::newRow("at both ends, mixed")
+        << QByteArray("\rx\r\n\ny\n") << QByteArray("<br>\nx<br>\n<br>\ny<br>\n");
     QTest::newRow("HTML passes") << QByteArray("<b>x</b> & \"y\"")
                                  << QByteArray("<b>x</b> & \"y\"");
     const QByteArray longLine(60000, 'x');
@@ -91,6 +95,10 @@ void TestValueList::description()
     QFETCH(QByteArray, memo);
     QFETCH(QByteArray, html);
     QCOMPARE(QByteArray::fromStdString(DescriptionToHtml(memo.toStdString())), html);
+    // The window's memo holds an ad file's description with its line breaks as CR LF; the
+    // command line and the page take the file's bytes as they are: the ads are the same.
+    QCOMPARE(QByteArray::fromStdString(DescriptionToHtml(MemoLineBreaks(memo.toStdString()))),
+             html);
 }
 
 void TestValueList::cellLineBreaks_data()

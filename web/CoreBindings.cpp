@@ -71,6 +71,20 @@ std::string memoLines(std::string_view utf8)
     return MemoLineBreaks(lines);
 }
 
+// A picture's first bytes, by the signature of each kind a seller keeps beside an ad: PNG, JPEG,
+// GIF, BMP (its reserved bytes zero), WebP, TIFF, AVIF and HEIC. Read as an ad file, a GIF would
+// pass for one (its "G"), the others for a legacy file of junk.
+bool IsPicture(std::string_view bytes)
+{
+    const auto at = [bytes](std::size_t offset, std::string_view signature) {
+        return bytes.substr(offset, signature.size()) == signature;
+    };
+    return at(0, "\x89PNG\r\n\x1A\n") || at(0, "\xFF\xD8\xFF") || at(0, "GIF87a") ||
+           at(0, "GIF89a") || (at(0, "BM") && at(6, std::string_view("\0\0\0\0", 4))) ||
+           (at(0, "RIFF") && at(8, "WEBP")) || at(0, std::string_view("II*\0", 4)) ||
+           at(0, std::string_view("MM\0*", 4)) || at(4, "ftypavif") || at(4, "ftypheic");
+}
+
 void tell(const Message& message)
 {
     results.push_back(windows1252::decodeToUtf8(message.text, false));
@@ -224,16 +238,22 @@ EMSCRIPTEN_KEEPALIVE void bl_memo_lines(const char* utf8, std::size_t size)
 }
 
 // Load Ad of a file of fileSize bytes, of which bytes are the first (a negative size: the file
-// could not be read): what the user is told, if anything.
+// could not be read): what the user is told, if anything. A picture is refused (-1).
 EMSCRIPTEN_KEEPALIVE int bl_apply_ad_file(const char* data, std::size_t size, double fileSize,
                                           const char* name, std::size_t nameSize)
 {
     results.clear();
+    const std::string shownName = encoded(bytesAt(name, nameSize));
+    const bool readable = fileSize >= 0 && fileSize <= double(kAdFileSizeLimit);
+    // A picture leaves the fields as they are.
+    if (readable && IsPicture(bytesAt(data, size))) {
+        tell(messages::pictureNotAnAdFile(shownName));
+        return -1;
+    }
     const AdFileLoad status = fileSize < 0 ? AdFileLoad::Unreadable
-                              : fileSize > double(kAdFileSizeLimit)
-                                  ? AdFileLoad::TooLarge
-                                  : ApplyAdFile(bytesAt(data, size), ad);
-    if (const auto message = AdFileLoadMessage(status, encoded(bytesAt(name, nameSize))))
+                              : !readable  ? AdFileLoad::TooLarge
+                                           : ApplyAdFile(bytesAt(data, size), ad);
+    if (const auto message = AdFileLoadMessage(status, shownName))
         tell(*message);
     return int(status);
 }

@@ -1,10 +1,12 @@
-// The web edition's three benchmarks, each beside a baseline run in the same rounds:
+// The web edition's four benchmarks, each beside a baseline run in the same rounds:
 //  1. expansion of a 16 MiB template by the page's core (WebAssembly under Node.js) against the
 //     native bidloom-cli, whole processes and the expansion alone;
 //  2. opening the page from the file system to ready (the form filled with the default ad) in
 //     headless Chromium, against opening an empty page; and the page's own files gzipped;
-//  3. Generate Ad of the lamp sample, from the click to the preview loaded, against the browser
-//     showing the same ad in the same frame without the page's work.
+//  3. a key in the lamp sample's title, to the preview updated with the ad of it, against the
+//     browser showing the same ad in the same frame without the page's work;
+//  4. long tasks on the page's thread while a 400 KB description is typed into, against typing
+//     into a plain text area.
 // usage: node bench/web/bench.mjs [--runs N]   (after tools/dev build and tools/dev web)
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -144,12 +146,23 @@ say(`The page's own files (templates, their pictures, the samples and the help p
 const { context, page } = await freshPage();
 await page.goto(pathToFileURL(path.join(webDir, 'index.html')).href);
 await page.waitForSelector('body[data-ready=true]');
-const generate = () => page.evaluate(() => new Promise(resolve => {
+await page.evaluate(() => new Promise(resolve => {
     const frame = document.getElementById('preview');
-    const start = performance.now();
-    frame.addEventListener('load', () => resolve(performance.now() - start), { once: true });
-    document.getElementById('BtnGenAd').click();
+    frame.srcdoc ? resolve() : frame.addEventListener('load', resolve, { once: true });
 }));
+await page.click('#tab-Item');
+await page.focus('#EdItemTitle');
+await page.keyboard.press('End');
+// From the key's own time stamp to the preview's load event of the ad it made.
+const keystroke = key => page.evaluate(() => {
+    window.shown = new Promise(resolve => {
+        let keyAt = 0;
+        document.getElementById('EdItemTitle').addEventListener('keydown', event => { keyAt = event.timeStamp; },
+                                                                { once: true });
+        document.getElementById('preview').addEventListener('load', () => resolve(performance.now() - keyAt),
+                                                            { once: true });
+    });
+}).then(() => page.keyboard.press(key)).then(() => page.evaluate(() => window.shown));
 const showOnly = () => page.evaluate(() => new Promise(resolve => {
     const frame = document.getElementById('preview');
     const ad = frame.srcdoc;
@@ -158,25 +171,72 @@ const showOnly = () => page.evaluate(() => new Promise(resolve => {
     frame.addEventListener('load', () => resolve(performance.now() - start), { once: true });
     frame.srcdoc = ad;
 }));
-await generate(); // loads the template's script once, as the first Generate Ad does
-await showOnly();
-const clicks = [];
+const keys = [];
 const shows = [];
-for (let i = 0; i < Math.max(runs, 15); ++i) {
-    clicks.push(await generate());
+for (let i = 0; i < Math.max(runs, 20) * 2; ++i) {
+    keys.push(await keystroke(i % 2 ? 'Backspace' : 'x'));
     shows.push(await showOnly());
 }
+const p95 = list => [...list].sort((a, b) => a - b)[Math.ceil(list.length * 0.95) - 1];
+
+// Long tasks on the page's thread while a 400 KB description is typed into: 40 keys, 80 ms
+// apart, at its end; against the same typing into a plain text area of the same text.
+// Paragraphs of some 450 characters, as a description is written; one paragraph of 400 KB costs
+// the browser's own editing of a text area some 45 ms a key.
+const description = `${'Solid brass, rewired, a new switch and cord. '.repeat(10)}\n`.repeat(910);
+const typing = async (target, selector) => {
+    await target.evaluate(([id, text]) => {
+        const area = document.querySelector(id);
+        area.value = text;
+        area.dispatchEvent(new Event('input', { bubbles: true }));
+    }, [selector, description]);
+    await target.waitForTimeout(3000);
+    await target.focus(selector);
+    await target.keyboard.press('Control+End');
+    await target.evaluate(() => {
+        window.longTasks = [];
+        new PerformanceObserver(list => window.longTasks.push(...list.getEntries().map(e => e.duration)))
+            .observe({ type: 'longtask' });
+    });
+    for (let i = 0; i < 40; ++i) {
+        await target.keyboard.press(i % 2 ? 'Backspace' : 'x');
+        await target.waitForTimeout(80);
+    }
+    await target.waitForTimeout(1500);
+    return target.evaluate(() => window.longTasks);
+};
+await page.click('#tab-Item');
+const pageTasks = await typing(page, '#EdDescription');
+const plain = path.join(work, 'plain.html');
+writeFileSync(plain, '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>plain</title></head>' +
+                     '<body><textarea id="area" rows="8" cols="60"></textarea></body></html>');
+const plainPage = await context.newPage();
+await plainPage.goto(pathToFileURL(plain).href);
+const plainTasks = await typing(plainPage, '#area');
 await context.close();
 await browser.close();
 say('');
-say('## Generate Ad of the lamp sample: from the click to the preview loaded');
+say('## A key in the lamp sample\'s title: from the key to the preview updated');
 say('');
-say(`Median of ${clicks.length} clicks with the classic template (its script loaded by a first click), ` +
-    'each followed by the same ad put into the same frame directly: what showing it costs the browser alone.');
+say(`${keys.length} keys (x and Backspace in turn) with the classic template, each followed by the same ad put ` +
+    'into the same frame directly: what showing it costs the browser alone. From the key event\'s time stamp to ' +
+    'the preview\'s load event.');
 say('');
-say('| what | ms | ratio |');
+say('| what | median ms | 95th percentile ms | ratio of the medians |');
+say('|---|---|---|---|');
+say(`| key to preview | ${fmt(median(keys))} | ${fmt(p95(keys))} | ${fmt(median(keys) / median(shows), 2)} |`);
+say(`| the same ad shown in the frame | ${fmt(median(shows))} | ${fmt(p95(shows))} | 1.00 |`);
+const over = tasks => tasks.filter(d => d > 50);
+say('');
+say('## Typing into a 400 KB description: long tasks on the page\'s thread');
+say('');
+say(`40 keys 80 ms apart at the end of a description of ${description.length.toLocaleString('en')} characters in ` +
+    'paragraphs of 450, and 1.5 s after them (when the preview of the large ad is laid out, once the keys ' +
+    'pause); the page against a plain page holding the same text in a text area.');
+say('');
+say('| page | long tasks (over 50 ms) | longest ms |');
 say('|---|---|---|');
-say(`| Generate Ad, click to preview | ${fmt(median(clicks))} | ${fmt(median(clicks) / median(shows), 2)} |`);
-say(`| the same ad shown in the frame | ${fmt(median(shows))} | 1.00 |`);
+say(`| Bidloom | ${over(pageTasks).length} | ${fmt(Math.max(0, ...pageTasks))} |`);
+say(`| plain text area | ${over(plainTasks).length} | ${fmt(Math.max(0, ...plainTasks))} |`);
 rmSync(work, { recursive: true, force: true });
 writeFileSync(path.join(top, 'bench/web/last-run.md'), `${lines.join('\n')}\n`);

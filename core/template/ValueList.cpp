@@ -11,12 +11,12 @@ void DescriptionToHtml(std::string_view memoText, std::string& html)
     html.reserve(memoText.size() + memoText.size() / 8);
     // Run by run: a description is mostly text between its line breaks.
     for (;;) {
-        const std::size_t cr = memoText.find('\r');
-        html.append(memoText.substr(0, cr));
-        if (cr == std::string_view::npos)
+        const std::size_t end = memoText.find_first_of("\r\n");
+        html.append(memoText.substr(0, end));
+        if (end == std::string_view::npos)
             return;
-        html += "<br>";
-        memoText.remove_prefix(cr + 1);
+        html += "<br>\n";
+        memoText.remove_prefix(end + (memoText.substr(end, 2) == "\r\n" ? 2 : 1));
     }
 }
 

@@ -146,8 +146,10 @@ for (const width of [375, 1280]) {
             assert.equal(outHtm.suggestedFilename(), 'out.htm');
             assert.ok(readFileSync(await outHtm.path()).equals(desktopAd(lamp, template)), 'out.htm differs from the desktop\'s');
 
-            // Save Ad: the desktop's bytes for these fields, the sample's with the new template.
+            // Save Ad: the desktop's bytes for these fields, the sample's with the new template,
+            // under a name the title offers.
             await page.click('#btnSaveAd');
+            assert.equal(await value(page, 'save-name'), 'Vintage brass desk lamp from a Paris café.bdl');
             await page.fill('#save-name', 'lamp-cards');
             const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#save-ok')]);
             assert.equal(saved.suggestedFilename(), 'lamp-cards.bdl');
@@ -155,11 +157,17 @@ for (const width of [375, 1280]) {
                 .replace('templates/classic.tem\0', 'templates/cards.tem\0'), 'latin1');
             assert.ok(readFileSync(await saved.path()).equals(expected), 'the saved ad file differs from the desktop\'s');
 
-            // Saved as the default ad, it fills the fields when the page opens again.
+            // Saved as Bidloom.bdl, it is a file in the downloads like any other name.
             await page.click('#btnSaveAd');
             await page.fill('#save-name', 'Bidloom.bdl');
-            await page.click('#save-ok');
-            await page.waitForSelector('#default-ad:not([hidden])');
+            const [named] = await Promise.all([page.waitForEvent('download'), page.click('#save-ok')]);
+            assert.equal(named.suggestedFilename(), 'Bidloom.bdl');
+            assert.ok(readFileSync(await named.path()).equals(expected), 'Bidloom.bdl differs from the desktop\'s');
+            assert.ok(await page.locator('#download-default').isHidden(), 'Save Ad kept a default ad');
+
+            // Kept as the default ad, its own command, it fills the fields when the page opens again.
+            await page.click('#keep-default');
+            await page.waitForSelector('#download-default:visible');
             await page.reload();
             await page.waitForSelector('body[data-ready=true]');
             assert.equal(await value(page, 'EdItemTitle'), shown.get('ITEM.TITLE.TEXT').replace(/&#937;/g, 'Ω'));
@@ -295,4 +303,351 @@ test('by keyboard alone, at the narrowest phone', async () => {
     assert.ok((await page.getAttribute('#preview', 'srcdoc')).includes('Élise'));
     assert.deepEqual(record.errors, []);
     await context.close();
+});
+
+// ---- The page as a seller found it wanting, each mended --------------------------------------
+
+// A static host for the page on localhost, which also answers what onRequest takes.
+async function serve(onRequest = () => false) {
+    const { createServer } = await import('node:http');
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+                    '.webmanifest': 'application/manifest+json', '.png': 'image/png', '.jpg': 'image/jpeg' };
+    const server = createServer((request, response) => {
+        if (onRequest(request, response))
+            return;
+        const file = path.join(webDir, decodeURIComponent(new URL(request.url, 'http://localhost').pathname));
+        try {
+            const body = readFileSync(file.endsWith('/') ? path.join(file, 'index.html') : file);
+            response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' });
+            response.end(body);
+        } catch {
+            response.writeHead(404);
+            response.end();
+        }
+    });
+    await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+    return { server, url: `http://localhost:${server.address().port}/index.html` };
+}
+
+// The page's Save Ad of the fields as they stand, as a file in the test's folder.
+async function savedAd(page, name) {
+    await page.click('#btnSaveAd');
+    await page.fill('#save-name', name);
+    const [saved] = await Promise.all([page.waitForEvent('download'), page.click('#save-ok')]);
+    const file = path.join(work, name);
+    await saved.saveAs(file);
+    return file;
+}
+
+const classic = path.join(top, 'templates', 'classic.tem');
+
+describe('the page as a seller tries it', () => {
+    test('the preview follows the typing, and Copy and Download at once give the ad of the fields now', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
+        await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+        const { page, record } = await openPage(context);
+        await page.click('#tab-Item');
+        await page.fill('#EdItemTitle', 'Brass lamp');
+        await page.frameLocator('#preview').getByText('Brass lamp').first().waitFor();
+
+        // Typed, then Copy before the preview has caught up.
+        await page.locator('#EdItemTitle').pressSequentially(', rewired');
+        await page.click('#copy');
+        await page.waitForFunction(() => /clipboard/.test(document.getElementById('status').textContent));
+        const copied = await page.evaluate(() => navigator.clipboard.readText());
+        const file = await savedAd(page, 'live.bdl');
+        assert.equal(copied, clipboardText(desktopAd(file, classic, '--clipboard')));
+        await page.frameLocator('#preview').getByText('Brass lamp, rewired').first().waitFor();
+        assert.equal(await page.textContent('#count-title .count'), '19');
+        assert.equal(await page.textContent('#count-description .count'), [...copied].length.toLocaleString('en'));
+
+        // And Download out.htm, right after a key in the description.
+        await page.locator('#EdDescription').pressSequentially('Solid.\nBrass');
+        const [outHtm] = await Promise.all([page.waitForEvent('download'), page.click('#download-out')]);
+        const now = await savedAd(page, 'live-2.bdl');
+        assert.ok(readFileSync(await outHtm.path()).equals(desktopAd(now, classic)), 'out.htm is not the ad of the fields');
+        assert.ok((await page.getAttribute('#preview', 'srcdoc')).includes('Solid.<br>\nBrass'));
+        assert.deepEqual(record.errors, []);
+        await context.close();
+    });
+
+    test('a fresh page starts with the template the desktop\'s package names', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page, record } = await openPage(context);
+        assert.equal(await value(page, 'edTemplate'), 'templates/classic.tem');
+        await page.click('#BtnGenAd');
+        await page.waitForSelector('body[data-generated="1"]');
+        assert.equal(await page.evaluate(() => document.getElementById('message').open), false);
+        assert.deepEqual(record.errors, []);
+        await context.close();
+    });
+
+    test('two tabs keep each their own fields, and say so', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page: a } = await openPage(context);
+        await a.click('#tab-Item');
+        await a.fill('#EdDescription', 'typed in A');
+        await a.waitForTimeout(400); // kept a moment after the last key
+        // A new tab starts with the fields typed last.
+        const { page: b } = await openPage(context);
+        assert.equal(await value(b, 'EdDescription'), 'typed in A');
+        await b.click('#tab-Item');
+        await b.fill('#EdItemTitle', 'typed in B');
+        await a.fill('#EdDescription', 'typed in A, and more');
+        await a.waitForTimeout(400);
+        await b.fill('#EdItemTitle', 'typed in B, and more');
+        await b.waitForTimeout(400);
+        const told = await a.textContent('#status');
+
+        await a.reload();
+        await a.waitForSelector('body[data-ready=true]');
+        assert.equal(await value(a, 'EdDescription'), 'typed in A, and more');
+        assert.equal(await value(a, 'EdItemTitle'), '');
+        await b.reload();
+        await b.waitForSelector('body[data-ready=true]');
+        assert.equal(await value(b, 'EdItemTitle'), 'typed in B, and more');
+        assert.equal(await value(b, 'EdDescription'), 'typed in A');
+        assert.match(told, /another tab/);
+
+        // Kept as the default ad, the fields open in a new tab, not a draft typed before.
+        await b.fill('#EdItemTitle', 'kept as the default ad');
+        await b.click('#keep-default');
+        await a.close();
+        await b.close();
+        const { page: c } = await openPage(context);
+        assert.equal(await value(c, 'EdItemTitle'), 'kept as the default ad');
+        assert.equal(await value(c, 'EdDescription'), 'typed in A');
+        await context.close();
+    });
+
+    test('every message is in view and read out, a full storage\'s too', async () => {
+        const context = await browser.newContext({ viewport: { width: 375, height: 700 } });
+        // The browser's storage full for the fields.
+        await context.addInitScript(() => {
+            const setItem = Storage.prototype.setItem;
+            Storage.prototype.setItem = function (key, text) {
+                if (String(key).startsWith('bidloom.fields'))
+                    throw new DOMException('full', 'QuotaExceededError');
+                return setItem.call(this, key, text);
+            };
+        });
+        const { page } = await openPage(context);
+        const status = page.locator('#status');
+        const inView = async () => {
+            const box = await status.boundingBox();
+            return box !== null && box.y >= 0 && box.y + box.height <= 700 && await status.isVisible();
+        };
+        await page.click('#tab-Item');
+        await page.fill('#EdItemTitle', 'not kept');
+        await page.waitForFunction(() => /keeps no more of the fields/.test(document.getElementById('status').textContent));
+        assert.ok(await inView(), 'the storage\'s message is out of view');
+        // Read out as it changes.
+        assert.equal(await status.getAttribute('role'), 'status');
+        assert.equal(await status.getAttribute('aria-live'), 'polite');
+
+        await page.click('#keep-default');
+        assert.match(await status.textContent(), /Kept as the default ad/);
+        assert.ok(await inView(), 'the default ad\'s message is out of view');
+        await page.click('#forget-default');
+        assert.match(await status.textContent(), /forgotten/);
+        assert.ok(await inView(), 'the forgotten message is out of view');
+        await context.close();
+    });
+
+    test('a template chosen at once after typing keeps what was typed', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page } = await openPage(context);
+        await page.click('#tab-Item');
+        await page.fill('#EdDescription', 'typed just now');
+        // Within the moment before the typed text is kept: the chooser opened and a picture
+        // clicked at once.
+        await page.evaluate(() => {
+            document.getElementById('btnTemplate').click();
+            document.querySelector('#gallery [aria-label="Cards (cards.tem)"]').click();
+        });
+        assert.equal(await page.evaluate(() => document.getElementById('template-dialog').open), false);
+        assert.equal(await value(page, 'EdDescription'), 'typed just now');
+        await page.reload();
+        await page.waitForSelector('body[data-ready=true]');
+        assert.equal(await value(page, 'EdDescription'), 'typed just now');
+        assert.equal(await value(page, 'edTemplate'), 'templates/cards.tem');
+        await context.close();
+    });
+
+    test('a template of the seller\'s own too large to keep is said so', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page } = await openPage(context);
+        const big = path.join(work, 'big.tem');
+        writeFileSync(big, `<html>${'<!-- padding -->'.repeat(350_000)}{ITEM.TITLE.TEXT}</html>`);
+        await page.click('#tab-Preferences');
+        await page.click('#btnTemplate');
+        await page.setInputFiles('#own-template', big);
+        await page.waitForFunction(() => /would not keep "big.tem"/.test(document.getElementById('status').textContent));
+        assert.ok(await page.locator('#status').isVisible());
+        assert.equal(await value(page, 'edTemplate'), 'big.tem');
+        await page.waitForFunction(() => /The ad is 5,600,0\d\d bytes/.test(document.getElementById('made').textContent));
+        await context.close();
+    });
+
+    test('an ad too large to show is said so, and the page goes on answering', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page, record } = await openPage(context);
+        await page.evaluate(() => {
+            window.longest = 0;
+            new PerformanceObserver(list => list.getEntries().forEach(e => { window.longest = Math.max(window.longest, e.duration); }))
+                .observe({ type: 'longtask' });
+        });
+        const wide = path.join(work, 'repeat.tem');
+        writeFileSync(wide, `<html>${'<p>{ITEM.DESCRIPTION.TEXT}</p>\n'.repeat(30)}</html>`);
+        await page.click('#tab-Preferences');
+        await page.click('#btnTemplate');
+        await page.setInputFiles('#own-template', wide);
+        await page.click('#tab-Item');
+        await page.fill('#EdDescription', 'Brass. '.repeat(60_000));
+        await page.waitForSelector('#preview-too-large:visible');
+        assert.match(await page.textContent('#preview-too-large'), /The ad is 12,600,\d{3} bytes, too large to show here/);
+        // No freeze of seconds on the page's own thread, as a preview of it would be.
+        assert.ok(await page.evaluate(() => window.longest) < 2000, 'the page stopped answering');
+
+        // An ad of 2.5 GB: more than the page's memory may hold.
+        const huge = path.join(work, 'huge.tem');
+        writeFileSync(huge, `<html>${'{ITEM.DESCRIPTION.TEXT}'.repeat(6000)}</html>`);
+        await page.click('#tab-Preferences');
+        await page.click('#btnTemplate');
+        await page.setInputFiles('#own-template', huge);
+        await page.waitForFunction(() => /too large for the memory a page may use/.test(document.getElementById('made').textContent),
+                                   null, { timeout: 60000 });
+        await page.click('#BtnGenAd');
+        assert.match((await answer(page, 'OK')).text, /too large for the memory a page may use/);
+        assert.ok(await page.evaluate(() => window.longest) < 2000, 'the page stopped answering');
+        // And the page makes ads again.
+        await page.click('#btnTemplate');
+        await page.getByRole('button', { name: 'Classic (classic.tem)' }).click();
+        await page.waitForFunction(() => /^The ad is [\d,]+ bytes, made/.test(document.getElementById('made').textContent));
+        assert.deepEqual(record.errors, []);
+        await context.close();
+    });
+
+    test('a picture loaded as an ad file is said not to be one', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page } = await openPage(context);
+        await page.click('#tab-Item');
+        await page.fill('#EdItemTitle', 'kept');
+        await loadAd(page, path.join(top, 'samples', 'lamp.jpg'), false);
+        assert.deepEqual(await answer(page, 'OK'),
+                         { caption: 'Error!', text: '"lamp.jpg" is a picture, not an ad file: nothing is loaded' });
+        assert.equal(await value(page, 'EdItemTitle'), 'kept');
+        await context.close();
+    });
+
+    test('on a phone the commands are in reach and the address fields are the phone\'s', async () => {
+        const context = await browser.newContext({ viewport: { width: 375, height: 667 }, isMobile: true, hasTouch: true });
+        const { page } = await openPage(context);
+        const commands = ['btnNewAd', 'btnLoadAd', 'btnSaveAd', 'BtnGenAd', 'BtnView', 'btnHelp'];
+        const outOfReach = async () => {
+            const out = [];
+            for (const id of commands) {
+                const box = await page.locator(`#${id}`).boundingBox();
+                if (!box || box.y < 0 || box.y + box.height > 667 || box.x < 0 || box.x + box.width > 375)
+                    out.push(id);
+            }
+            return out;
+        };
+        assert.deepEqual(await outOfReach(), []);
+        await page.click('#tab-Item');
+        await page.locator('#EdDescription').scrollIntoViewIfNeeded();
+        await page.locator('#findings-title').scrollIntoViewIfNeeded();
+        assert.deepEqual(await outOfReach(), []);
+
+        const attributes = await page.evaluate(() => Object.fromEntries(
+            ['EDName', 'EDEmail', 'EdHomePage', 'EdAuctionLink', 'EdImage1', 'EdImage2', 'EdBckgndImage', 'edTemplate']
+                .map(id => { const el = document.getElementById(id); return [id, [el.type, el.spellcheck, el.autocomplete]]; })));
+        assert.deepEqual(attributes, {
+            EDName: ['text', true, 'name'],
+            EDEmail: ['email', false, 'email'],
+            EdHomePage: ['url', false, 'url'],
+            EdAuctionLink: ['url', false, 'off'],
+            EdImage1: ['url', false, 'off'],
+            EdImage2: ['url', false, 'off'],
+            EdBckgndImage: ['url', false, 'off'],
+            edTemplate: ['text', false, 'off'],
+        });
+        assert.equal(await page.getAttribute('#ad', 'autocomplete'), null);
+        assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+        await page.screenshot({ path: path.join(work, 'phone-commands.png') });
+        await context.close();
+    });
+
+    test('the phone\'s width tells of sideways scrolling in the preview', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page } = await openPage(context);
+        const table = path.join(work, 'table.tem');
+        writeFileSync(table, '<html><table width="700"><tr><td>{ITEM.TITLE.TEXT}</td></tr></table></html>');
+        await page.click('#tab-Preferences');
+        await page.click('#btnTemplate');
+        await page.setInputFiles('#own-template', table);
+        await page.click('#preview-phone');
+        assert.equal(await page.getAttribute('#preview-phone', 'aria-pressed'), 'true');
+        await page.waitForFunction(() => /At a phone's 375 px the ad scrolls sideways: it is 70\d px wide/
+            .test(document.getElementById('sideways').textContent));
+        // A shipped template fits.
+        await page.click('#btnTemplate');
+        await page.getByRole('button', { name: 'Classic (classic.tem)' }).click();
+        await page.waitForFunction(() => /At a phone's 375 px the ad fits/.test(document.getElementById('sideways').textContent));
+        await page.click('#preview-desktop');
+        await page.waitForFunction(() => /^At \d+ px the ad fits/.test(document.getElementById('sideways').textContent));
+        await context.close();
+    });
+
+    test('an ad file\'s lone line breaks give the same ad before and after Save and Load', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
+        const { page } = await openPage(context);
+        const lone = path.join(work, 'lone.bdl');
+        writeFileSync(lone, Buffer.from(readFileSync(path.join(top, 'samples', 'kettle.bdl')).toString('latin1')
+            .replace(/\r\n/, '\n').replace(/\r\n/, '\r'), 'latin1'));
+        await loadAd(page, lone, true);
+        const made = () => page.evaluate(() => document.body.dataset.made);
+        const shown = () => page.waitForFunction(() => document.getElementById('preview').srcdoc.includes('Electric kettle'));
+        await shown();
+        const first = await page.getAttribute('#preview', 'srcdoc');
+        assert.ok(first.includes('heating element and a limescale filter.<br>\nBoils'), 'a lone LF is no line break');
+        const again = await savedAd(page, 'again.bdl');
+        const before = await made();
+        await loadAd(page, again, true);
+        await page.waitForFunction(n => document.body.dataset.made !== n, before);
+        await shown();
+        assert.equal(await page.getAttribute('#preview', 'srcdoc'), first);
+        const [outHtm] = await Promise.all([page.waitForEvent('download'), page.click('#download-out')]);
+        assert.ok(readFileSync(await outHtm.path()).equals(desktopAd(lone, path.join(top, 'templates', 'plain.tem'))));
+        await context.close();
+    });
+
+    test('served, the preview\'s pictures are asked for without the page\'s address', async () => {
+        const asked = [];
+        const picture = readFileSync(path.join(top, 'samples', 'lamp.jpg'));
+        const { server, url } = await serve((request, response) => {
+            if (!request.url.startsWith('/picture.jpg'))
+                return false;
+            asked.push(request.headers.referer ?? null);
+            response.writeHead(200, { 'content-type': 'image/jpeg' });
+            response.end(picture);
+            return true;
+        });
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        try {
+            const page = await context.newPage();
+            await page.goto(url);
+            await page.waitForSelector('body[data-ready=true]');
+            await page.click('#tab-Options');
+            await page.fill('#EdImage1', 'picture.jpg');
+            await page.frameLocator('#preview').locator('img[src="picture.jpg"]').waitFor();
+            await page.waitForFunction(() => document.getElementById('preview').contentDocument
+                .querySelector('img[src="picture.jpg"]')?.complete);
+            assert.ok(asked.length > 0, 'the picture was not asked for');
+            assert.deepEqual(asked.filter(Boolean), []);
+        } finally {
+            await context.close();
+            server.close();
+        }
+    });
 });

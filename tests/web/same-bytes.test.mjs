@@ -161,6 +161,21 @@ const colorsPiece = colors => Buffer.from(colors.map(c => `${c | 0} `).join(''))
 const kDescriptionPiece = 10;
 const crlf = bytes => Buffer.from(bytes.toString('latin1').replace(/\r\n|\r|\n/g, '\r\n'), 'latin1');
 
+// Numbers no Save Ad writes, beyond 32 and 64 bits: the page's core, built with a 32-bit long,
+// reads them as bidloom-cli does with a 64-bit one.
+test('colour numbers beyond 32 bits read as bidloom-cli reads them', () => {
+    const numbers = '4294967295 2147483648 99999999999 -99999999999 100000000000000000000 ' +
+                    '18446744073709551617 -4294967297 000000000000000000000004294967298 ';
+    const pieces = Array.from({ length: 20 }, (_, k) =>
+        k === 18 ? Buffer.from(numbers) : k === 19 ? Buffer.from('t.tem') : Buffer.from(`text ${k}`));
+    const file = path.join(work, 'wide-colours.bdl');
+    writeFileSync(file, adFile(pieces));
+    const templatePath = path.join(work, 'colours.tem');
+    writeFileSync(templatePath, '<html>{ITEM.TITLE.COLOR} {ITEM.SUBTITLE.COLOR} {ITEM.DESCRIPTION.COLOR} ' +
+                  '{HOMEPAGE.COLOR} {AUCTIONID.COLOR} {NAME.FONT.COLOR} {EMAIL.FONT.COLOR} {BACKGROUND.COLOR}</html>');
+    assertSameAd(webLoad(adFile(pieces)), file, templatePath, 'wide colours');
+});
+
 describe(`${randomAds} random ads and templates (seed ${seed})`, () => {
     test('ad files: out.htm, clipboard and the saved file', () => {
         const next = random(seed);

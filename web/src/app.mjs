@@ -47,10 +47,6 @@ function showNextMessage() {
     row.firstChild.focus();
 }
 
-function status(text) {
-    $('status').textContent = text;
-}
-
 // ---- The pages ------------------------------------------------------------------------------
 
 const fieldIndex = name => table.texts.findIndex(field => field.name === name);
@@ -92,6 +88,18 @@ function hintFor(id, hint, shown) {
     return element('span', { id: `${id}-hint`, className: shown ? 'hint' : 'spoken' }, hint);
 }
 
+// The fields that hold an address: the input type a phone shows its keyboard for, and what the
+// browser may fill in. The template's path is a file's name, no word to be spelt.
+const kAddresses = {
+    EDEmail: { type: 'email', autocomplete: 'email' },
+    EdHomePage: { type: 'url', autocomplete: 'url' },
+    EdAuctionLink: { type: 'url' },
+    EdImage1: { type: 'url' },
+    EdImage2: { type: 'url' },
+    EdBckgndImage: { type: 'url' },
+    edTemplate: { type: 'text' },
+};
+
 function makeControl(control, first, rowLabel) {
     const cell = element('div', { className: first ? 'cell main' : 'cell side' });
     const id = control.name;
@@ -116,7 +124,14 @@ function makeControl(control, first, rowLabel) {
         if (field.kind === 'Memo') {
             input = element('textarea', { id, rows: 8 });
         } else {
-            input = element('input', { type: 'text', id, spellcheck: field.kind === 'Edit' });
+            const address = kAddresses[control.name];
+            input = element('input', { type: address?.type ?? 'text', id,
+                                       spellcheck: field.kind === 'Edit' && !address });
+            // A phone offers its keyboard for addresses, and the browser fills in the seller's
+            // name and e-mail address; the other fields are the ad's own, not the browser's.
+            input.setAttribute('autocomplete', address?.autocomplete ?? (control.name === 'EDName' ? 'name' : 'off'));
+            if (address)
+                input.setAttribute('autocapitalize', 'off');
             if (field.kind === 'SizeChoice')
                 input.setAttribute('list', 'size-choices');
             else if (field.kind === 'FontChoice')
@@ -230,21 +245,44 @@ function keepDraft() {
     takeTyped();
     clearTimeout(draftTimer);
     draftTimer = 0;
-    if (!storage.saveDraft(ad) && !draftRefusedTold) {
+    if (storage.saveDraft(ad)) {
+        draftRefusedTold = false;
+    } else if (!draftRefusedTold) {
         draftRefusedTold = true;
-        status('This browser keeps no more of the fields: use Save Ad to keep them.');
+        status('This browser keeps no more of the fields: what you type now is gone after a reload. ' +
+               'Use Save Ad to keep it in a file.', 'warning');
     }
 }
 
+// The fields' state: one more at every change, so that an ad made of them is known to be current.
+let fieldsVersion = 0;
+
+let lastChangeAt = 0;
 function fieldsChanged() {
+    ++fieldsVersion;
+    lastChangeAt = performance.now();
     // Kept a moment after the last key, so that a long text is not written at every key.
     clearTimeout(draftTimer);
     draftTimer = setTimeout(keepDraft, 300);
+    showTitleCount();
+    scheduleAd();
 }
 
 function adChanged() {
     showAd();
+    fieldsChanged();
     keepDraft();
+}
+
+// ---- Messages on the page -------------------------------------------------------------------
+
+// The status line stands below the commands, always in view, and is read out as it changes.
+function status(text, kind = 'info') {
+    const line = $('status');
+    line.className = `status ${kind}`;
+    // Said again when it is the same text again: a screen reader reads a change.
+    line.textContent = '';
+    line.textContent = text;
 }
 
 // ---- The commands ---------------------------------------------------------------------------
@@ -280,13 +318,20 @@ async function adFileChosen() {
         await showMessage(loaded.message);
 }
 
-let lastSaveName = '';
+// Save Ad offers a name made of the title, as a seller names the file of an item.
+function nameFromTitle() {
+    const title = ad.texts[fieldIndex('EdItemTitle')]
+        .replace(/[\u0000-\u001f\u007f<>:"/\\|?*]+/g, ' ').replace(/\s+/g, ' ').trim().replace(/^\.+|\.+$/g, '');
+    return title ? `${[...title].slice(0, 60).join('').trim()}.bdl` : 'ad.bdl';
+}
+
 function saveAd() {
     takeTyped();
     const dialog = $('save-dialog');
-    $('save-name').value = lastSaveName || 'Bidloom.bdl';
+    $('save-name').value = nameFromTitle();
     dialog.returnValue = '';
     dialog.showModal();
+    $('save-name').select();
 }
 
 function download(bytes, name, type) {
@@ -307,32 +352,41 @@ function saveChosen() {
     // As the save dialog's default extension does.
     if (!/\.[^.]+$/.test(name))
         name += '.bdl';
-    lastSaveName = name;
-    const bytes = core.encodeAdFile(ad);
-    if (name === 'Bidloom.bdl') {
-        if (storage.saveDefaultAd(bytes)) {
-            // The fields are the default ad now: the page opens with it.
-            storage.forgetDraft();
-            showDefaultAd();
-            status('Saved as the default ad, in this browser.');
-            return;
-        }
-        status('This browser would not keep the default ad: it is downloaded instead.');
+    download(core.encodeAdFile(ad), name, 'application/octet-stream');
+    status(`Saved as ${name}, in your downloads.`);
+}
+
+// Keep as the default ad: the desktop's Save Ad to Bidloom.bdl, in this browser.
+function keepDefaultAd() {
+    takeTyped();
+    if (storage.saveDefaultAd(core.encodeAdFile(ad))) {
+        clearTimeout(draftTimer);
+        draftTimer = 0;
+        // The fields are the default ad now: the page opens with it.
+        storage.forgetDraft();
+        showDefaultAd();
+        status('Kept as the default ad, in this browser: the page opens with it.');
+    } else {
+        status('This browser would not keep the default ad: use Save Ad to keep it in a file.', 'warning');
     }
-    download(bytes, name, 'application/octet-stream');
-    if (name !== 'Bidloom.bdl')
-        status(`Saved as ${name}.`);
 }
 
 function showDefaultAd() {
-    $('default-ad').hidden = storage.loadDefaultAd() === null;
+    const kept = storage.loadDefaultAd() !== null;
+    $('download-default').hidden = !kept;
+    $('forget-default').hidden = !kept;
+    $('default-ad-state').textContent = kept
+        ? 'A default ad is kept in this browser; it fills the fields each time the page opens.'
+        : 'No default ad is kept in this browser.';
 }
 
 // ---- Templates ------------------------------------------------------------------------------
 
+// What the desktop's package starts with: its default ad names the classic template.
+const kFirstTemplate = 'templates/classic.tem';
+
 let ownTemplate = storage.loadOwnTemplate(); // { name, bytes }
 const shippedBytes = new Map();
-let templateArrived = null;
 
 // The shipped template that a template path names, as the samples name them.
 function shippedTemplate(path) {
@@ -341,21 +395,31 @@ function shippedTemplate(path) {
 }
 
 // The shipped templates come as scripts, which a page opened from the file system may load.
+const arrivals = new Map(); // file -> the promise of its bytes
+const arrive = new Map(); // file -> what takes them
+window.bidloomTemplate = (file, base64) => {
+    const bytes = storage.fromBase64(base64);
+    shippedBytes.set(file, bytes);
+    arrive.get(file)?.(bytes);
+    arrive.delete(file);
+};
 function loadShipped(template) {
     if (shippedBytes.has(template.file))
         return Promise.resolve(shippedBytes.get(template.file));
-    return new Promise((resolve, reject) => {
-        templateArrived = (file, base64) => {
-            const bytes = storage.fromBase64(base64);
-            shippedBytes.set(file, bytes);
-            resolve(bytes);
-        };
-        const script = element('script', { src: `templates/${template.file}.js` });
-        script.onerror = () => reject(new Error(template.file));
-        document.head.append(script);
-    });
+    if (!arrivals.has(template.file)) {
+        arrivals.set(template.file, new Promise((resolve, reject) => {
+            arrive.set(template.file, resolve);
+            const script = element('script', { src: `templates/${template.file}.js` });
+            script.onerror = () => {
+                arrivals.delete(template.file);
+                arrive.delete(template.file);
+                reject(new Error(template.file));
+            };
+            document.head.append(script);
+        }));
+    }
+    return arrivals.get(template.file);
 }
-window.bidloomTemplate = (file, base64) => templateArrived?.(file, base64);
 
 async function templateBytes(path) {
     if (ownTemplate && path === ownTemplate.name)
@@ -365,6 +429,8 @@ async function templateBytes(path) {
 }
 
 function setTemplatePath(path) {
+    // What was typed a moment ago is the ad's before the fields are shown again.
+    takeTyped();
     ad.texts[fieldIndex('edTemplate')] = path;
     adChanged();
 }
@@ -390,9 +456,13 @@ function buildGallery() {
             return;
         const bytes = new Uint8Array(await file.arrayBuffer());
         ownTemplate = { name: file.name, bytes };
-        storage.saveOwnTemplate(file.name, bytes);
+        const kept = storage.saveOwnTemplate(file.name, bytes);
         setTemplatePath(file.name);
         $('template-dialog').close();
+        if (!kept)
+            status(`This browser would not keep "${file.name}" (${(bytes.length / 1e6).toLocaleString('en', { maximumFractionDigits: 1 })} MB; ` +
+                   'it keeps about 4 MB at most): it is used until the page is closed or reloaded, then choose it again.',
+                   'warning');
     });
 }
 
@@ -406,10 +476,16 @@ function chooseTemplate() {
     $('template-dialog').showModal();
 }
 
-// ---- Generate Ad ----------------------------------------------------------------------------
+// ---- The ad, made as the fields change ------------------------------------------------------
+
+// An ad larger than this is made, copied and downloaded, but not shown in the preview: the
+// browser would take many seconds to lay it out, on the page's own thread.
+const kPreviewLimit = 8_000_000;
+// The marketplace's limits: a title of 80 characters, a description of 500,000.
+const kTitleLimit = 80;
+const kDescriptionLimit = 500_000;
 
 let worker = null;
-let lastAd = null; // { ad: bytes, clipboard }
 const pending = new Map();
 let nextRequest = 0;
 
@@ -418,107 +494,295 @@ function startWorker() {
         const url = URL.createObjectURL(new Blob([`self.BidloomCore = (${self.bidloomCoreScript})();\n${workerSource}`],
                                                  { type: 'text/javascript' }));
         worker = new Worker(url);
+        URL.revokeObjectURL(url);
         worker.onmessage = ({ data }) => {
             const request = pending.get(data.id);
             pending.delete(data.id);
-            if (data.error)
-                request.reject(new Error(data.error));
-            else
+            if (data.error) {
+                // The core stops for good when its memory runs out: a new worker takes over.
+                restartWorker();
+                request.resolve({ failed: data.error });
+            } else {
                 request.resolve(data.result);
+            }
         };
         worker.onerror = event => {
             event.preventDefault();
-            worker = null; // generated on the page's own thread from now on
-            for (const request of pending.values())
-                request.retry();
-            pending.clear();
+            restartWorker();
         };
     } catch {
         worker = null;
     }
 }
 
-function generateOffThread(fields, template) {
-    if (!worker)
-        return Promise.resolve(core.generate(fields, template));
-    return new Promise((resolve, reject) => {
+function restartWorker() {
+    worker?.terminate();
+    worker = null;
+    for (const request of pending.values())
+        request.resolve({ failed: 'the page\'s worker stopped' });
+    pending.clear();
+    startWorker();
+}
+
+// Generates off the page's thread; without a worker (a browser that refuses one), on it.
+function generateOffThread(fields, typed, template) {
+    if (!worker) {
+        try {
+            if (typed !== null)
+                fields.texts[typed] = core.memoLines(fields.texts[typed]);
+            const result = core.generate(fields, template);
+            if (result.ad && result.ad.length <= kPreviewLimit)
+                result.preview = core.decode(result.ad);
+            if (result.clipboard !== undefined)
+                result.characters = [...result.clipboard].length;
+            return Promise.resolve(result);
+        } catch (error) {
+            return Promise.resolve({ failed: String(error?.message ?? error) });
+        }
+    }
+    return new Promise(resolve => {
         const id = nextRequest++;
-        pending.set(id, { resolve, reject, retry: () => resolve(core.generate(fields, template)) });
-        worker.postMessage({ id, ad: fields, template });
+        pending.set(id, { resolve });
+        worker.postMessage({ id, ad: fields, typed, template, previewLimit: kPreviewLimit });
     });
 }
 
-// View Ad: generates, then shows the ad on the whole page, as the desktop opens out.htm.
+// What the seller is told of an ad that could not be made: the template's refusal, or the
+// page's memory run out.
+function problemOf(outcome) {
+    if (outcome.problem)
+        return outcome.problem;
+    if (outcome.refused)
+        return outcome.refused;
+    if (outcome.failed)
+        return { caption: 'Error!',
+                 text: 'This ad is too large for the memory a page may use in this browser, so it was not made. ' +
+                       'Make the description or the template shorter, or make the ad with Bidloom on the desktop.' };
+    return null;
+}
+
+// The ad of the fields as they stand at this moment: made once for each state of them. Copy,
+// Download and Generate Ad wait for it, so that none of them gives an ad of older fields.
+let latest = null; // { version, promise }
+let shownVersion = -1;
+function currentAd() {
+    if (latest && latest.version === fieldsVersion)
+        return latest.promise;
+    const fields = { texts: [...ad.texts], colors: [...ad.colors] };
+    let typed = null;
+    if (typedMemo) {
+        typed = typedMemo.index;
+        fields.texts[typed] = typedMemo.input.value;
+    }
+    const path = fields.texts[fieldIndex('edTemplate')];
+    const version = fieldsVersion;
+    const started = performance.now();
+    const promise = templateBytes(path).catch(() => null).then(bytes => bytes
+        ? generateOffThread(fields, typed, bytes)
+        : { problem: core.message(MessageId.UnableToFind, path) });
+    latest = { version, promise };
+    promise.then(outcome => {
+        lastDuration = performance.now() - started;
+        if (version > shownVersion) {
+            shownVersion = version;
+            showOutcome(outcome);
+        }
+    });
+    return promise;
+}
+
+// As the seller types: at once when the last ad was quick to make, else once the keys pause a
+// little, and never while another is being made.
+let adTimer = 0;
+let lastDuration = 0;
+let making = false;
+function scheduleAd() {
+    clearTimeout(adTimer);
+    adTimer = setTimeout(makeScheduled, lastDuration < 30 ? 0 : Math.min(400, lastDuration));
+}
+
+async function makeScheduled() {
+    adTimer = 0;
+    if (making)
+        return;
+    making = true;
+    try {
+        while (latest?.version !== fieldsVersion)
+            await currentAd();
+    } finally {
+        making = false;
+    }
+}
+
+let lastProblem = null;
+function showOutcome(outcome) {
+    const problem = problemOf(outcome);
+    // A problem met as the seller types is said once in the status line, which is read out.
+    if (problem && problem.text !== lastProblem)
+        status(problem.text, 'error');
+    lastProblem = problem?.text ?? null;
+    $('made').textContent = problem
+        ? problem.text
+        : `The ad is ${outcome.ad.length.toLocaleString('en')} bytes, made of the fields as they stand.`;
+    $('made').className = problem ? 'made problem' : 'made';
+    const notices = problem ? [] : outcome.notices;
+    $('notices').replaceChildren(...notices.map(n => element('li', {}, n.text)));
+    if (problem)
+        return;
+    showCount('description', outcome.characters, kDescriptionLimit);
+    if (outcome.preview === undefined) {
+        clearTimeout(previewTimer);
+        $('preview').srcdoc = '';
+        $('preview-too-large').hidden = false;
+        $('preview-too-large').textContent =
+            `The ad is ${outcome.ad.length.toLocaleString('en')} bytes, too large to show here: ` +
+            'Copy and Download out.htm give it whole.';
+        $('sideways').textContent = '';
+    } else {
+        $('preview-too-large').hidden = true;
+        showPreview(outcome.preview);
+    }
+    const list = $('findings');
+    list.replaceChildren(...outcome.findings.map(f => element('li', { className: f.warning ? 'warning' : 'error' },
+        element('span', { className: 'where' }, `${f.where === 'ad' ? 'Ad' : 'Template'} ${f.line}:${f.column}`), ' ',
+        element('code', {}, f.rule), ': ', f.warning ? 'warning: ' : '', f.message)));
+    $('findings-none').hidden = outcome.findings.length > 0;
+    document.body.dataset.made = String(Number(document.body.dataset.made ?? 0) + 1);
+}
+
+// A large ad is laid out in the preview once the keys pause: laying out hundreds of kilobytes
+// takes the browser a tenth of a second on the page's own thread, too long between two keys.
+const kQuickPreview = 100_000;
+const kTypingPause = 500;
+let previewTimer = 0;
+function showPreview(text) {
+    clearTimeout(previewTimer);
+    const wait = text.length > kQuickPreview ? lastChangeAt + kTypingPause - performance.now() : 0;
+    if (wait > 0)
+        previewTimer = setTimeout(() => showPreview(text), wait);
+    else
+        $('preview').srcdoc = text;
+}
+
+// Characters as the seller counts them: each Unicode character one.
+function showCount(which, count, limit) {
+    const item = $(`count-${which}`);
+    item.querySelector('.count').textContent = count.toLocaleString('en');
+    item.classList.toggle('over', count > limit);
+    item.querySelector('.over-by').textContent =
+        count > limit ? ` (${(count - limit).toLocaleString('en')} too many)` : '';
+}
+
+function showTitleCount() {
+    const input = controls.get('EdItemTitle');
+    showCount('title', [...input.value].length, kTitleLimit);
+}
+
+// ---- The preview: a phone's width or the desktop's ------------------------------------------
+
+const kPhoneWidth = 375;
+function previewWidth(phone) {
+    $('preview-box').classList.toggle('phone', phone);
+    $('preview-phone').setAttribute('aria-pressed', String(phone));
+    $('preview-desktop').setAttribute('aria-pressed', String(!phone));
+    requestAnimationFrame(measureSideways);
+}
+
+// Sideways scrolling, measured in the preview as the buyer's browser lays the ad out.
+function measureSideways() {
+    const frame = $('preview');
+    const view = frame.contentDocument?.documentElement;
+    const report = $('sideways');
+    if (!view || !frame.srcdoc) {
+        report.textContent = '';
+        return;
+    }
+    const width = view.clientWidth;
+    const wide = Math.max(view.scrollWidth, frame.contentDocument.body?.scrollWidth ?? 0);
+    const at = $('preview-box').classList.contains('phone') ? `a phone's ${kPhoneWidth} px` : `${width} px`;
+    report.className = wide > width ? 'sideways warning' : 'sideways';
+    // Read out when it changes, not at every key.
+    const said = wide > width
+        ? `At ${at} the ad scrolls sideways: it is ${wide} px wide.`
+        : `At ${at} the ad fits: no sideways scrolling.`;
+    if (report.textContent !== said)
+        report.textContent = said;
+    report.dataset.wide = String(wide > width);
+}
+
+// ---- Generate Ad, Copy, Download ------------------------------------------------------------
+
+// View Ad: the ad on the whole page, as the desktop opens out.htm.
 async function viewAd() {
-    if (await generateAd()) {
-        $('view').srcdoc = $('preview').srcdoc;
+    const outcome = await generateAd();
+    if (outcome) {
+        $('view').srcdoc = outcome.preview ?? '';
         $('view-dialog').showModal();
     }
 }
 
-let generating = false;
-// True when the ad was made.
+// Generate Ad: the ad of the fields now, shown at once, its notices told as the window tells
+// them. What was made, or nothing.
 async function generateAd() {
-    if (generating)
-        return false;
-    takeTyped();
-    generating = true;
     const button = $('BtnGenAd');
     button.setAttribute('aria-busy', 'true');
     try {
-        const path = ad.texts[fieldIndex('edTemplate')];
-        const bytes = await templateBytes(path).catch(() => null);
-        if (!bytes) {
-            await showMessage(core.message(MessageId.UnableToFind, path));
-            return false;
+        const outcome = await currentAd();
+        const problem = problemOf(outcome);
+        if (problem) {
+            await showMessage(problem);
+            return null;
         }
-        const result = await generateOffThread(structuredClone(ad), bytes);
-        if (result.refused) {
-            await showMessage(result.refused);
-            return false;
+        // A large ad waiting for the keys to pause is shown now.
+        if (outcome.preview !== undefined && $('preview').srcdoc !== outcome.preview) {
+            clearTimeout(previewTimer);
+            $('preview').srcdoc = outcome.preview;
         }
-        lastAd = result;
-        showResult(result);
-        for (const notice of result.notices)
+        status(`The ad is made: ${outcome.ad.length.toLocaleString('en')} bytes; Copy puts it on the clipboard.`);
+        // On a phone the ad is below the form: the view and a screen reader go to it.
+        $('result-title').focus();
+        document.body.dataset.generated = String(Number(document.body.dataset.generated ?? 0) + 1);
+        for (const notice of outcome.notices)
             showMessage(notice);
-        return true;
+        return outcome;
     } finally {
-        generating = false;
         button.removeAttribute('aria-busy');
     }
 }
 
-function showResult(result) {
-    const section = $('result');
-    section.hidden = false;
-    $('preview').srcdoc = core.decode(result.ad);
-    const list = $('findings');
-    list.replaceChildren(...result.findings.map(f => element('li', { className: f.warning ? 'warning' : 'error' },
-        element('span', { className: 'where' }, `${f.where === 'ad' ? 'Ad' : 'Template'} ${f.line}:${f.column}`), ' ',
-        element('code', {}, f.rule), ': ', f.warning ? 'warning: ' : '', f.message)));
-    $('findings-none').hidden = result.findings.length > 0;
-    status(`The ad is ${result.ad.length.toLocaleString('en')} bytes; Copy puts it on the clipboard.`);
-    // On a phone the ad is below the form: the view and a screen reader go to it.
-    $('result-title').focus();
-    document.body.dataset.generated = String(Number(document.body.dataset.generated ?? 0) + 1);
-}
-
 async function copyAd() {
-    if (!lastAd)
+    const outcome = await currentAd();
+    const problem = problemOf(outcome);
+    if (problem) {
+        await showMessage(problem);
         return;
+    }
     try {
-        await navigator.clipboard.writeText(lastAd.clipboard);
+        await navigator.clipboard.writeText(outcome.clipboard);
     } catch {
         // Where the clipboard interface is refused, the older way, within the same click.
         const buffer = $('copy-buffer');
-        buffer.value = lastAd.clipboard;
+        buffer.value = outcome.clipboard;
         buffer.select();
-        if (!document.execCommand('copy')) {
+        const copied = document.execCommand('copy');
+        buffer.value = '';
+        if (!copied) {
             await showMessage(core.message(MessageId.ClipboardNotSet));
             return;
         }
     }
     status('The ad is on the clipboard: paste it into the auction site\'s description box.');
+}
+
+async function downloadOut() {
+    const outcome = await currentAd();
+    const problem = problemOf(outcome);
+    if (problem) {
+        await showMessage(problem);
+        return;
+    }
+    download(outcome.ad, 'out.htm', 'text/html');
+    status('The ad is in your downloads, as out.htm.');
 }
 
 // ---- Start ----------------------------------------------------------------------------------
@@ -560,7 +824,8 @@ async function start() {
     $('load-file').addEventListener('change', adFileChosen);
     $('save-dialog').addEventListener('close', saveChosen);
     $('copy').addEventListener('click', copyAd);
-    $('download-out').addEventListener('click', () => lastAd && download(lastAd.ad, 'out.htm', 'text/html'));
+    $('download-out').addEventListener('click', downloadOut);
+    $('keep-default').addEventListener('click', keepDefaultAd);
     $('download-default').addEventListener('click', () => {
         const bytes = storage.loadDefaultAd();
         if (bytes)
@@ -571,14 +836,29 @@ async function start() {
         showDefaultAd();
         status('The default ad is forgotten.');
     });
+    $('preview-phone').addEventListener('click', () => previewWidth(true));
+    $('preview-desktop').addEventListener('click', () => previewWidth(false));
+    $('preview').addEventListener('load', measureSideways);
+    new ResizeObserver(() => document.body.style.setProperty('--bar-height', `${$('bar').offsetHeight + 8}px`))
+        .observe($('bar'));
     document.addEventListener('visibilitychange', () => draftTimer && keepDraft());
     window.addEventListener('pagehide', () => draftTimer && keepDraft());
+    let otherTabTold = false;
+    storage.watchOtherTabs(() => {
+        if (!otherTabTold)
+            status('This page is open in another tab too. Each tab keeps its own fields; a new tab starts ' +
+                   'with the fields typed last.');
+        otherTabTold = true;
+    }, () => (takeTyped(), ad));
 
-    // As the window is created: the initial fields, then the default ad over them, silently.
+    // As the window is created: the initial fields, then the default ad over them, silently;
+    // without one, the template the desktop's package starts with.
     ad = core.initialAd();
     const defaultAd = storage.loadDefaultAd();
     if (defaultAd)
         ad = core.applyAdFile(ad, defaultAd, defaultAd.length, 'Bidloom.bdl').ad;
+    else
+        ad.texts[fieldIndex('edTemplate')] = kFirstTemplate;
     // What was typed since then comes back as it was.
     const draft = storage.loadDraft();
     if (draft && draft.texts.length === ad.texts.length && draft.colors.length === ad.colors.length)
@@ -586,7 +866,10 @@ async function start() {
     showAd();
     showDefaultAd();
     showPage(0);
+    showTitleCount();
     startWorker();
+    previewWidth(innerWidth < 900);
+    currentAd();
 
     if (location.protocol === 'https:' || location.hostname === 'localhost' || location.hostname === '127.0.0.1') {
         document.head.append(element('link', { rel: 'manifest', href: 'bidloom.webmanifest' }));
@@ -598,7 +881,6 @@ async function start() {
 
 start().catch(error => {
     document.body.dataset.ready = 'failed';
-    $('status').textContent = String(error);
-    $('result').hidden = false;
+    status(String(error), 'error');
     throw error;
 });
