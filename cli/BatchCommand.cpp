@@ -88,7 +88,7 @@ int RunBatch(const commandline::Arguments& arguments)
     // A run that ends early leaves the new folder as it leaves an existing one: in place.
     const auto failEarly = [&staged] {
         if (staged)
-            staged->putInPlace();
+            staged->putInPlace(0);
         return commandline::kFailure;
     };
 

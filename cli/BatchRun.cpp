@@ -83,7 +83,7 @@ bool BatchRun::finish(StagedFolder* staged)
     const auto putInPlace = [&] {
         if (staged == nullptr)
             return true;
-        const Outcome placed = staged->putInPlace();
+        const Outcome placed = staged->putInPlace(writtenCount_);
         if (placed.result != OutputResult::Written)
             console::error(OutcomeMessage(placed, console::pathBytes(dirPath_)));
         return placed.result == OutputResult::Written;
