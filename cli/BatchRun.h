@@ -42,6 +42,8 @@ public:
     bool finish(StagedFolder* staged);
     // The header was bad: no row is read.
     bool failed() const { return failed_; }
+    // The cells of the next record that take() reads.
+    std::size_t cellsRead() const { return rows_.cellsRead(); }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -156,6 +156,8 @@ private Q_SLOTS:
     void newFolderOnFuseFat();
     void killedTemporaryOnFat_data();
     void killedTemporaryOnFat();
+    void memoryLimits_data();
+    void memoryLimits();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -1052,6 +1054,65 @@ void TestFaultsCli::killedTemporaryOnFat()
     QCOMPARE(live.exitCode(), 0);
     QVERIFY(temporaries().isEmpty());
     QVERIFY(readFile(fat + QStringLiteral("/live.htm")).endsWith("h</html>"));
+}
+
+void TestFaultsCli::memoryLimits_data()
+{
+    // Runs under an address-space limit (ulimit -v), their input made by a shell command.
+    QTest::addColumn<QString>("input"); // the command whose output is standard input
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qulonglong>("addressSpace");
+    QTest::addColumn<QByteArray>("error"); // a run long enough to tell its speed aside
+
+    const QStringList batch = {QStringLiteral("batch"), QStringLiteral("/dev/stdin"),
+                               QStringLiteral("-t"),    QStringLiteral("t.tem"),
+                               QStringLiteral("-o"),    QStringLiteral("ads")};
+    const qulonglong wide = qulonglong(1536) << 20;
+    const QString commas = QStringLiteral("head -c 30000000 /dev/zero | tr '\\0' ,");
+    QTest::newRow("a row of 30 million empty cells")
+        << QStringLiteral("printf 'ITEM.TITLE.TEXT\\r\\n'; %1; printf '\\r\\nA\\r\\n'").arg(commas)
+        << batch << wide
+        << QByteArray("/dev/stdin:2: 30000001 cells, but the header has 1\n"
+                      "1 ads written, 1 rows rejected\n");
+    QTest::newRow("a header of 30 million empty cells")
+        << QStringLiteral("%1; printf '\\r\\nA\\r\\n'").arg(commas) << batch << wide
+        << QByteArray("/dev/stdin:1: no template key is named \"\"\n");
+}
+
+void TestFaultsCli::memoryLimits()
+{
+    // A hostile input takes memory near its size, and where memory runs out all the same the
+    // run ends as a failed one: a message, exit status 1, no hidden folder left behind.
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's shadow memory takes more than the limit");
+#endif
+    QFETCH(QString, input);
+    QFETCH(QStringList, arguments);
+    QFETCH(qulonglong, addressSpace);
+    QFETCH(QByteArray, error);
+
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.setChildProcessModifier([addressSpace] {
+        const rlimit limit = {rlim_t(addressSpace), rlim_t(addressSpace)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral("bash"),
+                  QStringList{QStringLiteral("-c"),
+                              QStringLiteral("{ %1; } | exec \"$0\" \"$@\"").arg(input),
+                              QStringLiteral(BIDLOOM_CLI)} +
+                      arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QByteArray err;
+    for (const QByteArray& line : process.readAllStandardError().split('\n')) {
+        if (!line.isEmpty() && !line.endsWith(" ads a second"))
+            err += line + '\n';
+    }
+    QCOMPARE(err, error);
+    QCOMPARE(process.exitCode(), 1);
+    for (const QString& entry : contents(dir_->path()).keys())
+        QVERIFY2(!entry.contains(QStringLiteral(".bidloom-")), qPrintable(entry));
 }
 
 QTEST_GUILESS_MAIN(TestFaultsCli)
