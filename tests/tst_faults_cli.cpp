@@ -1068,7 +1068,9 @@ void TestFaultsCli::memoryLimits_data()
                                QStringLiteral("-t"),    QStringLiteral("t.tem"),
                                QStringLiteral("-o"),    QStringLiteral("ads")};
     const qulonglong wide = qulonglong(1536) << 20;
+    const qulonglong small = qulonglong(300) << 20;
     const QString commas = QStringLiteral("head -c 30000000 /dev/zero | tr '\\0' ,");
+    const QString huge = QStringLiteral("head -c 400000000 /dev/zero | tr '\\0' a");
     QTest::newRow("a row of 30 million empty cells")
         << QStringLiteral("printf 'ITEM.TITLE.TEXT\\r\\n'; %1; printf '\\r\\nA\\r\\n'").arg(commas)
         << batch << wide
@@ -1077,6 +1079,13 @@ void TestFaultsCli::memoryLimits_data()
     QTest::newRow("a header of 30 million empty cells")
         << QStringLiteral("%1; printf '\\r\\nA\\r\\n'").arg(commas) << batch << wide
         << QByteArray("/dev/stdin:1: no template key is named \"\"\n");
+    QTest::newRow("batch: a cell larger than memory")
+        << QStringLiteral("printf 'ITEM.TITLE.TEXT\\r\\nA\\r\\n'; %1").arg(huge) << batch << small
+        << QByteArray("Out of memory\n");
+    QTest::newRow("check: a template larger than memory")
+        << QStringLiteral("printf '<html>'; %1; printf '</html>'").arg(huge)
+        << QStringList{QStringLiteral("check"), QStringLiteral("/dev/stdin")} << small
+        << QByteArray("Out of memory\n");
 }
 
 void TestFaultsCli::memoryLimits()
