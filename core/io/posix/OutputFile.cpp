@@ -606,10 +606,11 @@ StagedFolder::StagedFolder(const std::string& path)
         if (lockedUnder(lock.get(), parent_.get(), lockName))
             lock_ = std::move(lock);
     }
+    const std::string stagingPath = parentPath + '/' + staging;
     for (int attempt = 0; attempt < 10 && lock_.isOpen(); ++attempt) {
         if (::mkdirat(parent_.get(), staging.c_str(), 0700) != 0)
             return;
-        auto folder = std::make_unique<OutputFolder>(parentPath + '/' + staging);
+        auto folder = std::make_unique<OutputFolder>(stagingPath);
         if (!folder->isOpen())
             return;
         // Locked for as long as the run writes there. A run that took the folder for a leftover
