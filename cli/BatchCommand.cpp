@@ -88,7 +88,7 @@ int RunBatch(const commandline::Arguments& arguments)
     // A run that ends early leaves the new folder as it leaves an existing one: in place.
     const auto failEarly = [&staged] {
         if (staged)
-            staged->putInPlace();
+            staged->putInPlace(0);
         return commandline::kFailure;
     };
 
@@ -109,10 +109,12 @@ int RunBatch(const commandline::Arguments& arguments)
     inputs.add(templ.path, "the template");
     inputs.add(csvPath, "the CSV file");
     BatchRun batch(csvPath, dirPath, folder, std::move(inputs), std::move(*compiled));
-    CsvReader reader([&batch](const CsvRecord& record) {
+    CsvReader reader([&batch, &reader](const CsvRecord& record) {
         if (!batch.failed())
             batch.take(record);
+        reader.keepCells(batch.cellsRead());
     });
+    reader.keepCells(batch.cellsRead());
     // Read as it comes, so that a CSV from a pipe of any length takes no more memory than a row,
     // and each row that has arrived is written.
     FdSource csvFile(csv.get());

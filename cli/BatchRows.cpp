@@ -77,15 +77,16 @@ std::optional<std::string> BatchRows::readRow(const CsvRecord& record, std::size
 {
     if (!record.error.empty())
         return std::string(record.error);
-    // Every cell is read before the row is judged, as the header needs all of them.
+    // Every cell read is decoded before the row is judged, as the header needs all of them; a
+    // row of more cells than the header's is judged by its count once those are.
     if (cellTexts_.size() < record.cells.size())
         cellTexts_.resize(record.cells.size());
     for (std::size_t i = 0; i < record.cells.size(); ++i) {
         if (!cellText(record.cells[i], cellTexts_[i]))
             return messages::batch::cellNotUtf8(i + 1);
     }
-    if (record.cells.size() != columns_.size())
-        return messages::batch::cellCount(record.cells.size(), columns_.size());
+    if (record.cellCount != columns_.size())
+        return messages::batch::cellCount(record.cellCount, columns_.size());
 
     bool named = false;
     for (std::size_t i = 0; i < columns_.size(); ++i) {

@@ -22,6 +22,9 @@ public:
     bool hasHeader() const { return headerRead_; }
     // The header has a FILE column, so that two rows may name one file.
     bool namesFiles() const { return namesFiles_; }
+    // The cells of the next record that are read; the others are only counted. A header of
+    // more than every key and FILE has a column named twice or no key among its first cells.
+    std::size_t cellsRead() const { return headerRead_ ? columns_.size() : kTemplateKeyCount + 2; }
 
     // The row's values into values, which keeps what a key without a column holds from row to
     // row, and its name; what is wrong with the row, if anything. row counts the rows read.

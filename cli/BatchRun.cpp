@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -75,6 +76,13 @@ void BatchRun::drain()
     readerWaiting_ = true;
     rowsWritten_.wait(lock, [this] { return done_ == queued_; });
     readerWaiting_ = false;
+    rethrowFromWriter();
+}
+
+void BatchRun::rethrowFromWriter() const
+{
+    if (writerError_)
+        std::rethrow_exception(writerError_);
 }
 
 bool BatchRun::finish(StagedFolder* staged)
@@ -83,7 +91,7 @@ bool BatchRun::finish(StagedFolder* staged)
     const auto putInPlace = [&] {
         if (staged == nullptr)
             return true;
-        const Outcome placed = staged->putInPlace();
+        const Outcome placed = staged->putInPlace(writtenCount_);
         if (placed.result != OutputResult::Written)
             console::error(OutcomeMessage(placed, console::pathBytes(dirPath_)));
         return placed.result == OutputResult::Written;
@@ -120,6 +128,7 @@ BatchRun::Slot& BatchRun::freeSlot()
     readerWaiting_ = true;
     rowsWritten_.wait(lock, [this] { return queued_ - done_ < slots_.size(); });
     readerWaiting_ = false;
+    rethrowFromWriter();
     return *slots_[queued_ % slots_.size()];
 }
 
@@ -150,9 +159,19 @@ void BatchRun::writeRows()
         rowsQueued_.wait(lock, [this] { return done_ < queued_ || handedOver_ || stopping_; });
         if (done_ < queued_) {
             Slot& slot = *slots_[done_ % slots_.size()];
+            const bool passedOver = writerError_ != nullptr;
             lock.unlock();
-            writeAd(slot);
+            std::exception_ptr error;
+            try {
+                if (!passedOver)
+                    writeAd(slot);
+            } catch (const std::bad_alloc&) {
+                error = std::current_exception();
+            }
+            slot.pending.reset(); // a file left unplaced leaves nothing behind
             lock.lock();
+            if (error)
+                writerError_ = error;
             ++done_;
             // Woken only once half the slots are free, not for every row.
             if (readerWaiting_ && queued_ - done_ <= slots_.size() / 2)
@@ -160,9 +179,18 @@ void BatchRun::writeRows()
         } else if (handedOver_) {
             Slot& slot = *slots_[queued_ % slots_.size()];
             const std::string_view bytes = *handedOver_;
+            const bool passedOver = writerError_ != nullptr;
             lock.unlock();
-            const bool written = writeBytes(slot, bytes);
+            bool written = false;
+            std::exception_ptr error;
+            try {
+                written = !passedOver && writeBytes(slot, bytes);
+            } catch (const std::bad_alloc&) {
+                error = std::current_exception();
+            }
             lock.lock();
+            if (error)
+                writerError_ = error;
             handedOver_.reset();
             handedOverWritten_ = written;
             rowsWritten_.notify_one();

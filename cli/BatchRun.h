@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,8 @@ public:
     bool finish(StagedFolder* staged);
     // The header was bad: no row is read.
     bool failed() const { return failed_; }
+    // The cells of the next record that take() reads.
+    std::size_t cellsRead() const { return rows_.cellsRead(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -64,6 +67,8 @@ private:
 
     // The reading thread's side.
     Slot& freeSlot();
+    // What the writing thread threw (out of memory), thrown on in this thread.
+    void rethrowFromWriter() const;
     void queue();
     // Bytes of an ad too large for its slot: written by the writing thread, in the row's turn.
     bool handOver(std::string_view bytes);
@@ -107,6 +112,9 @@ private:
     bool handedOverWritten_ = false;
     bool readerWaiting_ = false;
     bool stopping_ = false;
+    // What writing a row threw: the rows after it are passed over, and the reading thread
+    // throws it on.
+    std::exception_ptr writerError_;
 
     const BackgroundSync backgroundSync_;
 

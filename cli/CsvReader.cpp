@@ -208,7 +208,8 @@ void CsvReader::countLines(std::string_view bytes)
 
 void CsvReader::endCell(std::size_t end)
 {
-    cells_.push_back({cellBegin_, end, doubledQuotes_});
+    if (cellCount_++ < keptCells_)
+        cells_.push_back({cellBegin_, end, doubledQuotes_});
 }
 
 bool CsvReader::cellEnds(bool comma, std::string_view text, std::size_t& pos)
@@ -257,7 +258,8 @@ void CsvReader::handOn(std::string_view text, std::string_view error)
         }
         views_.emplace_back(unquoted_.data() + start, unquoted_.size() - start);
     }
-    onRecord_({recordLine_, views_, error});
+    onRecord_({recordLine_, views_, cellCount_, error});
+    cellCount_ = 0;
     cells_.clear();
     trim(cells_, kKeptCellCount);
     trim(views_, kKeptCellCount);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -13,7 +14,8 @@ struct CsvRecord
 {
     std::size_t line = 0;
     std::span<const std::string_view> cells; // the cells' bytes, quotes removed
-    std::string_view error; // set when the record is malformed; cells are then partial
+    std::size_t cellCount = 0; // the cells in the record: more than cells past the kept ones
+    std::string_view error;    // set when the record is malformed; cells are then partial
 };
 
 // Reads CSV text fed in chunks of any size and hands every record on in order, holding no more
@@ -29,6 +31,9 @@ public:
     void feed(std::string_view text);
     // The end of the text.
     void finish();
+    // From the next record on, only its first count cells are handed on, the others counted:
+    // a row of millions of empty cells takes no more memory than its bytes.
+    void keepCells(std::size_t count) { keptCells_ = count; }
 
 private:
     enum class State { RecordNotBegun, CellNotBegun, Unquoted, Quoted, QuoteInQuoted, SkipLine };
@@ -63,6 +68,8 @@ private:
     std::size_t recordBegin_ = 0;
     std::size_t cellBegin_ = 0;
     bool doubledQuotes_ = false;
+    std::size_t keptCells_ = SIZE_MAX;
+    std::size_t cellCount_ = 0; // of the record being read
     std::size_t recordLine_ = 0;
     std::size_t lineNumber_ = 1; // of the byte being read
     bool afterCr_ = false;       // the last byte was a CR, which an LF may yet join

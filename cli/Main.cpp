@@ -5,7 +5,9 @@
 #include "core/Messages.h"
 
 #include <cstdlib>
+#include <new>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -33,6 +35,23 @@ constexpr Command kCommands[] = {
     {"batch", RunBatch},
 };
 
+// Memory that ran out, wherever it did, fails the command as any other failure does: what the
+// command made so far is undone on the way out (a new folder's hidden one, a pending file).
+int runCommand(const Command& command, const commandline::Arguments& arguments)
+{
+    try {
+        return command.run(arguments);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::system_error& error) {
+        // A thread that could not be started for want of memory.
+        if (error.code() != std::errc::resource_unavailable_try_again &&
+            error.code() != std::errc::not_enough_memory)
+            throw;
+    }
+    console::error(messages::kOutOfMemory);
+    return commandline::kFailure;
+}
+
 constexpr commandline::Option kVersion{"v", "version", "Displays version information."};
 
 } // namespace
@@ -47,7 +66,7 @@ int main(int argc, char* argv[])
         for (const Command& command : kCommands) {
             if (arguments.at(1) == command.name) {
                 arguments.erase(arguments.begin() + 1);
-                return command.run(arguments);
+                return runCommand(command, arguments);
             }
         }
         if (!arguments.at(1).starts_with('-'))

@@ -234,6 +234,9 @@ inline std::string summary(std::size_t written, std::size_t rejected)
 
 } // namespace batch
 
+// bidloom-cli's report of a command that ran out of memory.
+inline constexpr std::string_view kOutOfMemory = "Out of memory";
+
 // bidloom-clipboard's one complaint, on its standard error.
 inline constexpr std::string_view kKeeperCannotRead = "bidloom-clipboard: cannot read the text";
 

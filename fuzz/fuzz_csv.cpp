@@ -16,6 +16,7 @@ struct Record
     std::size_t line = 0;
     std::vector<std::string> cells; // only of a record without an error
     std::string error;
+    std::size_t cellCount = 0; // only of a record without an error
     friend bool operator==(const Record&, const Record&) = default;
 };
 
@@ -125,13 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t cut = data[0];
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
+    // Its high bit, that only the first few cells are kept and the others counted.
+    const std::size_t kept = (data[0] & 0x80) != 0 ? data[0] % 4 : SIZE_MAX;
+
     std::vector<Record> records;
     CsvReader reader([&records](const CsvRecord& record) {
         Record copy{record.line, {}, std::string(record.error)};
-        if (record.error.empty())
+        if (record.error.empty()) {
             copy.cells.assign(record.cells.begin(), record.cells.end());
+            copy.cellCount = record.cellCount;
+        }
         records.push_back(std::move(copy));
     });
+    reader.keepCells(kept);
     for (std::size_t pos = 0; pos < text.size();) {
         cut = cut * 1103515245U + 12345U;
         const std::size_t length = std::min<std::size_t>(1 + (cut >> 16) % 64, text.size() - pos);
@@ -140,6 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     reader.feed({});
     reader.finish();
-    fuzzCheck(records == readPlainly(text), "the records of a plain reading, in any chunks");
+    std::vector<Record> plain = readPlainly(text);
+    for (Record& record : plain) {
+        if (!record.error.empty())
+            continue;
+        record.cellCount = record.cells.size();
+        if (record.cells.size() > kept)
+            record.cells.resize(kept);
+    }
+    fuzzCheck(records == plain, "the records of a plain reading, in any chunks");
     return 0;
 }

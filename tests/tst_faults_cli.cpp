@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,9 +59,11 @@ public:
     Mount(const Mount&) = delete;
     Mount& operator=(const Mount&) = delete;
 
-    // An empty FAT file system, through the kernel's vfat or else through FUSE. Empty when
-    // neither works here, with why in skipReason.
-    bool fat(const QString& image, const QString& point, bool kernelOnly)
+    enum class FatDriver { Any, Kernel, Fuse };
+
+    // An empty FAT file system, through the kernel's vfat or else through FUSE (or only the one
+    // driver). Empty when it cannot be mounted here, with why in skipReason.
+    bool fat(const QString& image, const QString& point, FatDriver driver = FatDriver::Any)
     {
         if (QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"),
                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")})
@@ -71,12 +75,13 @@ public:
         if (execute(QStringLiteral("/usr/sbin/mkfs.vfat"),
                     {QStringLiteral("-C"), image, QStringLiteral("8192")}) != 0)
             return skip(QStringLiteral("mkfs.vfat cannot make an image here"));
-        if (execute(QStringLiteral("mount"),
+        if (driver != FatDriver::Fuse &&
+            execute(QStringLiteral("mount"),
                     {QStringLiteral("-o"), QStringLiteral("loop"), image, point}) == 0) {
             unmount_ = QStringList{QStringLiteral("umount"), point};
             return true;
         }
-        if (kernelOnly)
+        if (driver == FatDriver::Kernel)
             return skip(QStringLiteral("the kernel cannot mount vfat here"));
         if (execute(QStringLiteral("fusefat"),
                     {QStringLiteral("-o"), QStringLiteral("rw+"), image, point}) == 0) {
@@ -141,6 +146,14 @@ private Q_SLOTS:
     void largeAdFiles();
     void largeOutputs_data();
     void largeOutputs();
+    void liveFolderInAnotherPidNamespace();
+    void newFolderLosesAnAd();
+    void hiddenFolderLockedElsewhere();
+    void newFolderOnFuseFat();
+    void killedTemporaryOnFat_data();
+    void killedTemporaryOnFat();
+    void memoryLimits_data();
+    void memoryLimits();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -149,6 +162,9 @@ private:
             const QString& standardOutput = {});
     // Starts batch into folder with rows.csv a named pipe, which feed then writes to.
     bool startFromPipe(QProcess& process, QFile& feed, const QString& folder);
+    // Starts generate of ad.bdl into out with the template the named pipe templ, which feed
+    // then writes to; true once part of the ad is on its way into out's folder.
+    bool startGenerate(QProcess& process, QFile& feed, const QString& templ, const QString& out);
     // Every file below the folder, hidden ones too, with its bytes (a link: "-> target").
     QMap<QString, QByteArray> contents(const QString& folder) const;
 
@@ -199,6 +215,23 @@ bool TestFaultsCli::startFromPipe(QProcess& process, QFile& feed, const QString&
                   {QStringLiteral("batch"), QFileInfo(feed.fileName()).fileName(),
                    QStringLiteral("-t"), QStringLiteral("t.tem"), QStringLiteral("-o"), folder});
     return process.waitForStarted() && feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool TestFaultsCli::startGenerate(QProcess& process, QFile& feed, const QString& templ,
+                                  const QString& out)
+{
+    feed.setFileName(path(templ));
+    if (::mkfifo(QFile::encodeName(feed.fileName()).constData(), 0600) != 0)
+        return false;
+    process.setWorkingDirectory(dir_->path());
+    process.start(QStringLiteral(BIDLOOM_CLI),
+                  {QStringLiteral("generate"), QStringLiteral("ad.bdl"), QStringLiteral("-t"),
+                   templ, QStringLiteral("-o"), out});
+    if (!process.waitForStarted() || !feed.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    // More than the engine keeps before it writes.
+    const QByteArray half = "<html>" + QByteArray(qsizetype(1024) * 1024, 'h');
+    return feed.write(half) == half.size();
 }
 
 QMap<QString, QByteArray> TestFaultsCli::contents(const QString& folder) const
@@ -439,7 +472,7 @@ void TestFaultsCli::fatImage()
     // FAT has no anonymous files: the temporary file gets a name at once, and must not stay.
     Mount mount;
     const QString fat = path(QStringLiteral("fat"));
-    if (!mount.fat(path(QStringLiteral("fat.img")), fat, false))
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat))
         QSKIP(qPrintable(mount.skipReason));
     writeFile(fat + QStringLiteral("/a.htm"), "<html>old a</html>");
     writeFile(fat + QStringLiteral("/b.htm"), "<html>old b</html>");
@@ -472,7 +505,7 @@ void TestFaultsCli::fatImageCaseCollision()
     // same folder again, where every name stands already.
     Mount mount;
     const QString fat = path(QStringLiteral("fat"));
-    if (!mount.fat(path(QStringLiteral("fat.img")), fat, false))
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat))
         QSKIP(qPrintable(mount.skipReason));
     writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\nLamp.htm,First\r\n"
                                                 "lamp.htm,Second\r\nLAMP.HTM,Third\r\n");
@@ -816,6 +849,272 @@ void TestFaultsCli::largeAdFiles()
     const Run run = cli(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err, error);
+}
+
+void TestFaultsCli::liveFolderInAnotherPidNamespace()
+{
+    // A second batch into the same new folder from another PID namespace (a container, a
+    // sandbox) cannot see the first run's process: the first run's hidden folder is no leftover
+    // all the same, and keeps its ads.
+    if (::geteuid() != 0)
+        QSKIP("a PID namespace of its own needs root");
+    if (execute(QStringLiteral("unshare"),
+                {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("true")}) != 0)
+        QSKIP("unshare cannot make a PID namespace here");
+    QProcess live;
+    QFile feed(path(QStringLiteral("rows.csv")));
+    QVERIFY(startFromPipe(live, feed, QStringLiteral("ads")));
+    QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\nB\r\n") > 0);
+    const QString hidden = path(QStringLiteral(".ads.bidloom-%1").arg(live.processId()));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(hidden).entryList(QDir::Files).size(), 2, 30000);
+    const auto written = contents(hidden);
+
+    writeFile(path(QStringLiteral("other.csv")), "ITEM.TITLE.TEXT\r\nC\r\n");
+    QProcess other;
+    other.setWorkingDirectory(dir_->path());
+    other.start(QStringLiteral("unshare"),
+                {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral(BIDLOOM_CLI),
+                 QStringLiteral("batch"), QStringLiteral("other.csv"), QStringLiteral("-t"),
+                 QStringLiteral("t.tem"), QStringLiteral("-o"), QStringLiteral("ads")});
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.readAllStandardError(), QByteArray("1 ads written, 0 rows rejected\n"));
+    QCOMPARE(other.exitCode(), 0);
+    QCOMPARE(contents(hidden), written);
+
+    // The first run ends: the name is the second run's now, and it says so.
+    QVERIFY(feed.write("D\r\n") > 0);
+    feed.close();
+    QVERIFY(live.waitForFinished(30000));
+    const QByteArray liveError = live.readAllStandardError(); // a progress line may come first
+    QVERIFY2(liveError.endsWith("\nUnable to create \"ads\"\n") ||
+                 liveError == "Unable to create \"ads\"\n",
+             liveError.constData());
+    QCOMPARE(live.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(hidden));
+    QCOMPARE(contents(path(QStringLiteral("ads"))),
+             (QMap<QString, QByteArray>{{QStringLiteral("1.htm"), "<html>C</html>"}}));
+}
+
+void TestFaultsCli::newFolderLosesAnAd()
+{
+    // An ad taken out of the hidden folder while the run goes on: the run does not report it
+    // written, nor puts the folder in place.
+    QProcess process;
+    QFile feed(path(QStringLiteral("rows.csv")));
+    QVERIFY(startFromPipe(process, feed, QStringLiteral("ads")));
+    QVERIFY(feed.write("ITEM.TITLE.TEXT\r\nA\r\nB\r\n") > 0);
+    const QString hidden = path(QStringLiteral(".ads.bidloom-%1").arg(process.processId()));
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(hidden).entryList(QDir::Files).size(), 2, 30000);
+    QVERIFY(QFile::remove(hidden + QStringLiteral("/1.htm")));
+    QVERIFY(feed.write("C\r\n") > 0);
+    feed.close();
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.readAllStandardError(), QByteArray("Unable to write \"ads\"\n"));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(hidden));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("ads"))));
+}
+
+void TestFaultsCli::hiddenFolderLockedElsewhere()
+{
+    // A hidden folder whose process is gone here but whose lock file another machine holds (on
+    // NFS a folder keeps no lock, a file does): left alone until the lock is free.
+    const QString hidden = path(QStringLiteral(".ads.bidloom-4294967"));
+    QVERIFY(QDir().mkpath(hidden));
+    writeFile(hidden + QStringLiteral("/1.htm"), "<html>written elsewhere</html>");
+    writeFile(hidden + QStringLiteral(".lock"), QByteArray());
+    const int lock =
+        ::open(QFile::encodeName(hidden + QStringLiteral(".lock")).constData(), O_RDWR);
+    QVERIFY(lock >= 0);
+    QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    writeFile(path(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\r\nA\r\n");
+    const QStringList batch = {QStringLiteral("batch"), QStringLiteral("rows.csv"),
+                               QStringLiteral("-t"),    QStringLiteral("t.tem"),
+                               QStringLiteral("-o"),    QStringLiteral("ads")};
+    const Run held = cli(batch);
+    ::close(lock);
+    QCOMPARE(held.err, QByteArray("1 ads written, 0 rows rejected\n"));
+    QCOMPARE(contents(hidden).keys(), QStringList{QStringLiteral("1.htm")});
+
+    QVERIFY(QDir(path(QStringLiteral("ads"))).removeRecursively());
+    const Run freed = cli(batch);
+    QCOMPARE(freed.err,
+             QByteArray("removed \".ads.bidloom-4294967\", which a run that ended before "
+                        "its time left behind\n"
+                        "1 ads written, 0 rows rejected\n"));
+    QVERIFY(!QFileInfo::exists(hidden));
+    QVERIFY(!QFileInfo::exists(hidden + QStringLiteral(".lock")));
+}
+
+void TestFaultsCli::newFolderOnFuseFat()
+{
+    // FAT through FUSE keeps no modes (fchmod: ENOSYS): the new folder takes its name with
+    // every ad all the same.
+    Mount mount;
+    const QString fat = path(QStringLiteral("fat"));
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat, Mount::FatDriver::Fuse))
+        QSKIP(qPrintable(mount.skipReason));
+    writeFile(path(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\r\nA\r\nB\r\n");
+    const Run batch =
+        cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("t.tem"), QStringLiteral("-o"), fat + QStringLiteral("/ads")});
+    QCOMPARE(batch.err, QByteArray("2 ads written, 0 rows rejected\n"));
+    QCOMPARE(batch.exitCode, 0);
+    QCOMPARE(contents(fat).keys(), QStringList{QStringLiteral("ads/")});
+    QCOMPARE(contents(fat + QStringLiteral("/ads")),
+             (QMap<QString, QByteArray>{{QStringLiteral("1.htm"), "<html>A</html>"},
+                                        {QStringLiteral("2.htm"), "<html>B</html>"}}));
+}
+
+void TestFaultsCli::killedTemporaryOnFat_data()
+{
+    // The run after a killed one, into the same folder of a file system without anonymous
+    // files.
+    QTest::addColumn<QStringList>("arguments"); // "FAT" stands for the mounted folder
+    QTest::addColumn<QString>("written");       // the file it writes there
+
+    QTest::newRow("generate -o") << QStringList{QStringLiteral("generate"),
+                                                QStringLiteral("ad.bdl"),
+                                                QStringLiteral("-t"),
+                                                QStringLiteral("t.tem"),
+                                                QStringLiteral("-o"),
+                                                QStringLiteral("FAT/out.htm")}
+                                 << QStringLiteral("out.htm");
+    QTest::newRow("batch into the folder")
+        << QStringList{QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
+                       QStringLiteral("t.tem"), QStringLiteral("-o"),       QStringLiteral("FAT")}
+        << QStringLiteral("b.htm");
+}
+
+void TestFaultsCli::killedTemporaryOnFat()
+{
+    // On FAT every pending file has a name at once: a run killed while writing leaves it, and
+    // the next run removes it, but never the one of a run that still writes, even where that
+    // run's process cannot be seen (another PID namespace).
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, written);
+
+    Mount mount;
+    const QString fat = path(QStringLiteral("fat"));
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat))
+        QSKIP(qPrintable(mount.skipReason));
+    const bool namespaces =
+        execute(QStringLiteral("unshare"),
+                {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("true")}) == 0;
+    writeFile(fat + QStringLiteral("/out.htm"), "<html>the good old ad</html>");
+    writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\nb.htm,B\r\n");
+    const auto temporaries = [&fat] {
+        return QDir(fat).entryList({QStringLiteral(".bidloom-*.tmp")}, QDir::Files | QDir::Hidden);
+    };
+
+    // The live run first: the killed one, when it starts, sees its process and leaves its file.
+    QProcess live;
+    QFile liveFeed;
+    QVERIFY(
+        startGenerate(live, liveFeed, QStringLiteral("live.tem"), QStringLiteral("fat/live.htm")));
+    QTRY_COMPARE_WITH_TIMEOUT(temporaries().size(), 1, 30000);
+    const QStringList writing = temporaries();
+
+    QProcess killed;
+    QFile killedFeed;
+    QVERIFY(startGenerate(killed, killedFeed, QStringLiteral("killed.tem"),
+                          QStringLiteral("fat/out.htm")));
+    QTRY_COMPARE_WITH_TIMEOUT(temporaries().size(), 2, 30000);
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    QVERIFY(killed.waitForFinished(30000));
+    killedFeed.close();
+    QCOMPARE(temporaries().size(), 2);
+
+    QProcess next;
+    next.setWorkingDirectory(dir_->path());
+    arguments.replaceInStrings(QStringLiteral("FAT"), fat);
+    if (namespaces) {
+        next.start(QStringLiteral("unshare"),
+                   QStringList{QStringLiteral("--pid"), QStringLiteral("--fork"),
+                               QStringLiteral(BIDLOOM_CLI)} +
+                       arguments);
+    } else {
+        next.start(QStringLiteral(BIDLOOM_CLI), arguments);
+    }
+    QVERIFY(next.waitForFinished(60000));
+    QCOMPARE(next.exitCode(), 0);
+    QCOMPARE(temporaries(), writing);
+    QVERIFY(readFile(fat + u'/' + written).startsWith("<html>"));
+
+    QVERIFY(liveFeed.write("</html>") > 0);
+    liveFeed.close();
+    QVERIFY(live.waitForFinished(30000));
+    QCOMPARE(live.exitCode(), 0);
+    QVERIFY(temporaries().isEmpty());
+    QVERIFY(readFile(fat + QStringLiteral("/live.htm")).endsWith("h</html>"));
+}
+
+void TestFaultsCli::memoryLimits_data()
+{
+    // Runs under an address-space limit (ulimit -v), their input made by a shell command.
+    QTest::addColumn<QString>("input"); // the command whose output is standard input
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<qulonglong>("addressSpace");
+    QTest::addColumn<QByteArray>("error"); // a run long enough to tell its speed aside
+
+    const QStringList batch = {QStringLiteral("batch"), QStringLiteral("/dev/stdin"),
+                               QStringLiteral("-t"),    QStringLiteral("t.tem"),
+                               QStringLiteral("-o"),    QStringLiteral("ads")};
+    const qulonglong wide = qulonglong(1536) << 20;
+    const qulonglong small = qulonglong(300) << 20;
+    const QString commas = QStringLiteral("head -c 30000000 /dev/zero | tr '\\0' ,");
+    const QString huge = QStringLiteral("head -c 400000000 /dev/zero | tr '\\0' a");
+    QTest::newRow("a row of 30 million empty cells")
+        << QStringLiteral("printf 'ITEM.TITLE.TEXT\\r\\n'; %1; printf '\\r\\nA\\r\\n'").arg(commas)
+        << batch << wide
+        << QByteArray("/dev/stdin:2: 30000001 cells, but the header has 1\n"
+                      "1 ads written, 1 rows rejected\n");
+    QTest::newRow("a header of 30 million empty cells")
+        << QStringLiteral("%1; printf '\\r\\nA\\r\\n'").arg(commas) << batch << wide
+        << QByteArray("/dev/stdin:1: no template key is named \"\"\n");
+    QTest::newRow("batch: a cell larger than memory")
+        << QStringLiteral("printf 'ITEM.TITLE.TEXT\\r\\nA\\r\\n'; %1").arg(huge) << batch << small
+        << QByteArray("Out of memory\n");
+    QTest::newRow("check: a template larger than memory")
+        << QStringLiteral("printf '<html>'; %1; printf '</html>'").arg(huge)
+        << QStringList{QStringLiteral("check"), QStringLiteral("/dev/stdin")} << small
+        << QByteArray("Out of memory\n");
+}
+
+void TestFaultsCli::memoryLimits()
+{
+    // A hostile input takes memory near its size, and where memory runs out all the same the
+    // run ends as a failed one: a message, exit status 1, no hidden folder left behind.
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer's shadow memory takes more than the limit");
+#endif
+    QFETCH(QString, input);
+    QFETCH(QStringList, arguments);
+    QFETCH(qulonglong, addressSpace);
+    QFETCH(QByteArray, error);
+
+    QProcess process;
+    process.setWorkingDirectory(dir_->path());
+    process.setChildProcessModifier([addressSpace] {
+        const rlimit limit = {rlim_t(addressSpace), rlim_t(addressSpace)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    process.start(QStringLiteral("bash"),
+                  QStringList{QStringLiteral("-c"),
+                              QStringLiteral("{ %1; } | exec \"$0\" \"$@\"").arg(input),
+                              QStringLiteral(BIDLOOM_CLI)} +
+                      arguments);
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QByteArray err;
+    for (const QByteArray& line : process.readAllStandardError().split('\n')) {
+        if (!line.isEmpty() && !line.endsWith(" ads a second"))
+            err += line + '\n';
+    }
+    QCOMPARE(err, error);
+    QCOMPARE(process.exitCode(), 1);
+    for (const QString& entry : contents(dir_->path()).keys())
+        QVERIFY2(!entry.contains(QStringLiteral(".bidloom-")), qPrintable(entry));
 }
 
 QTEST_GUILESS_MAIN(TestFaultsCli)

@@ -112,12 +112,19 @@ private:
     UniqueFd fd_;
     std::string path_; // Windows names every file by its whole path
     Placing placing_ = Placing::Unknown;
+    // The temporary files that killed runs left here are removed once, when the first pending
+    // file of this run needs a name (where anonymous files exist, only a kill between naming a
+    // file and placing it leaves one).
+    bool temporariesSwept_ = false;
 };
 
 // A folder that does not exist yet, made whole: its files are written into a hidden sibling
 // folder (mode 0700, named for the process), which takes the folder's name with one rename that
 // never replaces, once every file is in it and on disk. A run killed leaves only the hidden
-// folder, which the next run into the same place removes once its process is gone.
+// folder, which the next run into the same place removes once its process is gone. The run
+// holds a lock on its hidden folder (and, on POSIX, on a lock file beside it) while it lives: a
+// process gone by its number may be one of another PID namespace or machine, so a hidden folder
+// whose lock is held, or where no lock can be taken, is never removed.
 class StagedFolder
 {
 public:
@@ -132,15 +139,17 @@ public:
     // The hidden folders of runs that ended before their time, removed, as paths.
     const std::vector<std::string>& removedLeftovers() const { return removed_; }
 
-    // Gives the folder its name, once the caller has synced its files; the folder is spent.
-    // Written, CannotCreate (the name is taken now) or PlaceFailed; on failure the hidden folder
-    // is removed. A folder never put in place is removed when this ends.
-    Outcome putInPlace();
+    // Gives the folder its name, once the caller has synced its files, the files it placed there
+    // (PlaceFailed when fewer are there now); the folder is spent. Written, CannotCreate (the
+    // name is taken now) or PlaceFailed; on failure the hidden folder is removed. A folder never
+    // put in place is removed when this ends.
+    Outcome putInPlace(std::size_t files);
 
 private:
     void removeStaging();
 
     UniqueFd parent_;
+    UniqueFd lock_; // the lock file beside the hidden folder, held while the run lives
     std::string parentPath_;
     std::string name_;
     std::string staging_; // the hidden folder's name in the parent; empty once placed

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +33,73 @@ auto retried(Call call)
         result = call();
     } while (result < 0 && errno == EINTR);
     return result;
+}
+
+// The process a temporary file is named for (".bidloom-PID-N.tmp"), when the name is one.
+std::optional<pid_t> temporaryProcess(std::string_view entry)
+{
+    constexpr std::string_view kPrefix = ".bidloom-";
+    constexpr std::string_view kSuffix = ".tmp";
+    if (!entry.starts_with(kPrefix) || !entry.ends_with(kSuffix))
+        return std::nullopt;
+    entry = entry.substr(kPrefix.size(), entry.size() - kPrefix.size() - kSuffix.size());
+    const std::size_t dash = entry.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.size() <= 10 &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(entry.substr(0, dash)) ||
+        !digits(entry.substr(dash + 1)))
+        return std::nullopt;
+    pid_t process = 0;
+    for (const char c : entry.substr(0, dash))
+        process = process * 10 + (c - '0');
+    return process;
+}
+
+// Removes the temporary files that runs killed while writing left in the folder (on a file
+// system without anonymous files every pending file has a name).
+void removeLeftoverTemporaries(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (entries == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(entries)) {
+        const auto process = temporaryProcess(entry->d_name);
+        if (process && *process != ::getpid() && ::kill(*process, 0) != 0 && errno == ESRCH)
+            leftovers.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const std::string& leftover : leftovers) {
+        // Only a regular file, and only while no writer holds its lock; the lock is held while
+        // the name is taken away, and the name must still lead to the file locked.
+        const UniqueFd file(::openat(folder, leftover.c_str(),
+                                     O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened = {};
+        struct stat named = {};
+        if (file.isOpen() && ::fstat(file.get(), &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::flock(file.get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(folder, leftover.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(folder, leftover.c_str(), 0);
+    }
+}
+
+// Locks the file just made under name; false when the name no longer leads to it.
+bool lockedUnder(int fd, int folder, const std::string& name)
+{
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat made = {};
+    struct stat named = {};
+    return ::fstat(fd, &made) == 0 &&
+           ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           made.st_dev == named.st_dev && made.st_ino == named.st_ino;
 }
 
 } // namespace
@@ -215,10 +283,16 @@ Outcome PendingFile::replace(const std::string& name, mode_t mode)
     return Outcome(OutputResult::Written, id_);
 }
 
-// Gives the file a temporary name in the folder, creating it when it is not open yet.
+// Gives the file a temporary name in the folder, creating it when it is not open yet. The file
+// is locked while it is written, so that the temporary files of a run killed meanwhile can be
+// told from those of runs that live (removeLeftoverTemporaries).
 bool PendingFile::nameTemporary()
 {
     static unsigned counter = 0;
+    if (!folder_->temporariesSwept_) {
+        folder_->temporariesSwept_ = true;
+        removeLeftoverTemporaries(folder_->fd());
+    }
     const std::string prefix = ".bidloom-" + std::to_string(::getpid()) + '-';
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = prefix + std::to_string(counter++) + ".tmp";
@@ -228,8 +302,15 @@ bool PendingFile::nameTemporary()
                 return ::openat(folder_->fd(), candidate.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
             }));
-            named = fd_.isOpen();
+            named = fd_.isOpen() && lockedUnder(fd_.get(), folder_->fd(), candidate);
+            if (fd_.isOpen() && !named) {
+                // Taken for a leftover before it was locked: made again.
+                fd_.reset();
+                continue;
+            }
         } else {
+            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+            }
             named = linkAs(candidate);
         }
         if (named) {
@@ -328,14 +409,12 @@ std::string stagingName(const std::string& name, pid_t process)
     return "." + name + std::string(kStagingMark) + std::to_string(process);
 }
 
-// Removes a hidden folder of a run and the files in it; false when it could not.
-bool removeFolder(int parent, const std::string& name)
+// Empties the open folder of a run, then removes it by its name; false when it could not.
+bool removeFolder(int parent, const std::string& name, int fd)
 {
-    const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* folder = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    DIR* folder = ::fdopendir(fd);
     if (folder == nullptr) {
-        if (fd >= 0)
-            ::close(fd);
+        ::close(fd);
         return false;
     }
     while (const dirent* entry = ::readdir(folder)) {
@@ -345,6 +424,115 @@ bool removeFolder(int parent, const std::string& name)
     }
     ::closedir(folder);
     return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+UniqueFd openFolderIn(int parent, const std::string& name)
+{
+    return UniqueFd(retried([&] {
+        return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+}
+
+constexpr std::string_view kLockSuffix = ".lock";
+
+// Removes the hidden folder of another run, which its locks show gone: a live run holds them as
+// long as it writes there, whatever its process is called where this one runs (another PID
+// namespace, another machine). The folder's own lock holds on this machine; the lock file's
+// beside it, `.DIR.bidloom-PID.lock`, on a shared folder too where the file system keeps locks
+// of files but not of folders (NFS). Where no lock can be taken at all, nothing is removed. The
+// locks are held while the folder is emptied, and the lock file goes last. True when a folder
+// was removed.
+bool removeLeftover(int parent, const std::string& name)
+{
+    const std::string lockName = name + std::string(kLockSuffix);
+    const UniqueFd lock(::openat(parent, lockName.c_str(),
+                                 O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info = {};
+    if (lock.isOpen() ? ::fstat(lock.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                            ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0
+                      : errno != ENOENT)
+        return false;
+    UniqueFd fd = openFolderIn(parent, name);
+    bool removed = false;
+    if (fd.isOpen()) {
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+            return false;
+        removed = removeFolder(parent, name, fd.release());
+        if (!removed)
+            return false;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    if (lock.isOpen())
+        ::unlinkat(parent, lockName.c_str(), 0);
+    return removed;
+}
+
+// The names in the open folder.
+std::vector<std::string> namesIn(int fd)
+{
+    std::vector<std::string> names;
+    const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (folder == nullptr) {
+        if (own >= 0)
+            ::close(own);
+        return names;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view file = entry->d_name;
+        if (file != "." && file != "..")
+            names.emplace_back(file);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+// Makes the folder name in parent and moves every file of the open folder from into it; 0, or
+// -1 with errno, when every file moved is moved back and the folder made is removed.
+int moveFilesInto(int parent, int from, const std::string& name)
+{
+    if (::mkdirat(parent, name.c_str(), 0777) != 0)
+        return -1;
+    const UniqueFd to = openFolderIn(parent, name);
+    const std::vector<std::string> names = namesIn(from);
+    std::size_t moved = 0;
+    if (to.isOpen()) {
+        while (moved < names.size() &&
+               ::renameat(from, names[moved].c_str(), to.get(), names[moved].c_str()) == 0)
+            ++moved;
+    }
+    if (to.isOpen() && moved == names.size() && ::fsync(to.get()) == 0)
+        return 0;
+    const int error = errno;
+    for (std::size_t i = 0; i < moved && to.isOpen(); ++i)
+        ::renameat(to.get(), names[i].c_str(), from, names[i].c_str());
+    ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+    errno = error == EEXIST || error == ENOTEMPTY ? EIO : error;
+    return -1;
+}
+
+// Whether the files in the open folder number at least count.
+bool holdsFiles(int fd, std::size_t count)
+{
+    const int own = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = own >= 0 ? ::fdopendir(own) : nullptr;
+    if (folder == nullptr) {
+        if (own >= 0)
+            ::close(own);
+        return false;
+    }
+    std::size_t found = 0;
+    while (found < count) {
+        const dirent* entry = ::readdir(folder);
+        if (entry == nullptr)
+            break;
+        const std::string_view file = entry->d_name;
+        if (file != "." && file != "..")
+            ++found;
+    }
+    ::closedir(folder);
+    return found >= count;
 }
 
 // The process a hidden folder of a run is named for, when the name is one.
@@ -382,15 +570,20 @@ StagedFolder::StagedFolder(const std::string& path)
     // What runs killed before their end left here, once their process is gone.
     if (const int fd = ::openat(parent_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
         if (DIR* entries = ::fdopendir(fd)) {
-            std::vector<std::string> leftovers;
+            std::vector<std::string> leftovers; // by the hidden folder's name
             while (const dirent* entry = ::readdir(entries)) {
-                const auto process = stagingProcess(entry->d_name, name_);
-                if (process && *process != ::getpid() && ::kill(*process, 0) != 0 && errno == ESRCH)
-                    leftovers.emplace_back(entry->d_name);
+                std::string_view found = entry->d_name;
+                if (found.ends_with(kLockSuffix))
+                    found.remove_suffix(kLockSuffix.size());
+                const auto process = stagingProcess(found, name_);
+                if (process && *process != ::getpid() && ::kill(*process, 0) != 0 &&
+                    errno == ESRCH &&
+                    std::find(leftovers.begin(), leftovers.end(), found) == leftovers.end())
+                    leftovers.emplace_back(found);
             }
             ::closedir(entries);
             for (const std::string& leftover : leftovers) {
-                if (removeFolder(parent_.get(), leftover))
+                if (removeLeftover(parent_.get(), leftover))
                     removed_.push_back(parentPath_.empty()  ? leftover
                                        : parentPath_ == "/" ? "/" + leftover
                                                             : parentPath_ + '/' + leftover);
@@ -401,11 +594,40 @@ StagedFolder::StagedFolder(const std::string& path)
     }
 
     const std::string staging = stagingName(name_, ::getpid());
-    if (::mkdirat(parent_.get(), staging.c_str(), 0700) != 0)
-        return;
-    staging_ = staging;
-    folder_ = std::make_unique<OutputFolder>(parentPath + '/' + staging);
-    folder_->placing_ = OutputFolder::Placing::Directly;
+    const std::string lockName = staging + std::string(kLockSuffix);
+    for (int attempt = 0; attempt < 10 && !lock_.isOpen(); ++attempt) {
+        UniqueFd lock(retried([&] {
+            return ::openat(parent_.get(), lockName.c_str(),
+                            O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        }));
+        if (!lock.isOpen())
+            return;
+        if (lockedUnder(lock.get(), parent_.get(), lockName))
+            lock_ = std::move(lock);
+    }
+    const std::string stagingPath = parentPath + '/' + staging;
+    for (int attempt = 0; attempt < 10 && lock_.isOpen(); ++attempt) {
+        if (::mkdirat(parent_.get(), staging.c_str(), 0700) != 0)
+            return;
+        auto folder = std::make_unique<OutputFolder>(stagingPath);
+        if (!folder->isOpen())
+            return;
+        // Locked for as long as the run writes there. A run that took the folder for a leftover
+        // between its making and the lock has removed it by the time the lock is had: then it is
+        // made again. A file system without locks leaves it unlocked, and no run removes it.
+        while (::flock(folder->fd(), LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat made = {};
+        struct stat named = {};
+        if (::fstat(folder->fd(), &made) == 0 &&
+            ::fstatat(parent_.get(), staging.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            made.st_dev == named.st_dev && made.st_ino == named.st_ino) {
+            staging_ = staging;
+            folder_ = std::move(folder);
+            folder_->placing_ = OutputFolder::Placing::Directly;
+            return;
+        }
+    }
 }
 
 StagedFolder::~StagedFolder()
@@ -415,32 +637,46 @@ StagedFolder::~StagedFolder()
 
 void StagedFolder::removeStaging()
 {
-    if (!staging_.empty())
-        removeFolder(parent_.get(), staging_);
+    // Through a descriptor of its own, unlocked: this run holds the lock.
+    if (!staging_.empty()) {
+        if (UniqueFd fd = openFolderIn(parent_.get(), staging_); fd.isOpen())
+            removeFolder(parent_.get(), staging_, fd.release());
+    }
     staging_.clear();
+    // The lock file last, once the hidden folder is gone.
+    if (lock_.isOpen()) {
+        const std::string lockName = stagingName(name_, ::getpid()) + std::string(kLockSuffix);
+        ::unlinkat(parent_.get(), lockName.c_str(), 0);
+        lock_.reset();
+    }
 }
 
-Outcome StagedFolder::putInPlace()
+Outcome StagedFolder::putInPlace(std::size_t files)
 {
     if (!isOpen() || staging_.empty())
         return Outcome(OutputResult::PlaceFailed);
-    // Made as mkdir makes a folder, now that it is whole.
+    // Made as mkdir makes a folder, now that it is whole. A file system that keeps no modes (FAT
+    // through FUSE answers ENOSYS) leaves the folder as it made it: no reason to lose the ads.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    const bool ok = ::fchmod(folder_->fd(), 0777 & ~mask) == 0;
+    [[maybe_unused]] const int modeSet = ::fchmod(folder_->fd(), 0777 & ~mask);
+    // Every file the run placed is still there, or the folder does not take the name.
+    const bool ok = holdsFiles(folder_->fd(), files);
     OutputResult result = OutputResult::PlaceFailed;
     if (ok) {
         const int parent = parent_.get();
         int renamed =
             ::renameat2(parent, staging_.c_str(), parent, name_.c_str(), RENAME_NOREPLACE);
-        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // No rename that refuses to replace here: the name looked at just before.
-            struct stat info = {};
-            renamed = ::fstatat(parent, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                          ? (errno = EEXIST, -1)
-                          : ::renameat(parent, staging_.c_str(), parent, name_.c_str());
+        const bool byFiles = renamed != 0 && (errno == EINVAL || errno == ENOSYS);
+        if (byFiles) {
+            // No rename that refuses to replace here (FAT through FUSE, whose rename of a folder
+            // also loses what is in it): the folder is made under the name, which refuses to
+            // replace, and the files are moved into it one by one.
+            renamed = moveFilesInto(parent, folder_->fd(), name_);
         }
         if (renamed == 0) {
+            if (byFiles)
+                ::unlinkat(parent, staging_.c_str(), AT_REMOVEDIR);
             staging_.clear();
             result = ::fsync(parent) == 0 ? OutputResult::Written : OutputResult::PlaceFailed;
         } else if (errno == EEXIST || errno == ENOTEMPTY) {

@@ -260,6 +260,30 @@ namespace {
 
 constexpr std::string_view kStagingMark = ".bidloom-";
 
+// The files in a folder number at least count.
+bool holdsFiles(const std::wstring& folder, std::size_t count)
+{
+    std::size_t found = 0;
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring_view file = entry.cFileName;
+            if (file != L"." && file != L"..")
+                ++found;
+        } while (found < count && ::FindNextFileW(search, &entry));
+        ::FindClose(search);
+    }
+    return found >= count;
+}
+
+// The hidden folder of a live run, held open so that it may not be removed: its lock.
+HANDLE lockFolder(const std::wstring& folder)
+{
+    return ::CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // A folder itself, not a link, junction or other reparse point that leads to one elsewhere.
 bool isPlainFolder(DWORD attributes)
 {
@@ -350,7 +374,15 @@ StagedFolder::StagedFolder(const std::string& path)
         ::FindClose(search);
     }
     for (const std::string& leftover : leftovers) {
-        if (removeFolder(WideIn(parentPath, leftover)))
+        // Only a folder that no live run holds (another machine's, on a shared folder).
+        const std::wstring path = WideIn(parentPath, leftover);
+        const HANDLE held =
+            ::CreateFileW(path.c_str(), DELETE | FILE_LIST_DIRECTORY, kShareAll, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (held == INVALID_HANDLE_VALUE)
+            continue;
+        ::CloseHandle(held);
+        if (removeFolder(path))
             removed_.push_back(parentPath_.empty() ? leftover : parentPath_ + '/' + leftover);
     }
 
@@ -362,6 +394,9 @@ StagedFolder::StagedFolder(const std::string& path)
     staging_ = staging;
     folder_ = std::make_unique<OutputFolder>(parentPath + '/' + staging);
     folder_->placing_ = OutputFolder::Placing::Directly;
+    // The folder's own handle is its lock while the run lives.
+    if (const HANDLE lock = lockFolder(stagingPath); lock != INVALID_HANDLE_VALUE)
+        folder_->fd_ = UniqueFd(DescriptorOf(lock, _O_RDONLY));
 }
 
 StagedFolder::~StagedFolder()
@@ -371,23 +406,28 @@ StagedFolder::~StagedFolder()
 
 void StagedFolder::removeStaging()
 {
-    if (!staging_.empty())
+    if (!staging_.empty()) {
+        if (folder_)
+            folder_->fd_.reset(); // the lock, which would keep it
         removeFolder(
             WideIn(folder_ ? SplitPath(folder_->path_).first : std::string("."), staging_));
+    }
     staging_.clear();
 }
 
-Outcome StagedFolder::putInPlace()
+Outcome StagedFolder::putInPlace(std::size_t files)
 {
     if (!isOpen() || staging_.empty())
         return Outcome(OutputResult::PlaceFailed);
     const std::string parent = SplitPath(folder_->path_).first;
     const std::wstring from = WideIn(parent, staging_);
     OutputResult result = OutputResult::PlaceFailed;
+    // Every file the run placed is still there, or the folder does not take the name.
+    const bool whole = holdsFiles(from, files);
     // Shown as a folder made by the user is, now that it is whole; a move that never replaces.
     // Its handle is closed first: Windows moves no folder that this process holds open.
     folder_->fd_.reset();
-    if (::SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL)) {
+    if (whole && ::SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL)) {
         if (::MoveFileExW(from.c_str(), WideIn(parent, name_).c_str(), MOVEFILE_WRITE_THROUGH)) {
             staging_.clear();
             result = OutputResult::Written;
