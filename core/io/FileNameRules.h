@@ -16,7 +16,7 @@ enum class FileNameFault {
 FileNameFault FaultOfFileName(std::string_view name);
 
 // Whether a Windows path leads off this computer's drives: to another machine (\\host\share\t.tem,
-// //host/share/t.tem, \\?\UNC\host\share\t.tem) or to a device (\\.\pipe\x, \??\..., and \\?\ before
-// anything but a drive: \\?\C:\... is a long path on a drive). Opening a path on another machine
-// makes Windows contact it with the user's sign-in.
+// //host/share/t.tem, \\?\UNC\host\share\t.tem) or to a device (\\.\pipe\x, \??\..., and
+// \\?\ before anything but a drive: \\?\C:\... is a long path on a drive). Opening a path on
+// another machine makes Windows contact it with the user's sign-in.
 bool IsOffThisComputer(std::string_view path);
