@@ -9,8 +9,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h> // renameat2
-#include <sys/file.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
