@@ -8,6 +8,7 @@
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 
 #include <memory>
@@ -97,6 +98,10 @@ int RunBatch(const commandline::Arguments& arguments)
     const UniqueFd templateFile = OpenFileForReading(templ.path);
     if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templ.name));
+        return failEarly();
+    }
+    if (const auto at = NonTemplateByteOf(templateFile.get())) {
+        console::error(messages::holdsNoText(templ.name, *at));
         return failEarly();
     }
     auto compiled = compileTemplate(templateFile);
