@@ -42,7 +42,7 @@ std::optional<CompiledTemplate> compileTemplate(const UniqueFd& file)
 
 int RunBatch(const commandline::Arguments& arguments)
 {
-    commandline::Parser parser;
+    commandline::Parser parser("batch");
     parser.setApplicationDescription(
         "Writes one ad per row of a CSV file (RFC 4180, UTF-8). The header row names template "
         "keys, and FILE for the name of the ad's file in DIR (else, or when empty, the row number: "
@@ -52,8 +52,8 @@ int RunBatch(const commandline::Arguments& arguments)
         "with its line number and the others go on; the exit status is then 1.");
     parser.addPositionalArgument("CSV", "The rows of ads.");
     constexpr commandline::Option templateOption{"t", "template", "The template for every ad.",
-                                                 "TEMPLATE"};
-    constexpr commandline::Option dirOption{"o", "output", "The folder for the ads.", "DIR"};
+                                                 "TEMPLATE", true};
+    constexpr commandline::Option dirOption{"o", "output", "The folder for the ads.", "DIR", true};
     parser.addOptions({templateOption, dirOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;

@@ -197,7 +197,7 @@ std::string description()
 
 int RunCheck(const commandline::Arguments& arguments)
 {
-    commandline::Parser parser;
+    commandline::Parser parser("check");
     parser.setApplicationDescription(description());
     parser.addPositionalArgument("TEMPLATE", "The template.");
     constexpr commandline::Option adOption{"", "ad", "Check the ad it gives for this ad file too.",

@@ -110,7 +110,6 @@ std::string Parser::value(const Option& option) const
 
 bool Parser::parse(const Arguments& arguments)
 {
-    program_ = arguments.front();
     values_.assign(options_.size(), {});
     set_.assign(options_.size(), false);
     positionals_.clear();
@@ -269,7 +268,16 @@ bool Parser::parse(const Arguments& arguments)
 
 std::string Parser::helpText() const
 {
-    std::string text = "Usage: " + program_;
+    // A line that runs as it stands once its names are filled in.
+    std::string text = "Usage: " + std::string(kProgramName);
+    if (!command_.empty())
+        text += ' ' + std::string(command_);
+    for (const Option& option : options_) {
+        if (option.required)
+            text += (option.letter.empty() ? " --" + std::string(option.name) + '='
+                                           : " -" + std::string(option.letter) + ' ') +
+                    std::string(option.valueName);
+    }
     if (!options_.empty())
         text += " [options]";
     for (const Positional& positional : positionalDefinitions_)

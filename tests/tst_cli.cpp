@@ -103,6 +103,8 @@ private Q_SLOTS:
 
     void usage_data();
     void usage();
+    void usageLineOfTheHelpRuns_data();
+    void usageLineOfTheHelpRuns();
     void generateMatchesTheWindow_data();
     void generateMatchesTheWindow();
     void generateFailures_data();
@@ -274,6 +276,45 @@ void TestCli::usage()
     QVERIFY2(run.out.contains(out), run.out.constData());
     QVERIFY2(run.err.contains(error), run.err.constData());
     QCOMPARE(run.err.isEmpty(), error.isEmpty());
+}
+
+void TestCli::usageLineOfTheHelpRuns_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("generate") << QStringLiteral("generate");
+    QTest::newRow("show") << QStringLiteral("show");
+    QTest::newRow("check") << QStringLiteral("check");
+    QTest::newRow("batch") << QStringLiteral("batch");
+}
+
+// The usage line that a command's help begins with runs once its names are filled in; and the
+// help, --help-all's too, speaks of this program alone.
+void TestCli::usageLineOfTheHelpRuns()
+{
+    QFETCH(QString, command);
+    writeFile(tmp(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\nLamp\n");
+    const QMap<QString, QString> filled = {
+        {QStringLiteral("AD_FILE"), QStringLiteral("lamp.bdl")},
+        {QStringLiteral("TEMPLATE"), QStringLiteral("lamp.tem")},
+        {QStringLiteral("CSV"), tmp(QStringLiteral("rows.csv"))},
+        {QStringLiteral("DIR"), tmp(QStringLiteral("ads"))},
+    };
+    for (const QString& help : {QStringLiteral("--help"), QStringLiteral("--help-all")}) {
+        const Run run = cli({command, help});
+        COMPARE_EXIT(run, 0);
+        QVERIFY2(!run.out.contains("Qt"), run.out.constData());
+        const QString first = QString::fromUtf8(run.out.left(run.out.indexOf('\n')));
+        const QString prefix = QStringLiteral("Usage: bidloom-cli ") + command + u' ';
+        QVERIFY2(first.startsWith(prefix), qPrintable(first));
+        QStringList arguments{command};
+        for (const QString& word : first.mid(prefix.size()).split(u' ')) {
+            if (word != u"[options]")
+                arguments += filled.value(word, word);
+        }
+        const Run used = cli(arguments);
+        QVERIFY2(used.exitCode == 0, qPrintable(arguments.join(u' ') + QStringLiteral(": ") +
+                                                QString::fromUtf8(used.err)));
+    }
 }
 
 void TestCli::generateMatchesTheWindow_data()
