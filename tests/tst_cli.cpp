@@ -335,8 +335,11 @@ void TestCli::generateMatchesTheWindow_data()
         << QStringLiteral("lamp.bdl") << large + "</html>" << false;
     QTest::newRow("shorter than the frame")
         << QStringLiteral("lamp.bdl") << QByteArray("<p>{ITEM.TITLE.SIZE}") << false;
-    QTest::newRow("NUL in the ad") << QStringLiteral("lamp.bdl")
-                                   << QByteArray("<html>a\0b{AUCTIONID.TEXT}</html>", 32) << true;
+    // Past the bytes that tell a template (core/template/TemplateBytes.h), a NUL passes through.
+    QTest::newRow("NUL in the ad")
+        << QStringLiteral("lamp.bdl")
+        << "<html>" + QByteArray(1 << 20, 'x') + QByteArray("a\0b{AUCTIONID.TEXT}</html>", 26)
+        << true;
 }
 
 void TestCli::generateMatchesTheWindow()
