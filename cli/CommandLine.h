@@ -29,7 +29,8 @@ struct Option
     bool required = false;
 };
 
-// The options of one command, read with getopt_long. "-tVALUE", "-t=VALUE", "--template=VALUE"
+// The options of one command, read as getopt_long reads them, from the arguments as given (none
+// of them is written to). "-tVALUE", "-t=VALUE", "--template=VALUE"
 // and "-t VALUE" give a value; "--" ends the options; options may follow the arguments; a long
 // name is never abbreviated; every unknown option is reported.
 class Parser
