@@ -64,6 +64,15 @@ CASES = [
       "core/template/ValueList.h:1 -> core/ad/AdFile.h"]),
     ("a file that includes itself", {"cli/Self.h": '#include <string>\n#include "cli/Self.h"\n'},
      ["cli/Self.h:2: files include each other in a loop: cli/Self.h:2 -> cli/Self.h"]),
+    ("the window's design table from the web edition, and from the window",
+     {"mainform/Design.h": '#include "core/ad/AdFile.h"\n#include <string_view>\n',
+      "mainform/PagesLayout.cpp": '#include "mainform/Design.h"\n',
+      "web/CoreBindings.cpp": '#include "mainform/Design.h"\n'}, []),
+    ("the rest of the window from the web edition",
+     {"web/CoreBindings.cpp": '#include "mainform/LoadAdFile.h"\n'},
+     ['web/CoreBindings.cpp:1: web may not include mainform (#include "mainform/LoadAdFile.h")']),
+    ("Qt in the window's design table", {"mainform/Design.h": "#include <QRect>\n"},
+     ["mainform/Design.h:1: mainform/Design.h may not include <QRect>: no Qt"]),
     ("a link upward", {"core/io/CMakeLists.txt":
                        "add_library(bidloom_io STATIC FileStreams.h)\n"
                        "target_link_libraries(bidloom_io\n  PUBLIC bidloom_core bidloom_platform)\n"},
