@@ -123,6 +123,16 @@ bool Parser::parse(const Arguments& arguments)
         values_[index].emplace_back(value);
     };
     std::size_t next = 1;
+    // The value of the option at index: the one within its argument, else the next argument.
+    const auto takeValue = [&](std::size_t index, std::optional<std::string_view> within,
+                               std::string_view text) {
+        if (within)
+            take(index, *within);
+        else if (next < arguments.size())
+            take(index, arguments[next++]);
+        else
+            errorText_ = messages::usage::missingValue(text);
+    };
     while (next < arguments.size()) {
         const std::string_view text = arguments[next++];
         if (text == "--")
@@ -148,12 +158,12 @@ bool Parser::parse(const Arguments& arguments)
                     errorText_ = messages::usage::unexpectedValue(text.substr(0, assign));
                 else
                     set_[index] = true;
-            } else if (assign != std::string_view::npos) {
-                take(index, text.substr(assign + 1));
-            } else if (next < arguments.size()) {
-                take(index, arguments[next++]);
             } else {
-                errorText_ = messages::usage::missingValue(text);
+                takeValue(index,
+                          assign != std::string_view::npos
+                              ? std::optional<std::string_view>(text.substr(assign + 1))
+                              : std::nullopt,
+                          text);
             }
             continue;
         }
@@ -184,19 +194,16 @@ bool Parser::parse(const Arguments& arguments)
                 }
                 continue;
             }
+            std::optional<std::string_view> within;
             if (at + 1 < text.size()) {
-                std::string_view value = text.substr(at + 1);
-                if (value.starts_with('='))
-                    value.remove_prefix(1);
-                take(index, value);
+                within = text.substr(at + 1);
+                if (within->starts_with('='))
+                    within->remove_prefix(1);
             } else if (assign != std::string_view::npos) {
                 // The letter ends its argument: an "=" before it ("-x=t") holds the value.
-                take(index, text.substr(assign + 1));
-            } else if (next < arguments.size()) {
-                take(index, arguments[next++]);
-            } else {
-                errorText_ = messages::usage::missingValue(text);
+                within = text.substr(assign + 1);
             }
+            takeValue(index, within, text);
             break;
         }
     }
