@@ -73,6 +73,10 @@ CASES = [
      ['web/CoreBindings.cpp:1: web may not include mainform (#include "mainform/LoadAdFile.h")']),
     ("Qt in the window's design table", {"mainform/Design.h": "#include <QRect>\n"},
      ["mainform/Design.h:1: mainform/Design.h may not include <QRect>: no Qt"]),
+    ("Qt but no system call in the platform",
+     {"platform/FileNames.cpp": "#include <QString>\n#include <string>\n#include <dirent.h>\n"},
+     ["platform/FileNames.cpp:3: platform may not include <dirent.h>: only the C++ standard "
+      "library and Qt; the system's calls go through core/io"]),
     ("a link upward", {"core/io/CMakeLists.txt":
                        "add_library(bidloom_io STATIC FileStreams.h)\n"
                        "target_link_libraries(bidloom_io\n  PUBLIC bidloom_core bidloom_platform)\n"},
