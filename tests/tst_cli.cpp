@@ -281,10 +281,8 @@ void TestCli::usage()
 void TestCli::usageLineOfTheHelpRuns_data()
 {
     QTest::addColumn<QString>("command");
-    QTest::newRow("generate") << QStringLiteral("generate");
-    QTest::newRow("show") << QStringLiteral("show");
-    QTest::newRow("check") << QStringLiteral("check");
-    QTest::newRow("batch") << QStringLiteral("batch");
+    for (const char* command : {"generate", "show", "check", "batch"})
+        QTest::newRow(command) << QString::fromLatin1(command);
 }
 
 // The usage line that a command's help begins with runs once its names are filled in; and the
