@@ -15,7 +15,14 @@ namespace {
 struct Cells
 {
     explicit Cells(std::vector<std::string_view> cells) : cells_(std::move(cells)) {}
-    CsvRecord record(std::size_t line = 1) const { return {line, cells_, {}}; }
+    CsvRecord record(std::size_t line = 1) const
+    {
+        CsvRecord record;
+        record.line = line;
+        record.cells = cells_;
+        record.cellCount = cells_.size();
+        return record;
+    }
 
 private:
     std::vector<std::string_view> cells_;
