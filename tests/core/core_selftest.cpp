@@ -156,8 +156,10 @@ TEST_CASE("the rules for names and paths from outside")
         {"", FileNameFault::OutsideTheFolder},
         {"...", FileNameFault::None},
     };
-    for (const auto& [name, fault] : names)
-        CHECK_MESSAGE(FaultOfFileName(name) == fault, name);
+    // By pair, not by structured binding: doctest's message is a lambda, which clang 14 does not
+    // let capture one.
+    for (const auto& name : names)
+        CHECK_MESSAGE(FaultOfFileName(name.first) == name.second, name.first);
     const std::pair<const char*, bool> paths[] = {
         {"\\\\host\\share\\t.tem", true},
         {"/\\host/share/t.tem", true},
@@ -171,6 +173,6 @@ TEST_CASE("the rules for names and paths from outside")
         {"templates/t.tem", false},
         {"\\", false},
     };
-    for (const auto& [path, off] : paths)
-        CHECK_MESSAGE(IsOffThisComputer(path) == off, path);
+    for (const auto& path : paths)
+        CHECK_MESSAGE(IsOffThisComputer(path.first) == path.second, path.first);
 }
