@@ -45,6 +45,10 @@ bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* o
                 std::string_view outName, Overlap overlap)
 {
     const UniqueFd templateFd = OpenForReading(templ.path);
+    if (const auto at = templateFd.isOpen() ? NonTemplateByteOf(templateFd.get()) : std::nullopt) {
+        console::error(messages::holdsNoText(templ.name, *at));
+        return false;
+    }
     FdSource templateFile(templateFd.get());
     ByteSource* source = templateFd.isOpen() ? &templateFile : nullptr;
     const auto notice = [](const Message& message) { console::error(message.text); };

@@ -8,6 +8,7 @@
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
+#include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 
 #include <memory>
@@ -41,7 +42,7 @@ std::optional<CompiledTemplate> compileTemplate(const UniqueFd& file)
 
 int RunBatch(const commandline::Arguments& arguments)
 {
-    commandline::Parser parser;
+    commandline::Parser parser("batch");
     parser.setApplicationDescription(
         "Writes one ad per row of a CSV file (RFC 4180, UTF-8). The header row names template "
         "keys, and FILE for the name of the ad's file in DIR (else, or when empty, the row number: "
@@ -51,8 +52,8 @@ int RunBatch(const commandline::Arguments& arguments)
         "with its line number and the others go on; the exit status is then 1.");
     parser.addPositionalArgument("CSV", "The rows of ads.");
     constexpr commandline::Option templateOption{"t", "template", "The template for every ad.",
-                                                 "TEMPLATE"};
-    constexpr commandline::Option dirOption{"o", "output", "The folder for the ads.", "DIR"};
+                                                 "TEMPLATE", true};
+    constexpr commandline::Option dirOption{"o", "output", "The folder for the ads.", "DIR", true};
     parser.addOptions({templateOption, dirOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
@@ -97,6 +98,10 @@ int RunBatch(const commandline::Arguments& arguments)
     const UniqueFd templateFile = OpenFileForReading(templ.path);
     if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templ.name));
+        return failEarly();
+    }
+    if (const auto at = NonTemplateByteOf(templateFile.get())) {
+        console::error(messages::holdsNoText(templ.name, *at));
         return failEarly();
     }
     auto compiled = compileTemplate(templateFile);

@@ -8,6 +8,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/GrowingText.h"
 #include "core/io/TemplateFile.h"
+#include "core/template/TemplateBytes.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -80,7 +81,7 @@ NamedTemplateFile namedTemplateFile(const NamedTemplate& templ)
         file.exists = false; // what cannot be read, Generate Ad reports
         return file;
     }
-    file.head = ReadUpTo(opened.get(), kTextScan).value_or(std::string());
+    file.head = ReadUpTo(opened.get(), kTemplateScan).value_or(std::string());
     file.tail = file.head.substr(file.head.size() - std::min<std::size_t>(file.head.size(), 7));
     if (const auto size = SizeOf(opened.get()); size && *size > file.head.size())
         file.tail = ReadAt(opened.get(), *size - 7, 7).value_or(std::string());
@@ -196,7 +197,7 @@ std::string description()
 
 int RunCheck(const commandline::Arguments& arguments)
 {
-    commandline::Parser parser;
+    commandline::Parser parser("check");
     parser.setApplicationDescription(description());
     parser.addPositionalArgument("TEMPLATE", "The template.");
     constexpr commandline::Option adOption{"", "ad", "Check the ad it gives for this ad file too.",
@@ -221,6 +222,10 @@ int RunCheck(const commandline::Arguments& arguments)
     const MappedBytesGuard guard(
         templBytes, console::shown(messages::cutShortWhileChecked(templateName).text) + '\n',
         commandline::kFailure);
+    if (const auto at = NonTemplateByte(templBytes)) {
+        console::error(messages::holdsNoText(templateName, *at));
+        return commandline::kFailure;
+    }
     if (!parser.isSet(adOption))
         return print(templateName, checkTemplate(templBytes)) ? commandline::kSuccess
                                                               : commandline::kFailure;

@@ -5,13 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <getopt.h>
 
 namespace commandline {
 namespace {
 
 constexpr std::string_view kProgramName = "bidloom-cli";
-constexpr int kLongCode = 256; // getopt_long's code of the i-th long name: kLongCode + i
 
 // The help layout: names in a column as wide as the longest (at most 50), descriptions wrapped
 // to 79 columns at the last blank. A wrapped line does not start with its blank, which the next
@@ -110,151 +108,108 @@ std::string Parser::value(const Option& option) const
 
 bool Parser::parse(const Arguments& arguments)
 {
-    program_ = arguments.front();
     values_.assign(options_.size(), {});
     set_.assign(options_.size(), false);
     positionals_.clear();
     errorText_.clear();
 
-    // "-": the arguments in their order, each handed over as code 1; ":": a missing value is
-    // told apart from an unknown option.
-    std::string letters = "-:";
-    std::vector<std::string> longNames;
-    longNames.reserve(options_.size());
-    std::vector<option> longOptions;
-    for (std::size_t i = 0; i < options_.size(); ++i) {
-        const Option& known = options_[i];
-        const bool takesValue = !known.valueName.empty();
-        if (!known.letter.empty())
-            letters += std::string(known.letter) + (takesValue ? ":" : "");
-        if (!known.name.empty()) {
-            longNames.emplace_back(known.name);
-            longOptions.push_back(
-                {longNames.back().c_str(), takesValue ? 1 : 0, nullptr, kLongCode + int(i)});
-        }
-    }
-    longOptions.push_back({});
-    const auto byLetter = [this](int letter) {
-        return std::size_t(std::find_if(options_.begin(), options_.end(),
-                                        [letter](const Option& known) {
-                                            return known.letter.size() == 1 &&
-                                                   known.letter[0] == char(letter);
-                                        }) -
+    const auto find = [this](auto matches) {
+        return std::size_t(std::find_if(options_.begin(), options_.end(), matches) -
                            options_.begin());
     };
-
-    // getopt_long works on a copy it may write into.
-    std::vector<std::string> copies(arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(copies.size() + 1);
-    for (std::string& copy : copies)
-        argv.push_back(copy.data());
-    argv.push_back(nullptr);
-    const int argc = int(copies.size());
-
     std::vector<std::string> unknown;
-    int element = -1;         // the argument being read
-    std::size_t letterAt = 0; // within it, the letter of a short option
-    bool unknownLetter = false;
-    opterr = 0;
-    optind = 0;
-    for (;;) {
-        const int at = std::max(optind, 1);
-        letterAt = at == element ? letterAt + 1 : 1;
-        element = at;
-        const int code =
-            getopt_long(argc, argv.data(), letters.c_str(), longOptions.data(), nullptr);
-        if (code == -1)
+    const auto take = [&](std::size_t index, std::string_view value) {
+        set_[index] = true;
+        values_[index].emplace_back(value);
+    };
+    std::size_t next = 1;
+    // The value of the option at index: the one within its argument, else the next argument.
+    const auto takeValue = [&](std::size_t index, std::optional<std::string_view> within,
+                               std::string_view text) {
+        if (within)
+            take(index, *within);
+        else if (next < arguments.size())
+            take(index, arguments[next++]);
+        else
+            errorText_ = messages::usage::missingValue(text);
+    };
+    while (next < arguments.size()) {
+        const std::string_view text = arguments[next++];
+        if (text == "--")
             break;
-        const std::string_view text = arguments[std::size_t(at)];
-        const bool longForm = text.starts_with("--");
+        if (text.size() < 2 || text.front() != '-') {
+            positionals_.emplace_back(text);
+            continue;
+        }
         const std::size_t assign = text.find('=');
-        // A value given in the argument itself.
-        const bool valueWithin = optarg != nullptr && optarg >= argv[std::size_t(at)] &&
-                                 optarg <= argv[std::size_t(at)] + text.size();
-        const int which = code == ':' || code == '?' ? optopt : code;
-        if (code == 1) {
-            positionals_.emplace_back(optarg);
-            continue;
-        }
-        if (code == '?' && which == 0) { // an unknown or abbreviated long name
-            unknown.emplace_back(
-                text.substr(2, assign == std::string_view::npos ? assign : assign - 2));
-            continue;
-        }
-        if (code == '?' && which < kLongCode) {
-            // One character of UTF-8 is one unknown option, not one for each of its bytes.
-            if (unknownLetter && (which & 0xC0) == 0x80 && letterAt > 1)
-                unknown.back() += char(which);
-            else
-                unknown.emplace_back(1, char(which));
-            unknownLetter = true;
-            continue;
-        }
-        unknownLetter = false;
-        const std::size_t index =
-            which >= kLongCode ? std::size_t(which - kLongCode) : byLetter(which);
-        const Option& known = options_[index];
-        const bool takesValue = !known.valueName.empty();
-        if (longForm) {
-            // getopt_long takes a long name cut short; here a name is whole or unknown.
+        if (text.starts_with("--")) {
+            // A long name is whole or unknown, never abbreviated.
             const std::string_view given =
                 text.substr(2, assign == std::string_view::npos ? assign : assign - 2);
-            if (given != known.name) {
+            const std::size_t index = find([given](const Option& known) {
+                return !known.name.empty() && known.name == given;
+            });
+            if (index == options_.size()) {
                 unknown.emplace_back(given);
-                if (optarg != nullptr && !valueWithin)
-                    optind = at + 1;
                 continue;
             }
-            if (!takesValue && assign != std::string_view::npos) {
-                errorText_ = messages::usage::unexpectedValue(text.substr(0, assign));
+            if (options_[index].valueName.empty()) {
+                if (assign != std::string_view::npos)
+                    errorText_ = messages::usage::unexpectedValue(text.substr(0, assign));
+                else
+                    set_[index] = true;
+            } else {
+                takeValue(index,
+                          assign != std::string_view::npos
+                              ? std::optional<std::string_view>(text.substr(assign + 1))
+                              : std::nullopt,
+                          text);
+            }
+            continue;
+        }
+        // Letters, each an option, until one that takes a value: the rest of the argument is
+        // its value ("-tVALUE", "-t=VALUE"), or else the next argument is.
+        bool unknownLetter = false;
+        for (std::size_t at = 1; at < text.size(); ++at) {
+            const char letter = text[at];
+            const std::size_t index = find([letter](const Option& known) {
+                return known.letter.size() == 1 && known.letter[0] == letter;
+            });
+            if (index == options_.size()) {
+                // One character of UTF-8 is one unknown option, not one for each of its bytes.
+                if (unknownLetter && (static_cast<unsigned char>(letter) & 0xC0) == 0x80)
+                    unknown.back() += letter;
+                else
+                    unknown.emplace_back(1, letter);
+                unknownLetter = true;
                 continue;
             }
-            if (code == ':') {
-                errorText_ = messages::usage::missingValue(text);
+            unknownLetter = false;
+            if (options_[index].valueName.empty()) {
+                set_[index] = true;
+                // "-h=1": the letters end at the "=", whose value no flag takes.
+                if (at + 1 < text.size() && text[at + 1] == '=') {
+                    errorText_ = messages::usage::unexpectedValue(text.substr(0, assign));
+                    break;
+                }
                 continue;
             }
-            set_[index] = true;
-            if (takesValue)
-                values_[index].emplace_back(optarg);
-            continue;
-        }
-        if (!takesValue) {
-            set_[index] = true;
-            // "-h=1": the letters end at the "=", whose value no flag takes.
-            if (letterAt + 1 < text.size() && text[letterAt + 1] == '=') {
-                errorText_ = messages::usage::unexpectedValue(text.substr(0, assign));
-                argv[std::size_t(at)][letterAt + 1] = '\0';
+            std::optional<std::string_view> within;
+            if (at + 1 < text.size()) {
+                within = text.substr(at + 1);
+                if (within->starts_with('='))
+                    within->remove_prefix(1);
+            } else if (assign != std::string_view::npos) {
+                // The letter ends its argument: an "=" before it ("-x=t") holds the value.
+                within = text.substr(assign + 1);
             }
-            continue;
+            takeValue(index, within, text);
+            break;
         }
-        if (valueWithin) {
-            std::string_view value(optarg);
-            if (value.starts_with('='))
-                value.remove_prefix(1);
-            set_[index] = true;
-            values_[index].emplace_back(value);
-            continue;
-        }
-        // The letter ends its argument: an "=" before it ("-x=t") holds the value, else the
-        // next argument does.
-        if (assign != std::string_view::npos) {
-            if (code != ':')
-                optind = at + 1;
-            set_[index] = true;
-            values_[index].emplace_back(text.substr(assign + 1));
-            continue;
-        }
-        if (code == ':') {
-            errorText_ = messages::usage::missingValue(text);
-            continue;
-        }
-        set_[index] = true;
-        values_[index].emplace_back(optarg);
     }
     // After "--", every argument is positional.
-    for (int i = std::max(optind, 1); i < argc; ++i)
-        positionals_.push_back(arguments[std::size_t(i)]);
+    positionals_.insert(positionals_.end(), arguments.begin() + std::ptrdiff_t(next),
+                        arguments.end());
 
     if (errorText_.empty() && unknown.size() == 1)
         errorText_ = messages::usage::unknownOption(unknown.front());
@@ -269,7 +224,16 @@ bool Parser::parse(const Arguments& arguments)
 
 std::string Parser::helpText() const
 {
-    std::string text = "Usage: " + program_;
+    // A line that runs as it stands once its names are filled in.
+    std::string text = "Usage: " + std::string(kProgramName);
+    if (!command_.empty())
+        text += ' ' + std::string(command_);
+    for (const Option& option : options_) {
+        if (option.required)
+            text += (option.letter.empty() ? " --" + std::string(option.name) + '='
+                                           : " -" + std::string(option.letter) + ' ') +
+                    std::string(option.valueName);
+    }
     if (!options_.empty())
         text += " [options]";
     for (const Positional& positional : positionalDefinitions_)

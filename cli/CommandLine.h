@@ -19,21 +19,26 @@ inline constexpr int kUsage = 2;
 using Arguments = std::vector<std::string>;
 
 // An option of a command: a letter, a long name or both; a value name for an option that takes
-// a value.
+// a value; required for one that the command cannot do without, which its usage line shows.
 struct Option
 {
     std::string_view letter;
     std::string_view name;
     std::string_view description;
     std::string_view valueName = {};
+    bool required = false;
 };
 
-// The options of one command, read with getopt_long. "-tVALUE", "-t=VALUE", "--template=VALUE"
+// The options of one command, read as getopt_long reads them, from the arguments as given (none
+// of them is written to). "-tVALUE", "-t=VALUE", "--template=VALUE"
 // and "-t VALUE" give a value; "--" ends the options; options may follow the arguments; a long
 // name is never abbreviated; every unknown option is reported.
 class Parser
 {
 public:
+    // The parser of the command of this name (none: the program's own options), which its usage
+    // line names.
+    explicit Parser(std::string_view command = {}) : command_(command) {}
     void setApplicationDescription(std::string_view description) { description_ = description; }
     void addPositionalArgument(std::string_view name, std::string_view description);
     void addOption(const Option& option) { options_.push_back(option); }
@@ -57,10 +62,10 @@ private:
     };
     std::size_t indexOf(const Option& option) const;
 
+    std::string_view command_;
     std::string description_;
     std::vector<Option> options_;
     std::vector<Positional> positionalDefinitions_;
-    std::string program_;
     std::vector<std::vector<std::string>> values_; // by option
     std::vector<bool> set_;                        // by option
     std::vector<std::string> positionals_;
@@ -69,7 +74,7 @@ private:
 
 // The options every command has: --help (-h) and --help-all, which shows the same.
 inline constexpr Option kHelp{"h", "help", "Displays help on commandline options."};
-inline constexpr Option kHelpAll{"", "help-all", "Displays help including Qt specific options."};
+inline constexpr Option kHelpAll{"", "help-all", "Displays the same help as --help."};
 
 // Parses the arguments of one command (the program name first, the command's name left out).
 // Returns the exit status when the command is done already: --help prints the command's help

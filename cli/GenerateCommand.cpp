@@ -32,7 +32,7 @@ private:
 
 int RunGenerate(const commandline::Arguments& arguments)
 {
-    commandline::Parser parser;
+    commandline::Parser parser("generate");
     parser.setApplicationDescription(
         "Expands the template for the ad exactly as Generate Ad writes out.htm. The fields start "
         "at the window's initial values and the ad file (either format) fills them; the "

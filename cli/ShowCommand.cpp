@@ -33,7 +33,7 @@ std::string line(std::string_view key, std::string_view value)
 
 int RunShow(const commandline::Arguments& arguments)
 {
-    commandline::Parser parser;
+    commandline::Parser parser("show");
     parser.setApplicationDescription(
         "Prints every field of the ad, one KEY=value line each in the order of the template "
         "keys, then TEMPLATE= with the template path. Texts are as the ad file holds them "

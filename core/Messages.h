@@ -87,10 +87,11 @@ inline constexpr UnableTo unableToSave{"save"};
 inline constexpr UnableTo unableToCreate{"create"};
 inline constexpr UnableTo unableToWrite{"write"};
 
-// A template file that is a program or a picture.
-inline Message holdsNoText(std::string_view path)
+// A template file that is a program or a picture: the NUL byte at offset at (from 0) tells it.
+inline Message holdsNoText(std::string_view path, std::size_t at)
 {
-    return {quoted(path) + " holds NUL or other bytes that no text holds: it is no template",
+    return {quoted(path) + " holds a NUL byte at offset " + std::to_string(at) +
+                ", as a picture or a program does and no text: it is no template",
             kError};
 }
 

@@ -1,3 +1,4 @@
+#include "mainform/Design.h"
 #include "mainform/PagesDlg.h"
 #include "mainform/Vendor.h"
 #include "platform/Controls.h"
@@ -19,191 +20,60 @@
 #include <variant>
 #include <vector>
 
-// The window's design: every control of the pages and of the command row, with its place, its
-// texts and what it is bound to. Places and sizes are those of the design at 96 dots per inch,
-// relative to the page or panel. Nothing is laid out but the frame: when the window is resized
-// only the panels and the tab control follow it, and every control keeps its place and size.
-
 namespace {
 
-// The four pages of the tab control, then the command row below it.
-enum class Page { Item, Preferences, Options, License, CommandRow };
-constexpr std::size_t kPageCount = std::size_t(Page::CommandRow);
-
-enum class Kind {
-    Label,       // a fixed caption; takes no focus
-    Field,       // the control of a text field: edit box, memo or choice, as kTextFields says
-    ColorButton, // the button of a colour field: mouse only, the palette picture
-    Button,      // a push button
-    Picture,     // a picture that opens the vendor's page
-    Link,        // a caption drawn as a link
-    Notice,      // the licence, in a memo nothing reads
-};
-
-using Handler = void (TPagesDlg::*)();
-
-struct ControlDesign
-{
-    Kind kind;
-    Page page;
-    QRect place;
-    // What the control holds: its text field or its colour field.
-    std::variant<std::monostate, TextField, ColorField> field = {};
-    // What a click on it runs.
-    Handler handler = nullptr;
-    std::string_view name = {}; // a field's control goes by the field's name
-    std::string_view caption = {};
-    std::string_view hint = {};
-    // What a screen reader calls it: the caption of the label beside it; a button goes by its
-    // caption.
-    std::string_view accessibleName = {};
-    std::string_view picture = {}; // the resource a picture shows
-};
-
-// One maker for each kind of row, so that a row says what it is.
-constexpr ControlDesign label(Page page, QRect place, std::string_view name,
-                              std::string_view caption)
-{
-    return {Kind::Label, page, place, {}, nullptr, name, caption};
-}
-
-constexpr ControlDesign field(Page page, QRect place, TextField field, std::string_view hint,
-                              std::string_view accessibleName)
-{
-    return {Kind::Field, page, place, field, nullptr, {}, {}, hint, accessibleName};
-}
-
-// The design gives each colour button a handler of its own, which picks the colour of its field.
-constexpr ControlDesign colorButton(Page page, QRect place, ColorField field, Handler handler,
-                                    std::string_view name, std::string_view accessibleName,
-                                    std::string_view hint = {})
-{
-    return {Kind::ColorButton, page, place, field, handler, name, {}, hint, accessibleName};
-}
-
-constexpr ControlDesign button(Page page, QRect place, Handler handler, std::string_view name,
-                               std::string_view caption, std::string_view hint)
-{
-    return {Kind::Button, page, place, {}, handler, name, caption, hint};
-}
-
-// Both pictures open the vendor's page.
-constexpr ControlDesign picture(QRect place, std::string_view name, std::string_view resource)
-{
-    return {Kind::Picture,           Page::License, place, {},
-            &TPagesDlg::Image1Click, name,          {},    kVendorWebAddress,
-            "Visit us on the web",   resource};
-}
-
-constexpr ControlDesign link(QRect place, std::string_view name, std::string_view caption,
-                             std::string_view hint, Handler handler)
-{
-    return {Kind::Link, Page::License, place, {}, handler, name, caption, hint, caption};
-}
-
-using TF = TextField;
-using CF = ColorField;
+using namespace design;
 using TP = TPagesDlg;
-constexpr Page kItem = Page::Item;
-constexpr Page kPreferences = Page::Preferences;
-constexpr Page kOptions = Page::Options;
-constexpr Page kCommandRow = Page::CommandRow;
 
-// In the order of each page's tab order; a page's controls are made, and stacked, in this order.
-constexpr ControlDesign kDesign[] = {
-    label(kItem, {48, 31, 26, 16}, "Label1", "Title"),
-    label(kItem, {20, 65, 54, 16}, "Label2", "Sub-Title"),
-    label(kItem, {6, 97, 68, 16}, "Label3", "Description"),
-    label(kItem, {414, 7, 32, 16}, "Label10", "Color"),
-    label(kItem, {469, 6, 26, 16}, "Label11", "Size"),
-    field(kItem, {79, 27, 322, 24}, TF::EdItemTitle, "Enter title for item", "Title"),
-    field(kItem, {79, 61, 322, 24}, TF::EdItemSubTitle, "Type the subtitle of the item for sale",
-          "Sub-Title"),
-    field(kItem, {79, 97, 322, 183}, TF::EdDescription, "Type a description of the item for sale",
-          "Description"),
-    field(kItem, {462, 27, 40, 24}, TF::cbTitleSize, "Select Font size", "Title size"),
-    field(kItem, {462, 61, 40, 24}, TF::cbSubTitleSize, "Select Font size", "Sub-Title size"),
-    field(kItem, {462, 97, 40, 24}, TF::cbDescriptionSize, "Select Font size", "Description size"),
-    colorButton(kItem, {419, 28, 23, 22}, CF::TitleColor, &TP::btnTitleColorClick, "btnTitleColor",
-                "Title Color"),
-    colorButton(kItem, {419, 62, 23, 22}, CF::SubTitleColor, &TP::btnSubTitleColorClick,
-                "btnSubTitleColor", "Sub-Title Color"),
-    colorButton(kItem, {419, 97, 23, 22}, CF::DescriptionColor, &TP::btnDescriptionColorClick,
-                "btnDescriptionColor", "Description Color"),
+// The window's handler that a design row names.
+constexpr void (TPagesDlg::*handlerNamed(Handler name))()
+{
+    constexpr std::pair<std::string_view, void (TPagesDlg::*)()> kHandlers[] = {
+        {"btnTitleColorClick", &TP::btnTitleColorClick},
+        {"btnSubTitleColorClick", &TP::btnSubTitleColorClick},
+        {"btnDescriptionColorClick", &TP::btnDescriptionColorClick},
+        {"btnTemplateClick", &TP::btnTemplateClick},
+        {"btnNameColorClick", &TP::btnNameColorClick},
+        {"btnEmailColorClick", &TP::btnEmailColorClick},
+        {"btnHomePageColorClick", &TP::btnHomePageColorClick},
+        {"btnYourAuctionColorClick", &TP::btnYourAuctionColorClick},
+        {"btnBckGndColorClick", &TP::btnBckGndColorClick},
+        {"Image1Click", &TP::Image1Click},
+        {"StaticText2Click", &TP::StaticText2Click},
+        {"btnNewAdClick", &TP::btnNewAdClick},
+        {"btnLoadAdClick", &TP::btnLoadAdClick},
+        {"btnSaveAdClick", &TP::btnSaveAdClick},
+        {"BtnGenAdClick", &TP::BtnGenAdClick},
+        {"BtnViewClick", &TP::BtnViewClick},
+        {"btnCloseClick", &TP::btnCloseClick},
+        {"btnHelpClick", &TP::btnHelpClick},
+    };
+    for (const auto& [known, handler] : kHandlers) {
+        if (known == name)
+            return handler;
+    }
+    return nullptr;
+}
 
-    label(kPreferences, {70, 84, 59, 16}, "Label4", "Affiliate ID"),
-    label(kPreferences, {73, 114, 65, 16}, "Label5", "Your Email"),
-    label(kPreferences, {38, 144, 100, 16}, "Label6", "Your home page"),
-    label(kPreferences, {47, 174, 91, 16}, "Label7", "Your Auction ID"),
-    label(kPreferences, {57, 204, 78, 16}, "Label19", "Ad Template"),
-    label(kPreferences, {395, 61, 32, 16}, "Label17", "Color"),
-    label(kPreferences, {435, 61, 26, 16}, "Label8", "Size"),
-    // The label "Affiliate ID" and the hint "Type your name" belong to one field.
-    field(kPreferences, {149, 80, 248, 24}, TF::EDName, "Type your name", "Affiliate ID"),
-    field(kPreferences, {149, 110, 248, 24}, TF::EDEmail, "Enter your Email address", "Your Email"),
-    field(kPreferences, {149, 140, 248, 24}, TF::EdHomePage, "Enter the address of your home page",
-          "Your home page"),
-    field(kPreferences, {149, 170, 248, 24}, TF::EdAuctionID, "Enter your auction ID",
-          "Your Auction ID"),
-    field(kPreferences, {430, 80, 40, 24}, TF::cbNameFontSize, "Select Font size",
-          "Affiliate ID size"),
-    field(kPreferences, {430, 110, 40, 24}, TF::cbEmailFontSize, "Select Font size",
-          "Your Email size"),
-    field(kPreferences, {430, 140, 40, 24}, TF::cbHomePageFontSize, "Select Font size",
-          "Your home page size"),
-    field(kPreferences, {430, 170, 40, 24}, TF::cbAuctionIDFontSize, "Select Font size",
-          "Your Auction ID size"),
-    field(kPreferences, {149, 200, 248, 24}, TF::edTemplate, "Ad template to use", "Ad Template"),
-    button(kPreferences, {404, 200, 66, 25}, &TP::btnTemplateClick, "btnTemplate", "Choose",
-           "Select ad template to use"),
-    colorButton(kPreferences, {401, 81, 23, 22}, CF::NameColor, &TP::btnNameColorClick,
-                "btnNameColor", "Affiliate ID Color"),
-    colorButton(kPreferences, {401, 111, 23, 22}, CF::EmailColor, &TP::btnEmailColorClick,
-                "btnEmailColor", "Your Email Color"),
-    colorButton(kPreferences, {401, 141, 23, 22}, CF::HomePageColor, &TP::btnHomePageColorClick,
-                "btnHomePageColor", "Your home page Color"),
-    colorButton(kPreferences, {401, 171, 23, 22}, CF::AuctionIDColor, &TP::btnYourAuctionColorClick,
-                "btnYourAuctionColor", "Your Auction ID Color"),
+// Every handler a row names is the window's: a name written wrongly does not compile.
+static_assert(std::all_of(std::begin(kDesign), std::end(kDesign), [](const ControlDesign& row) {
+    return row.handler.empty() || handlerNamed(row.handler) != nullptr;
+}));
 
-    label(kOptions, {117, 62, 46, 16}, "Label9", "Ad Font"),
-    label(kOptions, {35, 99, 128, 16}, "Label12", "Ad Background Color"),
-    label(kOptions, {118, 135, 45, 16}, "Label13", "Image1"),
-    label(kOptions, {118, 171, 45, 16}, "Label14", "Image2"),
-    label(kOptions, {96, 206, 67, 16}, "Label15", "Auction link"),
-    label(kOptions, {50, 240, 114, 16}, "Label16", "Background Image"),
-    field(kOptions, {173, 60, 145, 21}, TF::cbAdFont, "Select font for your ad", "Ad Font"),
-    // Of the colour buttons only this one has a hint, and a label of its own.
-    colorButton(kOptions, {173, 96, 23, 22}, CF::BckGndColor, &TP::btnBckGndColorClick,
-                "btnBckGndColor", "Ad Background Color", "Select background color of ad"),
-    field(kOptions, {173, 131, 271, 24}, TF::EdImage1,
-          "Paste or enter the URL address of the 1st .JPG/.GIF image", "Image1"),
-    field(kOptions, {173, 167, 271, 24}, TF::EdImage2,
-          "Paste or enter the URL address of the 2nd .JPG/.GIF image", "Image2"),
-    field(kOptions, {173, 202, 271, 24}, TF::EdAuctionLink,
-          "Paste or type the URL address of your current auction page", "Auction link"),
-    field(kOptions, {173, 236, 271, 24}, TF::EdBckgndImage,
-          "Paste or type the URL address of your ad's background image", "Background Image"),
+QRect rectOf(Place place)
+{
+    return {place.x, place.y, place.w, place.h};
+}
 
-    // The banner starts two pixels left of the page's edge, and its last rows lie under the
-    // notice.
-    picture({452, 18, 72, 81}, "Image1", ":/pictures/logo.png"),
-    picture({-2, 0, 305, 107}, "Image2", ":/pictures/banner.png"),
-    {Kind::Notice, Page::License, {59, 104, 400, 185}, {}, nullptr, "Memo1", {}, {}, "License"},
-    link({482, 176, 29, 17}, "StaticText2", "Email", kVendorMailHint, &TP::StaticText2Click),
-
-    button(kCommandRow, {8, 3, 69, 25}, &TP::btnNewAdClick, "btnNewAd", "New Ad",
-           "Clear all fields for new AD"),
-    button(kCommandRow, {85, 3, 69, 25}, &TP::btnLoadAdClick, "btnLoadAd", "Load Ad",
-           "Fill fields with saved AD"),
-    button(kCommandRow, {162, 3, 69, 25}, &TP::btnSaveAdClick, "btnSaveAd", "Save Ad",
-           "Save fields to a file"),
-    button(kCommandRow, {239, 3, 69, 25}, &TP::BtnGenAdClick, "BtnGenAd", "Generate Ad",
-           "Generate Ad and put into clipboard"),
-    button(kCommandRow, {316, 3, 69, 25}, &TP::BtnViewClick, "BtnView", "View Ad",
-           "View current AD"),
-    button(kCommandRow, {393, 3, 69, 25}, &TP::btnCloseClick, "btnClose", "Close", "Close Bidloom"),
-    button(kCommandRow, {470, 3, 69, 25}, &TP::btnHelpClick, "btnHelp", "&Help", "Press for HELP"),
-};
+// The hint of a control: the design's, but the vendor's addresses, which the build chooses.
+std::string_view hintOf(const ControlDesign& design)
+{
+    if (design.kind == Kind::Picture)
+        return kVendorWebAddress;
+    if (design.kind == Kind::Link)
+        return kVendorMailHint;
+    return design.hint;
+}
 
 // The design's "MS Sans Serif", and where it is missing the sans faces of similar width, in
 // this order; failing those, the system's sans face.
@@ -403,9 +273,9 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
     }
     if (!design.name.empty())
         control->setObjectName(latin1(design.name));
-    control->setGeometry(design.place);
-    control->setToolTip(latin1(design.hint));
-    control->setAccessibleDescription(latin1(design.hint));
+    control->setGeometry(rectOf(design.place));
+    control->setToolTip(latin1(hintOf(design)));
+    control->setAccessibleDescription(latin1(hintOf(design)));
     if (!design.accessibleName.empty())
         control->setAccessibleName(latin1(design.accessibleName));
     // A choice's edit part takes its focus, and is what a screen reader speaks of.
@@ -496,23 +366,12 @@ void TPagesDlg::buildWindow()
     pages->setObjectName(QStringLiteral("PageControl1"));
     border->addWidget(pages);
 
-    struct Sheet
-    {
-        Page page;
-        const char* name;
-        const char* caption;
-    };
-    constexpr Sheet kSheets[] = {{Page::Item, "TabSheet1", "Item"},
-                                 {Page::Preferences, "TabSheet2", "Preferences"},
-                                 {Page::Options, "TabSheet3", "Options"},
-                                 {Page::License, "TabSheet4", "License"}};
-    static_assert(std::size(kSheets) == kPageCount, "a sheet for every page");
     std::array<QWidget*, kPageCount + 1> parents{};
     for (const Sheet& sheet : kSheets) {
         QWidget*& parent = parents[std::size_t(sheet.page)];
         parent = new QWidget;
-        parent->setObjectName(QString::fromLatin1(sheet.name));
-        pages->addTab(parent, QString::fromLatin1(sheet.caption));
+        parent->setObjectName(latin1(sheet.name));
+        pages->addTab(parent, latin1(sheet.caption));
     }
     // The command row comes after the pages, last.
     parents.back() = panel2;
@@ -530,8 +389,8 @@ void TPagesDlg::buildWindow()
         } else if (const auto* color = std::get_if<ColorField>(&design.field)) {
             colorButtons_[std::size_t(*color)] = static_cast<platform::TColorButton*>(control);
         }
-        if (design.handler != nullptr) {
-            const auto run = [this, handler = design.handler] { (this->*handler)(); };
+        if (!design.handler.empty()) {
+            const auto run = [this, handler = handlerNamed(design.handler)] { (this->*handler)(); };
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 connectClick(button, run);
             else

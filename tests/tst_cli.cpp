@@ -5,6 +5,7 @@
 #include "platform/Ansi.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TemplateBytes.h"
 #include "tests/support/TestFiles.h"
 #include "ufuncs/Ufuncs.h"
 
@@ -102,6 +103,8 @@ private Q_SLOTS:
 
     void usage_data();
     void usage();
+    void usageLineOfTheHelpRuns_data();
+    void usageLineOfTheHelpRuns();
     void generateMatchesTheWindow_data();
     void generateMatchesTheWindow();
     void generateFailures_data();
@@ -118,6 +121,8 @@ private Q_SLOTS:
     void checkTheAdFilesTemplate();
     void aTemplateOffThisComputer_data();
     void aTemplateOffThisComputer();
+    void whatCountsAsATemplate_data();
+    void whatCountsAsATemplate();
     void checkOfATemplateCutShort_data();
     void checkOfATemplateCutShort();
     void templateFromTheProgramFolder_data();
@@ -273,6 +278,43 @@ void TestCli::usage()
     QCOMPARE(run.err.isEmpty(), error.isEmpty());
 }
 
+void TestCli::usageLineOfTheHelpRuns_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char* command : {"generate", "show", "check", "batch"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+// The usage line that a command's help begins with runs once its names are filled in; and the
+// help, --help-all's too, speaks of this program alone.
+void TestCli::usageLineOfTheHelpRuns()
+{
+    QFETCH(QString, command);
+    writeFile(tmp(QStringLiteral("rows.csv")), "ITEM.TITLE.TEXT\nLamp\n");
+    const QMap<QString, QString> filled = {
+        {QStringLiteral("AD_FILE"), QStringLiteral("lamp.bdl")},
+        {QStringLiteral("TEMPLATE"), QStringLiteral("lamp.tem")},
+        {QStringLiteral("CSV"), tmp(QStringLiteral("rows.csv"))},
+        {QStringLiteral("DIR"), tmp(QStringLiteral("ads"))},
+    };
+    for (const QString& help : {QStringLiteral("--help"), QStringLiteral("--help-all")}) {
+        const Run run = cli({command, help});
+        COMPARE_EXIT(run, 0);
+        QVERIFY2(!run.out.contains("Qt"), run.out.constData());
+        const QString first = QString::fromUtf8(run.out.left(run.out.indexOf('\n')));
+        const QString prefix = QStringLiteral("Usage: bidloom-cli ") + command + u' ';
+        QVERIFY2(first.startsWith(prefix), qPrintable(first));
+        QStringList arguments{command};
+        for (const QString& word : first.mid(prefix.size()).split(u' ')) {
+            if (word != u"[options]")
+                arguments += filled.value(word, word);
+        }
+        const Run used = cli(arguments);
+        QVERIFY2(used.exitCode == 0, qPrintable(arguments.join(u' ') + QStringLiteral(": ") +
+                                                QString::fromUtf8(used.err)));
+    }
+}
+
 void TestCli::generateMatchesTheWindow_data()
 {
     QTest::addColumn<QString>("adFile");
@@ -291,8 +333,11 @@ void TestCli::generateMatchesTheWindow_data()
         << QStringLiteral("lamp.bdl") << large + "</html>" << false;
     QTest::newRow("shorter than the frame")
         << QStringLiteral("lamp.bdl") << QByteArray("<p>{ITEM.TITLE.SIZE}") << false;
-    QTest::newRow("NUL in the ad") << QStringLiteral("lamp.bdl")
-                                   << QByteArray("<html>a\0b{AUCTIONID.TEXT}</html>", 32) << true;
+    // Past the bytes that tell a template (core/template/TemplateBytes.h), a NUL passes through.
+    QTest::newRow("NUL in the ad")
+        << QStringLiteral("lamp.bdl")
+        << "<html>" + QByteArray(1 << 20, 'x') + QByteArray("a\0b{AUCTIONID.TEXT}</html>", 26)
+        << true;
 }
 
 void TestCli::generateMatchesTheWindow()
@@ -619,7 +664,7 @@ void TestCli::checkTheAdFilesTemplate_data()
                               << QByteArray("does not begin with <html> and end with </html>");
     QTest::newRow("binary bytes") << elsewhere << QStringLiteral("photo.tem")
                                   << QByteArray("<html>\x89PNG\r\n\x1A\n\0\0</html>", 19)
-                                  << QByteArray("holds NUL or other bytes");
+                                  << QByteArray("holds a NUL byte at offset 14, as no text does");
     QTest::newRow("a named pipe, never opened")
         << elsewhere << QStringLiteral("pipe.tem") << QByteArray()
         << QByteArray("is not a regular file");
@@ -711,6 +756,63 @@ void TestCli::aTemplateOffThisComputer()
     QCOMPARE(generate.err, "Unable to find \"" + named + "\"\n");
     QCOMPARE(generate.out, QByteArray());
     COMPARE_EXIT(generate, 1);
+}
+
+void TestCli::whatCountsAsATemplate_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<qsizetype>("nulAt"); // -1: a template
+    for (const TemplateBytesCase& row : templateBytesCases())
+        QTest::newRow(row.name) << row.bytes << row.nulAt;
+}
+
+// The one rule of what counts as a template, as the window and the page keep it: generate, batch
+// and check refuse what is none, naming the byte that tells it; check --ad says the same of the
+// template an ad file names.
+void TestCli::whatCountsAsATemplate()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(qsizetype, nulAt);
+    const QString path = tmp(QStringLiteral("bytes.tem"));
+    writeFile(path, templ);
+    AdFields fields;
+    fields[TextField::edTemplate] = platform::ansi::encode(path);
+    writeFile(tmp(QStringLiteral("named.bdl")), QByteArray::fromStdString(EncodeAdFile(fields)));
+    writeFile(tmp(QStringLiteral("row.csv")), "FILE,ITEM.TITLE.TEXT\nrow.htm,Lamp\n");
+    const QByteArray refusal =
+        nulAt < 0
+            ? QByteArray()
+            : QByteArray::fromStdString(
+                  messages::holdsNoText(platform::ansi::encode(path), std::size_t(nulAt)).text) +
+                  '\n';
+
+    const Run generated =
+        cli({QStringLiteral("generate"), QStringLiteral("lamp.bdl"), QStringLiteral("-t"), path,
+             QStringLiteral("-o"), tmp(QStringLiteral("out.htm"))});
+    COMPARE_EXIT(generated, nulAt < 0 ? 0 : 1);
+    QCOMPARE(generated.err, refusal);
+    QCOMPARE(QFileInfo::exists(tmp(QStringLiteral("out.htm"))), nulAt < 0);
+
+    const Run batched =
+        cli({QStringLiteral("batch"), tmp(QStringLiteral("row.csv")), QStringLiteral("-t"), path,
+             QStringLiteral("-o"), tmp(QStringLiteral("ads"))});
+    COMPARE_EXIT(batched, nulAt < 0 ? 0 : 1);
+    QCOMPARE(batched.err.startsWith(refusal), true);
+    QCOMPARE(QFileInfo::exists(tmp(QStringLiteral("ads/row.htm"))), nulAt < 0);
+
+    const Run checked = cli({QStringLiteral("check"), path});
+    QCOMPARE(checked.err, refusal);
+    if (nulAt >= 0)
+        COMPARE_EXIT(checked, 1);
+
+    const Run named = cli({QStringLiteral("check"), QStringLiteral("lamp.tem"),
+                           QStringLiteral("--ad"), tmp(QStringLiteral("named.bdl"))});
+    QCOMPARE(named.err, QByteArray());
+    QCOMPARE(named.out.contains("ad-template"), nulAt >= 0);
+    if (nulAt >= 0)
+        QVERIFY2(named.out.contains("holds a NUL byte at offset " + QByteArray::number(nulAt) +
+                                    ", as no text does"),
+                 named.out.constData());
 }
 
 void TestCli::checkOfATemplateCutShort_data()

@@ -5,6 +5,8 @@
 #include "core/ad/AdFile.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/AdFileIo.h"
+#include "core/template/TemplateBytes.h"
+#include "tests/support/TemplateBytes.h"
 #include "tests/support/TestFiles.h"
 
 #include <QFile>
@@ -23,8 +25,8 @@ class TestMemoryEntries : public QObject
 private Q_SLOTS:
     void loadMessageAsFromDisk_data();
     void loadMessageAsFromDisk();
-    void holdsText_data();
-    void holdsText();
+    void nonTemplateByte_data();
+    void nonTemplateByte();
 };
 
 void TestMemoryEntries::loadMessageAsFromDisk_data()
@@ -74,29 +76,22 @@ void TestMemoryEntries::loadMessageAsFromDisk()
     }
 }
 
-void TestMemoryEntries::holdsText_data()
+void TestMemoryEntries::nonTemplateByte_data()
 {
     QTest::addColumn<QByteArray>("templ");
-    QTest::addColumn<bool>("text");
+    QTest::addColumn<qsizetype>("nulAt");
 
-    QTest::newRow("a template") << QByteArray("<html>{ITEM.TITLE.TEXT}\r\n\t\f\x80\xFF</html>")
-                                << true;
-    QTest::newRow("empty") << QByteArray() << true;
-    QTest::newRow("a NUL") << QByteArray("<html>\0</html>", 14) << false;
-    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1A\n") << false;
-    QTest::newRow("DEL") << QByteArray("<html>\x7F") << false;
-    QTest::newRow("escape") << QByteArray("\x1B[0m") << false;
-    QByteArray late(int(kTextScan), 'a');
-    QTest::newRow("a NUL past the bytes looked at") << late + QByteArray(1, '\0') << true;
-    late[int(kTextScan) - 1] = '\0';
-    QTest::newRow("a NUL at the last byte looked at") << late << false;
+    QTest::newRow("empty") << QByteArray() << qsizetype(-1);
+    for (const TemplateBytesCase& row : templateBytesCases())
+        QTest::newRow(row.name) << row.bytes << row.nulAt;
 }
 
-void TestMemoryEntries::holdsText()
+void TestMemoryEntries::nonTemplateByte()
 {
     QFETCH(QByteArray, templ);
-    QFETCH(bool, text);
-    QCOMPARE(HoldsText(std::string_view(templ.constData(), std::size_t(templ.size()))), text);
+    QFETCH(qsizetype, nulAt);
+    const auto at = NonTemplateByte(std::string_view(templ.constData(), std::size_t(templ.size())));
+    QCOMPARE(at ? qsizetype(*at) : qsizetype(-1), nulAt);
 }
 
 QTEST_GUILESS_MAIN(TestMemoryEntries)

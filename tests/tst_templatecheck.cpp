@@ -1110,8 +1110,10 @@ void TestTemplateCheck::namedTemplate_data()
     QTest::newRow("in a hidden folder")
         << true << QByteArray(".ssh") << false << QByteArray("<html>x</html>")
         << QByteArray("lies in the hidden folder \".ssh\"");
-    QTest::newRow("binary") << true << QByteArray() << false << QByteArray("<html>\x01</html>")
-                            << QByteArray("holds NUL or other bytes that no text holds");
+    QTest::newRow("binary") << true << QByteArray() << false << QByteArray("<html>\0</html>", 14)
+                            << QByteArray("holds a NUL byte at offset 6, as no text does");
+    QTest::newRow("a stray control byte, as listings carry")
+        << true << QByteArray() << false << QByteArray("<html>\x01\x7F</html>") << QByteArray();
     QTest::newRow("no frame") << true << QByteArray() << false << QByteArray("secret")
                               << QByteArray("does not begin with <html> and end with </html>, "
                                             "as a template does");

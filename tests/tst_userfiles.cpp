@@ -9,6 +9,7 @@
 #include "platform/Ansi.h"
 #include "platform/Controls.h"
 #include "tests/support/ScriptedDesktop.h"
+#include "tests/support/TemplateBytes.h"
 #include "tests/support/TestFiles.h"
 #include "ufuncs/UserFiles.h"
 
@@ -478,6 +479,10 @@ void TestUserFiles::noTemplateIsRefused_data()
         << QStringLiteral("nul.tem")
         << QByteArray(ad).insert(6, QByteArray((1 << 20) - 6, 'x') + '\0') << false;
     QTest::newRow("a template") << QStringLiteral("good.tem") << ad << false;
+    // The one rule of what counts as a template, as the core, bidloom-cli and the page keep it.
+    for (const TemplateBytesCase& row : templateBytesCases())
+        QTest::addRow("bytes: %s", row.name)
+            << QStringLiteral("bytes.tem") << row.bytes << (row.nulAt >= 0);
 }
 
 // A template path may lead anywhere: from the program's folder up to the root and into the

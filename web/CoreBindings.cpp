@@ -10,6 +10,7 @@
 #include "core/ad/ClipboardText.h"
 #include "core/ad/Windows1252.h"
 #include "core/check/TemplateCheck.h"
+#include "core/template/TemplateBytes.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -272,8 +273,8 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool ch
     results.clear();
     const std::string_view templ = bytesAt(data, size);
     const std::string& templatePath = ad[TextField::edTemplate];
-    if (!HoldsText(templ)) {
-        tell(messages::holdsNoText(templatePath));
+    if (const auto at = NonTemplateByte(templ)) {
+        tell(messages::holdsNoText(templatePath, *at));
         return -1;
     }
     std::vector<Message> notices;

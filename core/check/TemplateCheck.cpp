@@ -2,6 +2,7 @@
 
 #include "core/ad/ClipboardText.h"
 #include "core/check/HtmlTokenizer.h"
+#include "core/template/TemplateBytes.h"
 #include "core/template/TemplateKeys.h"
 
 #include <algorithm>
@@ -2314,8 +2315,8 @@ std::optional<Finding> CheckNamedTemplate(std::string_view named, const NamedTem
         why = "is a hidden file";
     else if (file.hiddenPart)
         why = "lies in the hidden folder \"" + *file.hiddenPart + '"';
-    else if (!HoldsText(file.head))
-        why = "holds NUL or other bytes that no text holds";
+    else if (const auto at = NonTemplateByte(file.head))
+        why = "holds a NUL byte at offset " + std::to_string(*at) + ", as no text does";
     else if (!file.head.starts_with(kHtmlOpen) || file.tail != kHtmlClose)
         why = "does not begin with <html> and end with </html>, as a template does";
     else
@@ -2350,13 +2351,4 @@ bool IsMarketplaceHost(std::string_view host)
 {
     return std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
                        [&](std::string_view domain) { return isUnder(host, domain); });
-}
-
-bool HoldsText(std::string_view templ)
-{
-    const std::string_view head = templ.substr(0, kTextScan);
-    return std::none_of(head.begin(), head.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
-    });
 }

@@ -162,7 +162,7 @@ struct NamedTemplateFile
     // and whether it is the file itself.
     std::optional<std::string> hiddenPart;
     bool hiddenPartIsFile = false;
-    std::string head; // its first kTextScan bytes
+    std::string head; // its first kTemplateScan bytes
     std::string tail; // its last 7 bytes
 };
 
@@ -185,10 +185,3 @@ std::string HostOfAddress(std::string_view address);
 
 // Whether the host is one of the marketplace's own sites in some country.
 bool IsMarketplaceHost(std::string_view host);
-
-// How much of a template is looked at for bytes that no text holds.
-inline constexpr std::size_t kTextScan = std::size_t{1} << 20;
-
-// False when the first kTextScan bytes hold one that no text holds: NUL and the other control
-// bytes but tab, LF, FF and CR, and DEL. Such a file is a program or a picture, no template.
-bool HoldsText(std::string_view templ);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 // Template files as Generate Ad and every bidloom-cli command find them. Paths are the file
@@ -23,13 +25,14 @@ bool TemplateIsOffThisComputer(const std::string& path);
 // tell it.
 std::string ExecutableFolder();
 
-// How much of a template is looked at for a NUL byte.
-inline constexpr std::size_t kTemplateNulScan = std::size_t{1} << 20;
-
 // Why an open file can be no template. A relative template path may lead anywhere, and an ad
 // file from someone else names its template as it likes: a file of the kernel's (the
 // environment of the process in /proc, a setting in /sys) would be put on the clipboard, ready
-// to be pasted into a public listing. No template holds a NUL byte, and none lives on a pseudo
-// file system.
+// to be pasted into a public listing. No template lives on a pseudo file system, and none holds
+// a byte that NonTemplateByte (core/template/TemplateBytes.h) refuses.
 enum class NoTemplate { None, PseudoFileSystem, HoldsNul };
 NoTemplate WhyNoTemplate(int fd);
+
+// NonTemplateByte of an open file's first bytes, read where they are without moving the file's
+// position; nothing too when they cannot be read so (a pipe), as they then come only once.
+std::optional<std::size_t> NonTemplateByteOf(int fd);

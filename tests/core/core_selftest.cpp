@@ -1,6 +1,7 @@
 // The core on its own, built without Qt anywhere on the include path: the code page, the ad
 // file's bytes, the template engine, the clipboard text, the checker and the file system's side.
-// The Qt Test suite covers each in depth; this shows that none of it needs Qt to build or run.
+// The Qt Test suite covers each in depth; this shows that none of it needs Qt to build or run
+// (doctest needs none either).
 #include "core/ad/AdFile.h"
 #include "core/ad/ClipboardText.h"
 #include "core/ad/Windows1252.h"
@@ -11,25 +12,15 @@
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
+#define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <doctest/doctest.h>
 #include <fcntl.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 
 namespace {
-
-int passed = 0;
-int failed = 0;
-
-void check(bool ok, const char* what)
-{
-    (ok ? passed : failed) += 1;
-    if (!ok)
-        std::printf("FAIL: %s\n", what);
-}
 
 std::string expanded(const AdFields& fields, std::string_view templ)
 {
@@ -39,7 +30,9 @@ std::string expanded(const AdFields& fields, std::string_view templ)
     return status == ExpandStatus::Ok ? out.bytes() : "(failed)";
 }
 
-void codePage()
+} // namespace
+
+TEST_CASE("the code page")
 {
     bool everyByte = true;
     for (int b = 0; b < 256; ++b) {
@@ -49,62 +42,63 @@ void codePage()
                     windows1252::encodeUtf8(windows1252::decodeToUtf8(byte, false), back) &&
                     back == byte;
     }
-    check(everyByte, "every byte decodes to UTF-8 and encodes back to itself");
+    CHECK_MESSAGE(everyByte, "every byte decodes to UTF-8 and encodes back to itself");
     std::string omega;
-    check(windows1252::encodeUtf8("\xCE\xA9 \xE2\x82\xAC", omega) && omega == "&#937; \x80",
-          "a character the code page lacks becomes its reference, the euro its byte");
-    check(windows1252::decodeToUtf8("&#937;", true) == "\xCE\xA9" &&
-              windows1252::decodeToUtf8("&#937;", false) == "&#937;",
-          "a reference reads back as its character only when asked");
+    CHECK_MESSAGE(
+        (windows1252::encodeUtf8("\xCE\xA9 \xE2\x82\xAC", omega) && omega == "&#937; \x80"),
+        "a character the code page lacks becomes its reference, the euro its byte");
+    CHECK_MESSAGE((windows1252::decodeToUtf8("&#937;", true) == "\xCE\xA9" &&
+                   windows1252::decodeToUtf8("&#937;", false) == "&#937;"),
+                  "a reference reads back as its character only when asked");
     std::string bad;
-    check(!windows1252::encodeUtf8("\xC0\x80", bad), "an overlong sequence is no UTF-8");
+    CHECK_MESSAGE(!windows1252::encodeUtf8("\xC0\x80", bad), "an overlong sequence is no UTF-8");
 }
 
-void adFile()
+TEST_CASE("the ad file")
 {
     AdFields fields;
     fields[TextField::EdItemTitle] = "Brass lamp \xE9";
     fields[TextField::EdDescription] = "one\r\ntwo";
     fields[TextField::edTemplate] = "templates/classic.tem";
     AdFields loaded;
-    check(ApplyAdFile(EncodeAdFile(fields), loaded) == AdFileLoad::Loaded && loaded == fields,
-          "an ad file reads back as the fields it was written from");
+    CHECK_MESSAGE(
+        (ApplyAdFile(EncodeAdFile(fields), loaded) == AdFileLoad::Loaded && loaded == fields),
+        "an ad file reads back as the fields it was written from");
     AdFields cleared = fields;
     ClearForNewAd(cleared);
-    check(cleared[TextField::EdItemTitle].empty() &&
-              cleared[TextField::edTemplate] == fields[TextField::edTemplate],
-          "New Ad empties the texts and keeps the template");
+    CHECK_MESSAGE((cleared[TextField::EdItemTitle].empty() &&
+                   cleared[TextField::edTemplate] == fields[TextField::edTemplate]),
+                  "New Ad empties the texts and keeps the template");
 }
 
-void engine()
+TEST_CASE("the template engine, the clipboard text and the checker")
 {
     AdFields fields;
     fields[TextField::EdItemTitle] = "T";
     fields[TextField::EdDescription] = "a\r\nb";
-    check(expanded(fields, "<html>{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}sub{ENDIF}{NOPE}"
-                           "|{ITEM.DESCRIPTION.TEXT}</html>") == "<html>T|a<br>\nb</html>",
-          "values, an empty condition, an unknown name, and the description's CR made <br>");
-    check(ClipboardText("<html>ad</html>") == "ad", "the clipboard gets the ad less its frame");
+    CHECK_MESSAGE(
+        expanded(fields, "<html>{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}sub{ENDIF}{NOPE}"
+                         "|{ITEM.DESCRIPTION.TEXT}</html>") == "<html>T|a<br>\nb</html>",
+        "values, an empty condition, an unknown name, and the description's CR made <br>");
+    CHECK_MESSAGE(ClipboardText("<html>ad</html>") == "ad",
+                  "the clipboard gets the ad less its frame");
     const auto findings = CheckAd("<html><script>x()</script></html>");
-    check(std::any_of(findings.begin(), findings.end(),
-                      [](const Finding& f) { return f.rule == "no-script"; }),
-          "the checker finds a script");
+    CHECK_MESSAGE(std::any_of(findings.begin(), findings.end(),
+                              [](const Finding& f) { return f.rule == "no-script"; }),
+                  "the checker finds a script");
 }
 
-void fileSystem()
+TEST_CASE("the file system's side")
 {
     char folder[] = "/tmp/bidloom-core-XXXXXX";
-    if (::mkdtemp(folder) == nullptr) {
-        check(false, "a temporary folder");
-        return;
-    }
+    REQUIRE_MESSAGE(::mkdtemp(folder) != nullptr, "a temporary folder");
     const std::string path = std::string(folder) + "/ad.bdl";
     const std::string link = std::string(folder) + "/link.bdl";
-    check(WriteAdFileBytes(path, "G\xE9") && ReadAdFileBytes(path).bytes == "G\xE9",
-          "an ad file saved reads back byte for byte");
-    check(::symlink(path.c_str(), link.c_str()) == 0 && !WriteAdFileBytes(link, "G"),
-          "a symbolic link is never written through");
-    check(ReadAdFileBytes(path).bytes == "G\xE9", "the file behind the link is untouched");
+    CHECK_MESSAGE((WriteAdFileBytes(path, "G\xE9") && ReadAdFileBytes(path).bytes == "G\xE9"),
+                  "an ad file saved reads back byte for byte");
+    CHECK_MESSAGE((::symlink(path.c_str(), link.c_str()) == 0 && !WriteAdFileBytes(link, "G")),
+                  "a symbolic link is never written through");
+    CHECK_MESSAGE(ReadAdFileBytes(path).bytes == "G\xE9", "the file behind the link is untouched");
     ::unlink(link.c_str());
 
     // A head is read into room as large as the file, not as the limit; what is longer than it
@@ -112,17 +106,19 @@ void fileSystem()
     std::string ten(10000, 'x');
     for (std::size_t i = 0; i < ten.size(); ++i)
         ten[i] = char('a' + i % 26);
-    check(WriteAdFileBytes(path, ten), "a file of 10000 bytes");
+    CHECK_MESSAGE(WriteAdFileBytes(path, ten), "a file of 10000 bytes");
     const auto readFile = [&](std::size_t limit) {
         const UniqueFd fd = OpenFileForReading(path);
         return ReadUpTo(fd.get(), limit).value_or("(failed)");
     };
-    check(readFile(std::size_t{1} << 20) == ten, "a file shorter than the limit is read whole");
-    check(readFile(4000) == ten.substr(0, 4000), "a file longer than the limit, up to it");
-    check(readFile(10000) == ten, "a file as long as the limit is read whole");
+    CHECK_MESSAGE(readFile(std::size_t{1} << 20) == ten,
+                  "a file shorter than the limit is read whole");
+    CHECK_MESSAGE(readFile(4000) == ten.substr(0, 4000), "a file longer than the limit, up to it");
+    CHECK_MESSAGE(readFile(10000) == ten, "a file as long as the limit is read whole");
     {
         const UniqueFd fd = OpenFileForReading(path);
-        check(ReadAt(fd.get(), 9993, 7) == ten.substr(9993), "the last bytes at their offset");
+        CHECK_MESSAGE(ReadAt(fd.get(), 9993, 7) == ten.substr(9993),
+                      "the last bytes at their offset");
     }
     int ends[2];
     if (::pipe(ends) == 0) {
@@ -131,22 +127,22 @@ void fileSystem()
             WriteAll(ends[1], many);
             ::close(ends[1]);
         });
-        check(ReadUpTo(ends[0], std::size_t{1} << 20) == many,
-              "a pipe's bytes are read to its end, past the first room");
+        CHECK_MESSAGE(ReadUpTo(ends[0], std::size_t{1} << 20) == many,
+                      "a pipe's bytes are read to its end, past the first room");
         char rest[4096]; // what a short read left, so that the writer ends
         while (::read(ends[0], rest, sizeof rest) > 0) {
         }
         writer.join();
         ::close(ends[0]);
     } else {
-        check(false, "a pipe");
+        FAIL("a pipe");
     }
     ::unlink(path.c_str());
     ::rmdir(folder);
 }
 
 // The rules for names and paths from outside, which hold on every system.
-void namesAndPaths()
+TEST_CASE("the rules for names and paths from outside")
 {
     const std::pair<const char*, FileNameFault> names[] = {
         {"ad.htm", FileNameFault::None},
@@ -160,8 +156,10 @@ void namesAndPaths()
         {"", FileNameFault::OutsideTheFolder},
         {"...", FileNameFault::None},
     };
-    for (const auto& [name, fault] : names)
-        check(FaultOfFileName(name) == fault, name);
+    // By pair, not by structured binding: doctest's message is a lambda, which clang 14 does not
+    // let capture one.
+    for (const auto& name : names)
+        CHECK_MESSAGE(FaultOfFileName(name.first) == name.second, name.first);
     const std::pair<const char*, bool> paths[] = {
         {"\\\\host\\share\\t.tem", true},
         {"/\\host/share/t.tem", true},
@@ -175,19 +173,6 @@ void namesAndPaths()
         {"templates/t.tem", false},
         {"\\", false},
     };
-    for (const auto& [path, off] : paths)
-        check(IsOffThisComputer(path) == off, path);
-}
-
-} // namespace
-
-int main()
-{
-    codePage();
-    adFile();
-    engine();
-    fileSystem();
-    namesAndPaths();
-    std::printf("%d passed, %d failed\n", passed, failed);
-    return failed == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    for (const auto& path : paths)
+        CHECK_MESSAGE(IsOffThisComputer(path.first) == path.second, path.first);
 }

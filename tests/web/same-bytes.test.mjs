@@ -101,8 +101,8 @@ function shapes(next) {
     const pick = list => list[Math.floor(next() * list.length)];
     const int = n => Math.floor(next() * n);
     // Bytes of a field in an ad file: any but NUL, the code page's upper half, references,
-    // markup, line breaks of every kind; in a template, no control bytes (the page refuses a
-    // template that holds them, as no text does).
+    // markup, line breaks of every kind, control bytes (in a template too, as templates from
+    // public listings carry them).
     const fieldBytes = (max = 40, controls = true) => {
         const parts = [];
         for (let n = int(max); n > 0; --n) {
@@ -139,7 +139,7 @@ function shapes(next) {
                 () => Buffer.from(`{IF ${pick(keys)}}`),
                 () => Buffer.from('{ENDIF}'),
                 () => Buffer.from(`{${pick(['NO.SUCH.KEY', 'if ITEM.TITLE.TEXT', 'IF', 'ENDIF ', ''])}}`),
-                () => fieldBytes(20, false),
+                () => fieldBytes(20),
                 () => Buffer.from(`{${'N'.repeat(50000 + int(3))}}`), // a name at or over the limit
             ])());
         }
@@ -251,16 +251,38 @@ describe(`${randomAds} random ads and templates (seed ${seed})`, () => {
     });
 });
 
-test('a template holding bytes that no text holds is refused before it is expanded', () => {
-    const ad = core.initialAd();
-    ad.texts[core.fieldTable.texts.findIndex(f => f.name === 'edTemplate')] = 'picture.tem';
-    for (const bytes of [[0x3c, 0x00, 0x3e], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], [0x7f]]) {
-        const result = core.generate(ad, Buffer.concat([Buffer.from('<html>{ITEM.TITLE.TEXT}'), Buffer.from(bytes)]));
-        assert.deepEqual(result.refused, {
-            text: '"picture.tem" holds NUL or other bytes that no text holds: it is no template', caption: 'Error!',
-        });
+// The one rule of what counts as a template (core/template/TemplateBytes.h), as bidloom-cli and
+// the window keep it: the same refusal, naming the same byte, or the same ad.
+test('a template is refused exactly where bidloom-cli refuses it', () => {
+    const mib = Buffer.alloc((1 << 20) - 7, 'x');
+    const cases = {
+        'a template': [Buffer.from('<html>{ITEM.TITLE.TEXT}</html>'), -1],
+        'tab, LF, FF, CR and the upper half': [Buffer.from('<html>\t\n\f\r\x80\xff{ITEM.TITLE.TEXT}</html>', 'latin1'), -1],
+        'a stray DEL in a comment': [Buffer.from('<html><!-- \x7f -->{ITEM.TITLE.TEXT}</html>', 'latin1'), -1],
+        'stray SOH, BS, VT, SUB and ESC': [Buffer.from('<html>\x01\x08\x0b\x1a\x1b{ITEM.TITLE.TEXT}</html>', 'latin1'), -1],
+        'a NUL': [Buffer.from('<html>\0{ITEM.TITLE.TEXT}</html>', 'latin1'), 6],
+        'a picture (PNG)': [Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d]), 8],
+        'a program (ELF)': [Buffer.from('\x7fELF\x02\x01\x01\0\0\0', 'latin1'), 7],
+        'a NUL at the last byte looked at': [Buffer.concat([Buffer.from('<html>'), mib, Buffer.from('\0</html>', 'latin1')]), (1 << 20) - 1],
+        'a NUL past the bytes looked at': [Buffer.concat([Buffer.from('<html>'), mib, Buffer.from('x\0</html>', 'latin1')]), -1],
+    };
+    const adFile = path.join(top, 'samples', 'lamp.bdl');
+    const ad = webLoad(readFileSync(adFile));
+    for (const [name, [bytes, nulAt]] of Object.entries(cases)) {
+        const templatePath = path.join(work, 'bytes.tem');
+        writeFileSync(templatePath, bytes);
+        ad.texts[core.fieldTable.texts.findIndex(f => f.name === 'edTemplate')] = templatePath;
+        const web = core.generate(ad, bytes, { check: false });
+        const desktop = spawnSync(cli, ['generate', adFile, '-t', templatePath], { maxBuffer: 1 << 28 });
+        assert.equal(desktop.status, nulAt < 0 ? 0 : 1, name);
+        if (nulAt < 0) {
+            assert.equal(web.refused, undefined, name);
+            assertSameBytes(web.ad, desktop.stdout, name);
+        } else {
+            assert.deepEqual(web.refused, { text: desktop.stderr.toString('utf8').trimEnd(), caption: 'Error!' }, name);
+            assert.match(web.refused.text, new RegExp(`holds a NUL byte at offset ${nulAt},`), name);
+        }
     }
-    assert.equal(core.generate(ad, Buffer.from('<html>\t\f\r\n</html>')).refused, undefined);
 });
 
 test('Load Ad tells what the window tells of a file it cannot use, and keeps the fields', () => {

@@ -1,4 +1,5 @@
-// Puts the page together: node web/tools/build-page.mjs BIDLOOM_CORE_JS OUT_DIR, run from the top
+// Puts the page together: node web/tools/build-page.mjs BIDLOOM_CORE_JS OUT_DIR DESIGN_PRINTER_JS,
+// run from the top
 // of the tree. The field rows come from the window's design table, the template names from the
 // gallery page, the help from help/help.htm with the web's own sections in place of the
 // desktop's; the scripts are bundled by esbuild into classic scripts, which a page opened from
@@ -10,9 +11,9 @@ import { basename, dirname, join, relative } from 'node:path';
 import { readDesign, pageRows } from './design-table.mjs';
 import { adaptHelp } from './adapt-help.mjs';
 
-const [corePath, outDir] = process.argv.slice(2);
-if (!corePath || !outDir) {
-    console.error('usage: build-page.mjs BIDLOOM_CORE_JS OUT_DIR');
+const [corePath, outDir, designPrinter] = process.argv.slice(2);
+if (!corePath || !outDir || !designPrinter) {
+    console.error('usage: build-page.mjs BIDLOOM_CORE_JS OUT_DIR DESIGN_PRINTER_JS');
     process.exit(2);
 }
 const esbuild = process.env.ESBUILD || 'esbuild';
@@ -45,7 +46,7 @@ const csp = [
 const escape = text => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
 // The field rows and the command row, from the window's design table.
-putGenerated('design.json', pageRows(readDesign('mainform/PagesLayout.cpp')));
+putGenerated('design.json', pageRows(readDesign(designPrinter)));
 
 // The shipped templates as the gallery page names and describes them.
 const gallery = readFileSync('templates/gallery.htm', 'utf8');

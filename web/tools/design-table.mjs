@@ -1,137 +1,21 @@
-// Reads the window's design table (kDesign in mainform/PagesLayout.cpp) and its page names, so
-// that the page shows the window's captions, hints and screen-reader names from the one place
-// they are written. Prints the table as JSON: the pages with their rows, and the command row.
-import { readFileSync } from 'node:fs';
+// The window's design table (kDesign in mainform/Design.h) as the page's rows: the page shows the
+// window's captions, hints and screen-reader names from the one place they are written. The
+// table is printed by web/tools/PrintDesign.cpp, built by emscripten with the core; the page's
+// build runs it under Node.js. Prints the rows as JSON: the pages with their rows, and the
+// command row.
+import { execFileSync } from 'node:child_process';
 
-// The C++ tokens the table is written in: string literals (adjacent ones joined), names,
-// numbers and punctuation. Comments are dropped.
-function tokenize(source) {
-    const tokens = [];
-    const pattern =
-        /\/\/[^\n]*|\/\*[\s\S]*?\*\/|"((?:[^"\\]|\\.)*)"|([A-Za-z_][A-Za-z0-9_:]*)|(-?\d+)|(\S)/g;
-    for (const match of source.matchAll(pattern)) {
-        if (match[1] !== undefined) {
-            const text = JSON.parse(`"${match[1]}"`);
-            const last = tokens[tokens.length - 1];
-            if (last && last.string !== undefined)
-                last.string += text;
-            else
-                tokens.push({ string: text });
-        } else if (match[2] !== undefined) {
-            tokens.push({ name: match[2] });
-        } else if (match[3] !== undefined) {
-            tokens.push({ number: Number(match[3]) });
-        } else if (match[4] !== undefined) {
-            tokens.push({ punct: match[4] });
-        }
-    }
-    return tokens;
-}
-
-// The arguments of one call or brace list, each a list of tokens, nested lists as values.
-function readList(tokens, at, close) {
-    const items = [];
-    let item = [];
-    for (let i = at; i < tokens.length; ++i) {
-        const t = tokens[i];
-        if (t.punct === '(' || t.punct === '{') {
-            const inner = readList(tokens, i + 1, t.punct === '(' ? ')' : '}');
-            item.push({ list: inner.items });
-            i = inner.end;
-        } else if (t.punct === close) {
-            if (item.length)
-                items.push(item);
-            return { items, end: i };
-        } else if (t.punct === ',') {
-            items.push(item);
-            item = [];
-        } else {
-            item.push(t);
-        }
-    }
-    throw new Error(`no "${close}" for the list at token ${at}`);
-}
-
-function startOf(tokens, ...names) {
-    const i = tokens.findIndex((t, k) => names.includes(t.name) && tokens[k + 1]?.punct === '[');
-    if (i < 0)
-        throw new Error(`no table ${names.join(' or ')}`);
-    return tokens.findIndex((t, k) => k > i && t.punct === '{');
-}
-
-const stringOf = item => item?.find(t => t.string !== undefined)?.string;
-const nameOf = item => item?.filter(t => t.name).map(t => t.name.split('::').pop()).pop();
-const placeOf = item => {
-    const [x, y, w, h] = item[0].list.map(part => part[0].number);
-    return { x, y, w, h };
-};
-
-export function readDesign(path) {
-    const tokens = tokenize(readFileSync(path, 'utf8'));
-    const rows = readList(tokens, startOf(tokens, 'kDesign') + 1, '}').items;
-    // The tab sheets in the pages' order, each with its caption as its last text.
-    const sheets = readList(tokens, startOf(tokens, 'kSheets', 'sheets') + 1, '}').items;
-    const pageNames = sheets.map(sheet => sheet[0].list.map(stringOf).filter(Boolean).pop());
-    const pageOf = item => {
-        const name = nameOf(item);
-        const known = { kItem: 0, kPreferences: 1, kOptions: 2, kCommandRow: 4 };
-        if (!(name in known))
-            throw new Error(`unknown page ${name}`);
-        return known[name];
-    };
-
-    // Each maker's parameters by name, from its own definition, so that a call's arguments are
-    // read by what they are, whatever their order.
-    const makers = new Map();
-    tokens.forEach((t, k) => {
-        if (t.name === 'ControlDesign' && tokens[k - 1]?.name === 'constexpr' && tokens[k + 1]?.name &&
-            tokens[k + 2]?.punct === '(') {
-            const params = readList(tokens, k + 3, ')').items;
-            makers.set(tokens[k + 1].name, params.map(param => {
-                const beforeDefault = param.slice(0, param.findIndex(p => p.punct === '=') >>> 0);
-                return beforeDefault.filter(p => p.name).pop().name;
-            }));
-        }
-    });
-
-    const controls = [];
-    for (const row of rows) {
-        const maker = row[0]?.name;
-        const args = row[1]?.list;
-        if (!args)
-            continue; // the notice, written as a brace list: the licence page is the page's own
-        const params = makers.get(maker);
-        if (!params)
-            throw new Error(`unknown row maker ${maker}`);
-        const arg = Object.fromEntries(params.map((name, i) => [name, args[i]]));
-        const common = { page: arg.page ? pageOf(arg.page) : 3, place: placeOf(arg.place),
-                         name: stringOf(arg.name), hint: stringOf(arg.hint) ?? '' };
-        switch (maker) {
-        case 'label':
-            controls.push({ kind: 'label', ...common, caption: stringOf(arg.caption) });
-            break;
-        case 'field':
-            controls.push({ kind: 'field', ...common, name: nameOf(arg.field),
-                            accessibleName: stringOf(arg.accessibleName) });
-            break;
-        case 'colorButton':
-            controls.push({ kind: 'color', ...common, field: nameOf(arg.field),
-                            accessibleName: stringOf(arg.accessibleName) });
-            break;
-        case 'button':
-            controls.push({ kind: 'button', ...common, handler: nameOf(arg.handler),
-                            caption: stringOf(arg.caption) });
-            break;
-        default:
-            break; // the licence page's pictures and mail link
-        }
-    }
-    // A row read wrongly would give the page an unnamed control: the build stops instead.
+// The design as the printer tells it: the pages' names and the controls.
+export function readDesign(printer) {
+    const { pageNames, controls } = JSON.parse(execFileSync(process.execPath, [printer], { encoding: 'utf8' }));
+    // A row without its names would give the page an unnamed control: the build stops instead.
     for (const c of controls) {
         if (!c.name || (c.kind !== 'label' && c.kind !== 'button' && !c.accessibleName) ||
-            (c.kind === 'color' && !c.field))
-            throw new Error(`a row of kDesign read without its names: ${JSON.stringify(c)}`);
+            (c.kind === 'color' && !c.field) || (c.kind === 'button' && (!c.caption || !c.handler)))
+            throw new Error(`a row of kDesign without its names: ${JSON.stringify(c)}`);
     }
+    if (pageNames.length !== 4 || !controls.some(c => c.hint))
+        throw new Error('the design table printed without its pages or hints');
     return { pageNames, controls };
 }
 

@@ -1,6 +1,7 @@
 #include "core/io/TemplateFile.h"
 
 #include "core/io/FileSystem.h"
+#include "core/template/TemplateBytes.h"
 
 #include <algorithm>
 #include <array>
@@ -71,27 +72,27 @@ bool onPseudoFileSystem(int fd)
            onDevtmpfs(info.st_dev);
 }
 
+} // namespace
+
 // Read a piece at a time into a buffer left uncleared: one of the whole scan, cleared and faulted
 // in for every Generate Ad, cost more than the rest of it for a template of a few kilobytes.
-bool holdsNul(int fd)
+std::optional<std::size_t> NonTemplateByteOf(int fd)
 {
     constexpr std::size_t kPiece = std::size_t{64} << 10;
     const std::unique_ptr<char[]> piece(new char[kPiece]);
-    for (std::size_t got = 0; got < kTemplateNulScan;) {
+    for (std::size_t got = 0; got < kTemplateScan;) {
         const ssize_t read =
-            ::pread(fd, piece.get(), std::min(kPiece, kTemplateNulScan - got), off_t(got));
+            ::pread(fd, piece.get(), std::min(kPiece, kTemplateScan - got), off_t(got));
         if (read < 0 && errno == EINTR)
             continue;
         if (read <= 0)
             break;
-        if (std::memchr(piece.get(), '\0', std::size_t(read)) != nullptr)
-            return true;
+        if (const auto at = NonTemplateByte(std::string_view(piece.get(), std::size_t(read))))
+            return got + *at;
         got += std::size_t(read);
     }
-    return false;
+    return std::nullopt;
 }
-
-} // namespace
 
 // "//host/share" is a path of this computer's file system here: a share is mounted to be read.
 bool TemplateIsOffThisComputer(const std::string&)
@@ -126,7 +127,7 @@ NoTemplate WhyNoTemplate(int fd)
 {
     if (onPseudoFileSystem(fd))
         return NoTemplate::PseudoFileSystem;
-    if (holdsNul(fd))
+    if (NonTemplateByteOf(fd))
         return NoTemplate::HoldsNul;
     return NoTemplate::None;
 }

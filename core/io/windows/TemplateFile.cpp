@@ -4,6 +4,7 @@
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/windows/Wide.h"
+#include "core/template/TemplateBytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -55,14 +56,19 @@ std::string ExecutableFolder()
     return slash == std::wstring::npos ? std::string() : Forward(Narrow(program.substr(0, slash)));
 }
 
-// Windows has no file system that the kernel makes up as it is read.
-NoTemplate WhyNoTemplate(int fd)
+std::optional<std::size_t> NonTemplateByteOf(int fd)
 {
     // Read where it stands as pread reads on POSIX: the caller reads on from where it was.
     const long long at = ::_lseeki64(fd, 0, SEEK_CUR);
-    const std::optional<std::string> head = ReadAt(fd, 0, kTemplateNulScan);
+    if (at < 0)
+        return std::nullopt;
+    const std::optional<std::string> head = ReadAt(fd, 0, kTemplateScan);
     ::_lseeki64(fd, at, SEEK_SET);
-    if (head && std::memchr(head->data(), '\0', head->size()) != nullptr)
-        return NoTemplate::HoldsNul;
-    return NoTemplate::None;
+    return head ? NonTemplateByte(*head) : std::nullopt;
+}
+
+// Windows has no file system that the kernel makes up as it is read.
+NoTemplate WhyNoTemplate(int fd)
+{
+    return NonTemplateByteOf(fd) ? NoTemplate::HoldsNul : NoTemplate::None;
 }
