@@ -42,16 +42,17 @@ NamedTemplate TemplateOfAd(const AdFields& fields)
 }
 
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName, Overlap overlap)
+                std::string_view outName, Overlap overlap, SharedTexts* texts)
 {
     const UniqueFd templateFd = OpenForReading(templ.path);
     FdSource templateFile(templateFd.get());
     ByteSource* source = templateFd.isOpen() ? &templateFile : nullptr;
     const auto notice = [](const Message& message) { console::error(message.text); };
-    const auto failure = overlap == Overlap::ReadAndWrite
-                             ? ExpandTemplateFileOverlapped(values, source, templateFd.get(),
-                                                            templ.name, out, outName, notice)
-                             : ExpandTemplateFile(values, source, templ.name, out, outName, notice);
+    const auto failure =
+        overlap == Overlap::ReadAndWrite
+            ? ExpandTemplateFileOverlapped(values, source, templateFd.get(), templ.name, out,
+                                           outName, notice, texts)
+            : ExpandTemplateFile(values, source, templ.name, out, outName, notice, texts);
     if (failure)
         console::error(failure->text);
     return !failure;

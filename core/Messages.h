@@ -105,6 +105,38 @@ inline Message tooLargeForAdFile(std::string_view path)
     return {quoted(path) + " is too large for an ad file", kError};
 }
 
+// A shared text that an ad names: none of that name, or a file of one that cannot be used.
+inline Message noSharedText(std::string_view name)
+{
+    return {"No shared text is named " + quoted(name), kError};
+}
+
+inline Message sharedTextNotUtf8(std::string_view path)
+{
+    return {quoted(path) + " holds NUL or bytes that are no UTF-8: it is no shared text", kError};
+}
+
+inline Message tooLargeForSharedText(std::string_view path)
+{
+    return {quoted(path) + " is too large for a shared text", kError};
+}
+
+// A file in a folder of shared texts that is none: told once, and left alone.
+inline Message noSharedTextFile(std::string_view path)
+{
+    return {quoted(path) + " is no shared text (a shared text is NAME.htm, NAME of letters, "
+                           "digits, - and _): left alone",
+            kWarning};
+}
+
+// Two files whose names differ only in case, which a Windows folder or a FAT stick holds as one.
+inline Message sharedTextsDifferInCase(std::string_view path, std::string_view other)
+{
+    return {quoted(path) + " and " + quoted(other) +
+                " differ only in case, which some systems take for one file: neither is used",
+            kError};
+}
+
 // The window names its own output in its own words.
 inline constexpr FixedMessage kUnableToCreateOut{"Unable to create 'out.htm'", kError};
 inline constexpr FixedMessage kUnableToWriteOut{"Unable to write 'out.htm'", kError};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 // Paths and folders of the file system. Paths are the file system's bytes (UTF-8 on Windows).
 
@@ -19,3 +21,14 @@ std::string CurrentFolder();
 
 // Makes the folder and every folder above it that is missing; true when it is there afterwards.
 bool MakeFolders(const std::string& path);
+
+// One entry of a folder, as the folder itself holds it: a link is a link, not what it leads to.
+struct FolderEntry
+{
+    std::string name;                  // the file system's bytes
+    PathKind kind = PathKind::Missing; // of what stands there; Other for a link
+    bool link = false;
+};
+
+// The entries of a folder but "." and "..", in no set order; nothing when it cannot be read.
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);

@@ -102,3 +102,29 @@ bool MakeFolders(const std::string& path)
     return ::CreateDirectoryW(folder.c_str(), nullptr) ||
            (::GetLastError() == ERROR_ALREADY_EXISTS && isFolder(folder));
 }
+
+std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path)
+{
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = ::FindFirstFileW(WideIn(path, "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<FolderEntry> entries;
+    do {
+        const std::string name = Narrow(data.cFileName);
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry found{name};
+        // Symbolic links and junctions alike are reparse points.
+        found.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        found.kind = found.link                                                ? PathKind::Other
+                     : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                                                                               : PathKind::Regular;
+        entries.push_back(std::move(found));
+    } while (::FindNextFileW(search, &data));
+    const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+    ::FindClose(search);
+    if (!complete)
+        return std::nullopt;
+    return entries;
+}
