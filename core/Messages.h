@@ -194,6 +194,57 @@ inline std::string unexpectedValue(std::string_view option)
 
 } // namespace usage
 
+// What bidloom-cli batch reports of a folder of ad files (a shop): of an ad, after its path and
+// ": "; of the run, whole lines.
+namespace shop {
+
+inline constexpr std::string_view kNoAdFile = "no ad file (.bdl or .lwk) nor hidden: left alone";
+inline constexpr std::string_view kLink = "a symbolic link: left out, as no ad is read through one";
+inline constexpr std::string_view kNoBdl = "not an ad file: a .bdl file begins with \"G\"";
+inline constexpr std::string_view kNoLwk =
+    "not an ad file: a .lwk file holds lines of text, no NUL or other control bytes";
+inline constexpr std::string_view kNoTemplate =
+    "names no template (a line file never does): give one with -t TEMPLATE";
+inline constexpr std::string_view kNoAuctionId = "no auction ID: left out of the revise file";
+inline constexpr std::string_view kNoAdWritten = "no ad written";
+inline std::string sameOutput(std::string_view output, std::string_view other)
+{
+    return "would write " + quoted(output) + ", as " + quoted(other) +
+           " does (names that differ only in case are one file on some systems): left out";
+}
+inline std::string sameAuctionId(std::string_view id, std::string_view other)
+{
+    return "the auction ID " + quoted(id) + " of " + quoted(other) +
+           ": left out of the revise file";
+}
+inline std::string overRevisionLimit(std::size_t characters, std::size_t limit)
+{
+    return "a description of " + std::to_string(characters) + " characters, over the " +
+           std::to_string(limit) + " the marketplace takes: left out of the revise file, never cut";
+}
+inline std::string outputIsInput(std::string_view path, std::string_view what)
+{
+    return quoted(path) + " is " + std::string(what) + "; nothing is written over it";
+}
+inline std::string changed(std::string_view output, bool isNew)
+{
+    return std::string(isNew ? "new: " : "changed: ") + std::string(output);
+}
+inline std::string revised(std::string_view path, std::size_t ads)
+{
+    return quoted(path) + ": " + std::to_string(ads) + (ads == 1 ? " ad" : " ads") + " to revise";
+}
+inline std::string summary(std::size_t ads, std::size_t changed, std::size_t unchanged,
+                           std::size_t failed)
+{
+    return std::to_string(ads) + (ads == 1 ? " ad: " : " ads: ") + std::to_string(changed) +
+           " changed, " + std::to_string(unchanged) + " unchanged, " + std::to_string(failed) +
+           " failed";
+}
+inline constexpr std::string_view kNothingChanged = "nothing changed: no file written";
+
+} // namespace shop
+
 // What bidloom-cli batch reports: of a row, the reason after "CSV:LINE: "; of the run, whole
 // lines.
 namespace batch {

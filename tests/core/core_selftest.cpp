@@ -7,6 +7,7 @@
 #include "core/check/TemplateCheck.h"
 #include "core/io/AdFileIo.h"
 #include "core/io/FileStreams.h"
+#include "core/io/SharedTextFolder.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -83,11 +86,66 @@ void engine()
     check(expanded(fields, "<html>{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}sub{ENDIF}{NOPE}"
                            "|{ITEM.DESCRIPTION.TEXT}</html>") == "<html>T|a<br>\nb</html>",
           "values, an empty condition, an unknown name, and the description's CR made <br>");
+    SharedTextMap texts;
+    texts.set("ship", "<b>free</b>");
+    StringSource in("{IF TEXT ship}[{TEXT ship}]{ENDIF}{IF TEXT none}x{ENDIF}.");
+    StringSink out;
+    check(ExpandTemplate(
+              MakeValueList(fields), in, out, [] {}, &texts) == ExpandStatus::Ok &&
+              out.bytes() == "[<b>free</b>].",
+          "a shared text, a condition on it, and one on a text there is not");
     check(ClipboardText("<html>ad</html>") == "ad", "the clipboard gets the ad less its frame");
     const auto findings = CheckAd("<html><script>x()</script></html>");
     check(std::any_of(findings.begin(), findings.end(),
                       [](const Finding& f) { return f.rule == "no-script"; }),
           "the checker finds a script");
+}
+
+// A folder of shared texts: UTF-8 text in the ad's Windows-1252, and what is no text told.
+void sharedTextFolder(const std::string& parent)
+{
+    const std::string folder = parent + "/texts";
+    ::mkdir(folder.c_str(), 0700);
+    const auto put = [&](const char* name, std::string_view bytes) {
+        return WriteAdFileBytes(folder + '/' + name, bytes);
+    };
+    check(put("ship.htm", "\xEF\xBB\xBF\xCE\xA9 \xE2\x82\xAC caf\xC3\xA9") &&
+              put("bin.htm", std::string("a\0b", 3)) && put("latin.htm", "caf\xE9") &&
+              put("Case.htm", "1") && put("case.htm", "2") && put("notes.txt", "x") &&
+              put(".ship.htm.swp", "x") &&
+              WriteAdFileBytes(folder + "/big.htm", std::string(kSharedTextSizeLimit + 1, 'x')),
+          "a folder of texts");
+    ::symlink((folder + "/ship.htm").c_str(), (folder + "/link.htm").c_str());
+    std::vector<std::string> notices;
+    SharedTextFolder texts(folder, "texts", [&](const Message& m) { notices.push_back(m.text); });
+    const SharedTextFound ship = texts.find("ship");
+    check(ship.text != nullptr && *ship.text == "&#937; \x80 caf\xE9",
+          "a text's UTF-8 becomes the ad's Windows-1252, a character it lacks a reference");
+    const auto problem = [&](const char* name) {
+        const SharedTextFound found = texts.find(name);
+        return found.text == nullptr && found.problem ? found.problem->text : std::string();
+    };
+    check(problem("bin") == "\"texts/bin.htm\" holds NUL or bytes that are no UTF-8: it is no "
+                            "shared text" &&
+              !problem("latin").empty(),
+          "a text with a NUL, or of no UTF-8, is refused by name");
+    check(problem("big") == "\"texts/big.htm\" is too large for a shared text",
+          "a text over the limit is refused by name");
+    check(problem("none") == "Unable to find \"texts/none.htm\"" && texts.find("none").absent,
+          "a text that is not there is absent");
+    check(!problem("link").empty() && !problem("case").empty() && !problem("Case").empty(),
+          "a link, and names that differ only in case, are no texts");
+    const auto told = [&](std::string_view part) {
+        return std::any_of(notices.begin(), notices.end(),
+                           [&](const std::string& n) { return n.find(part) != n.npos; });
+    };
+    check(notices.size() == 3 && told("texts/notes.txt") && told("differ only in case") &&
+              told("texts/link.htm\" is a symbolic link"),
+          "what the folder holds that is no text is told once, hidden files not at all");
+    SharedTextFolder none(parent + "/no-such-folder", "x", [&](const Message&) {
+        check(false, "a folder that is not there is no fault");
+    });
+    check(none.find("ship").absent, "a folder that is not there holds no texts");
 }
 
 void fileSystem()
@@ -123,6 +181,8 @@ void fileSystem()
         const UniqueFd fd = OpenFileForReading(path);
         check(ReadAt(fd.get(), 9993, 7) == ten.substr(9993), "the last bytes at their offset");
     }
+    sharedTextFolder(folder);
+
     int ends[2];
     if (::pipe(ends) == 0) {
         const std::string many(100000, 'p');

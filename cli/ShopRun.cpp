@@ -1,0 +1,470 @@
+#include "cli/ShopRun.h"
+
+#include "cli/Console.h"
+#include "cli/ShopReports.h"
+#include "cli/UnifiedDiff.h"
+#include "core/Messages.h"
+#include "core/ad/AdFile.h"
+#include "core/ad/ClipboardText.h"
+#include "core/ad/Windows1252.h"
+#include "core/check/TemplateCheck.h"
+#include "core/io/AdFileIo.h"
+#include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
+#include "core/io/OutputFile.h"
+#include "core/template/TemplateExpander.h"
+#include "core/template/ValueList.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+constexpr std::string_view kOutputExtension = ".htm";
+
+bool endsWith(std::string_view name, std::string_view ending)
+{
+    return name.size() > ending.size() && name.ends_with(ending);
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+std::string withSeparator(const std::string& folder)
+{
+    return folder.ends_with('/') ? folder : folder + '/';
+}
+
+// Whether the bytes are those of an ad file of its kind: Save Ad's begin with its marker, and a
+// line file is text. (Anything else would be read as a line file, its bytes taken for fields.)
+std::optional<std::string_view> whyNoAdFile(std::string_view name, std::string_view bytes)
+{
+    if (endsWith(name, ".bdl"))
+        return bytes.starts_with(kAdFileMarker) ? std::nullopt
+                                                : std::optional(messages::shop::kNoBdl);
+    const bool text = std::none_of(bytes.begin(), bytes.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F;
+    });
+    return text && !bytes.starts_with(kAdFileMarker) ? std::nullopt
+                                                     : std::optional(messages::shop::kNoLwk);
+}
+
+// A template compiled once for every ad that names it.
+struct ShopTemplate
+{
+    std::optional<CompiledTemplate> compiled;
+    std::optional<Message> problem;
+};
+
+class Shop
+{
+public:
+    Shop(const ShopOptions& options, OutputFolder& folder, bool freshFolder, CheckReport* report,
+         ReviseFile* revise)
+        : options_(options), folder_(folder), freshFolder_(freshFolder),
+          adsPrefix_(withSeparator(options.adsPath)), outPrefix_(withSeparator(options.outPath)),
+          report_(report), revise_(revise)
+    {
+        if (options_.templ)
+            inputs_.add(options_.templ->path, "the template");
+    }
+
+    OutputInputs& inputs() { return inputs_; }
+
+    void take(const std::string& name);
+
+    std::size_t ads() const { return ads_; }
+    std::size_t changed() const { return changed_; }
+    std::size_t unchanged() const { return unchanged_; }
+    std::size_t failed() const { return failed_; }
+    bool checkErrors() const { return checkErrors_; }
+
+    void report(std::string_view path, std::string_view why) const
+    {
+        console::error(console::pathBytes(path) + ": " + std::string(why));
+    }
+
+private:
+    ShopTemplate& templateFor(const NamedTemplate& named);
+    // Writes the ad unless the folder holds it as it is; false when it could not.
+    bool write(const std::string& adPath, const std::string& output, const std::string& ad,
+               bool& changed);
+    void addToRevise(const std::string& adPath, const AdFields& fields, std::string_view ad);
+    void fail(std::string_view path, std::string_view why)
+    {
+        ++failed_;
+        report(path, why);
+    }
+
+    const ShopOptions& options_;
+    OutputFolder& folder_;
+    const bool freshFolder_;
+    const std::string adsPrefix_;
+    const std::string outPrefix_;
+    CheckReport* report_;
+    ReviseFile* revise_;
+    OutputInputs inputs_;
+    std::map<std::string, ShopTemplate> templates_; // by path; a shop has few
+    // The outputs made, by the name folded to lower case, and the auction IDs given to the
+    // revise file, each by its hash with the index of the ad that took it: a few bytes an ad.
+    std::unordered_map<std::size_t, std::size_t> outputs_;
+    std::unordered_map<std::size_t, std::size_t> ids_;
+    std::vector<std::string> names_; // the ads taken, by index, for the messages
+    std::string ad_;                 // the expansion, its memory used again from ad to ad
+    std::size_t ads_ = 0;
+    std::size_t changed_ = 0;
+    std::size_t unchanged_ = 0;
+    std::size_t failed_ = 0;
+    bool checkErrors_ = false;
+};
+
+ShopTemplate& Shop::templateFor(const NamedTemplate& named)
+{
+    const auto [it, added] = templates_.try_emplace(named.path);
+    ShopTemplate& templ = it->second;
+    if (!added)
+        return templ;
+    const UniqueFd file = OpenFileForReading(named.path);
+    if (!file.isOpen()) {
+        templ.problem = messages::unableToFind(named.name);
+        return templ;
+    }
+    inputs_.add(named.path, "the template");
+    CompiledTemplate compiled;
+    FdSource source(file.get());
+    std::string chunk(kTemplateChunkSize, '\0');
+    for (;;) {
+        const std::optional<std::size_t> got = source.read(chunk.data(), chunk.size());
+        if (!got) {
+            templ.problem = messages::unableToRead(named.name);
+            return templ;
+        }
+        if (*got == 0)
+            break;
+        compiled.feed({chunk.data(), *got});
+    }
+    compiled.finish();
+    templ.compiled = std::move(compiled);
+    return templ;
+}
+
+void Shop::take(const std::string& name)
+{
+    const std::string adPath = adsPrefix_ + name;
+    const std::string shownPath = console::pathBytes(adPath);
+    const std::string base = name.substr(0, name.size() - 4);
+    const std::string output = base + std::string(kOutputExtension);
+    const std::string shownOutput = console::pathBytes(outPrefix_ + output);
+    ++ads_;
+    const std::size_t index = names_.size();
+    names_.push_back(name);
+
+    // Two ads of one output name (lamp.bdl and lamp.lwk, Lamp.bdl and lamp.bdl): the first
+    // keeps it.
+    const std::size_t folded = std::hash<std::string>{}(lowerCase(output));
+    if (const auto [it, added] = outputs_.try_emplace(folded, index); !added)
+        return fail(adPath, messages::shop::sameOutput(
+                                shownOutput, console::pathBytes(adsPrefix_ + names_[it->second])));
+
+    const AdFileBytes bytes = ReadAdFileBytes(adPath);
+    if (bytes.status != AdFileBytes::Status::Read) {
+        const AdFileLoad status = bytes.status == AdFileBytes::Status::TooLarge
+                                      ? AdFileLoad::TooLarge
+                                      : AdFileLoad::Unreadable;
+        return fail(adPath, AdFileLoadMessage(status, shownPath)->text);
+    }
+    if (const auto why = whyNoAdFile(name, bytes.bytes))
+        return fail(adPath, *why);
+    AdFields fields;
+    if (const AdFileLoad status = ApplyAdFile(bytes.bytes, fields); status != AdFileLoad::Loaded)
+        return fail(adPath, AdFileLoadMessage(status, shownPath)->text);
+
+    // Two ads of one auction ID would revise one listing twice: the first keeps it.
+    bool idTaken = false;
+    if (const std::string& id = fields[TextField::EdAuctionID]; !id.empty()) {
+        const auto [it, added] = ids_.try_emplace(std::hash<std::string>{}(id), index);
+        if (!added) {
+            idTaken = true;
+            report(adPath, messages::shop::sameAuctionId(
+                               id, console::pathBytes(adsPrefix_ + names_[it->second])));
+        }
+    }
+
+    const NamedTemplate named = options_.templ ? *options_.templ : TemplateOfAd(fields);
+    if (named.path.empty())
+        return fail(adPath, messages::shop::kNoTemplate);
+    const ShopTemplate& templ = templateFor(named);
+    if (!templ.compiled)
+        return fail(adPath, templ.problem->text);
+
+    ad_.clear();
+    std::size_t tooLong = 0;
+    OutputBuffer out(
+        [this](std::string_view part) {
+            ad_.append(part);
+            return true;
+        },
+        std::size_t{64} * 1024);
+    const ValueList values = MakeValueList(fields);
+    const auto textProblem = templ.compiled->expand(
+        values, out, [&tooLong] { ++tooLong; }, options_.texts);
+    out.flush();
+    for (std::size_t i = 0; i < tooLong; ++i)
+        report(adPath, messages::kFieldNameTooLong.text);
+    if (textProblem)
+        return fail(adPath, textProblem->text);
+
+    if (options_.check) {
+        const std::vector<Finding> findings =
+            CheckAd(ad_, HostOfAddress(fields[TextField::EdAuctionLink]));
+        std::string lines;
+        for (const Finding& finding : findings) {
+            lines +=
+                console::shown(shownPath + ':' + std::to_string(finding.line) + ':' +
+                               std::to_string(finding.column) + ": " + std::string(finding.rule) +
+                               ": " + (finding.warning ? "warning: " : "") + finding.message) +
+                '\n';
+            checkErrors_ = checkErrors_ || !finding.warning;
+            if (report_ != nullptr)
+                report_->add(console::shown(shownPath), console::shown(shownOutput), finding);
+        }
+        console::out(lines);
+    }
+
+    bool changed = false;
+    if (!write(adPath, output, ad_, changed))
+        return fail(adPath, messages::shop::kNoAdWritten);
+    if (!changed) {
+        ++unchanged_;
+        return;
+    }
+    ++changed_;
+    if (revise_ != nullptr && !idTaken)
+        addToRevise(adPath, fields, ad_);
+}
+
+bool Shop::write(const std::string& adPath, const std::string& output, const std::string& ad,
+                 bool& changed)
+{
+    // What the folder holds from the last run, if it is this ad, is left as it is.
+    std::optional<std::string> last;
+    if (!freshFolder_) {
+        if (const UniqueFd file = OpenRegularFile(outPrefix_ + output, O_NOFOLLOW); file.isOpen())
+            last = ReadUpTo(file.get(), ad.size() + 1);
+    }
+    if (last && *last == ad)
+        return true;
+    changed = true;
+    const std::string shownOutput = console::pathBytes(outPrefix_ + output);
+    PendingFile pending(folder_, output);
+    if (!pending.write(ad)) {
+        report(adPath, messages::unableToWrite(shownOutput).text);
+        return false;
+    }
+    const OutputPolicy policy{DeviceRule::Refuse, Durability::Later, &inputs_, nullptr};
+    const Outcome placed = std::move(pending).place(output, policy);
+    if (placed.result != OutputResult::Written) {
+        report(adPath, OutcomeMessage(placed, shownOutput));
+        return false;
+    }
+    console::out(console::shown(messages::shop::changed(shownOutput, !last)) + '\n');
+    if (options_.diff)
+        console::out(console::shown(
+            UnifiedDiff(last.value_or(std::string()), ad, shownOutput + " (before)", shownOutput)));
+    return true;
+}
+
+void Shop::addToRevise(const std::string& adPath, const AdFields& fields, std::string_view ad)
+{
+    const std::string& id = fields[TextField::EdAuctionID];
+    if (id.empty())
+        return report(adPath, messages::shop::kNoAuctionId);
+    // As the clipboard takes the ad, less its frame, but whole: the window's read-back of 49998
+    // bytes would cut a long one short. Each Windows-1252 byte is one character.
+    std::string_view description;
+    if (ad.size() >= kClipboardHead + kClipboardTail)
+        description = ad.substr(kClipboardHead, ad.size() - kClipboardHead - kClipboardTail);
+    description = description.substr(0, description.find('\0')); // as the clipboard's text ends
+    if (description.size() > kAdCharacterLimit)
+        return report(adPath,
+                      messages::shop::overRevisionLimit(description.size(), kAdCharacterLimit));
+    revise_->add(console::shown(id), windows1252::decodeToUtf8(description, false));
+}
+
+// What a report or revise file may not be: an input of the run.
+std::optional<std::string_view> inputAt(const std::string& path, const ShopOptions& options)
+{
+    const auto [folderPath, name] = SplitPath(path);
+    const std::string folder = CanonicalPath(folderPath.empty() ? "." : folderPath);
+    if (!folder.empty() && folder == CanonicalPath(options.adsPath) &&
+        (endsWith(name, ".bdl") || endsWith(name, ".lwk")))
+        return "an ad file";
+    if (!folder.empty() && !options.textsPath.empty() &&
+        folder == CanonicalPath(options.textsPath) && endsWith(name, ".htm"))
+        return "a shared text";
+    return std::nullopt;
+}
+
+} // namespace
+
+int RunShop(const ShopOptions& options)
+{
+    const auto listed = ListFolder(options.adsPath);
+    if (!listed) {
+        console::error(messages::unableToRead(console::pathBytes(options.adsPath)));
+        return 1;
+    }
+    // The outputs beside the ads: none of them may be an input.
+    for (const auto& path : {options.reportPath, options.revisePath}) {
+        if (!path)
+            continue;
+        if (const auto what = inputAt(*path, options)) {
+            console::error(messages::shop::outputIsInput(console::pathBytes(*path), *what));
+            return 1;
+        }
+    }
+    if (!options.textsPath.empty() && !CanonicalPath(options.textsPath).empty() &&
+        CanonicalPath(options.textsPath) == CanonicalPath(options.outPath)) {
+        console::error(
+            messages::shop::outputIsInput(console::pathBytes(options.outPath), "the shared texts"));
+        return 1;
+    }
+
+    // A folder that does not exist yet is made whole, as batch makes it.
+    std::optional<StagedFolder> staged;
+    std::optional<OutputFolder> existing;
+    std::string trimmed = options.outPath;
+    while (trimmed.size() > 1 && SplitPath(trimmed).second.empty())
+        trimmed.pop_back();
+    if (NothingAt(options.outPath) && MakeFolders(SplitPath(trimmed).first)) {
+        staged.emplace(options.outPath);
+        for (const std::string& leftover : staged->removedLeftovers())
+            console::error(messages::batch::leftoverRemoved(console::pathBytes(leftover)));
+    } else if (MakeFolders(options.outPath)) {
+        existing.emplace(options.outPath);
+    }
+    if (staged ? !staged->isOpen() : !existing || !existing->isOpen()) {
+        console::error(messages::unableToCreate(console::pathBytes(options.outPath)));
+        return 1;
+    }
+    OutputFolder& folder = staged ? staged->folder() : *existing;
+
+    // The report and the revise file are streamed as the ads come and placed whole at the end.
+    OutputInputs noInputs;
+    const OutputPolicy sideFiles{DeviceRule::WriteDirectly, Durability::OnDisk, &noInputs, nullptr};
+    std::optional<NamedOutput> reportFile;
+    std::optional<CheckReport> report;
+    std::optional<NamedOutput> reviseOutput;
+    std::optional<ReviseFile> revise;
+    bool ok = true;
+    const auto open = [&](const std::string& path, std::optional<NamedOutput>& output) {
+        output.emplace(path, sideFiles);
+        if (const auto& refusal = output->refusal()) {
+            console::error(OutcomeMessage(*refusal, console::pathBytes(path)));
+            output.reset();
+            ok = false;
+        }
+    };
+    if (options.check && options.reportPath) {
+        open(*options.reportPath, reportFile);
+        if (reportFile)
+            report.emplace(*reportFile, options.reportPath->ends_with(".json")
+                                            ? CheckReport::Format::Json
+                                            : CheckReport::Format::Csv);
+    }
+    if (options.revisePath) {
+        open(*options.revisePath, reviseOutput);
+        if (reviseOutput)
+            revise.emplace(*reviseOutput);
+    }
+
+    std::vector<std::string> names;
+    Shop shop(options, folder, staged.has_value(), report ? &*report : nullptr,
+              revise ? &*revise : nullptr);
+    for (const FolderEntry& entry : *listed) {
+        if (entry.name.starts_with('.'))
+            continue;
+        const std::string path = withSeparator(options.adsPath) + entry.name;
+        if (!endsWith(entry.name, ".bdl") && !endsWith(entry.name, ".lwk")) {
+            shop.report(path, messages::shop::kNoAdFile);
+        } else if (entry.link) {
+            shop.report(path, messages::shop::kLink);
+            ok = false;
+        } else if (entry.kind != PathKind::Regular) {
+            shop.report(path, messages::isNoRegularFile(console::pathBytes(path)).text);
+            ok = false;
+        } else {
+            names.push_back(entry.name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    {
+        const BackgroundSync backgroundSync(folder);
+        for (const std::string& name : names)
+            shop.take(name);
+    }
+    names.clear();
+    names.shrink_to_fit();
+
+    if (shop.changed() != 0 && !folder.sync()) {
+        console::error(messages::unableToWrite(console::pathBytes(options.outPath)));
+        return 1;
+    }
+    if (staged) {
+        const Outcome placed = staged->putInPlace();
+        if (placed.result != OutputResult::Written) {
+            console::error(OutcomeMessage(placed, console::pathBytes(options.outPath)));
+            return 1;
+        }
+    }
+    const auto finish = [&](std::optional<NamedOutput>& output, const std::string& path,
+                            bool written) {
+        if (!output)
+            return;
+        // Unplaced, the pending file leaves nothing, and the last run's file stays.
+        if (!written) {
+            output.reset();
+            return;
+        }
+        const Outcome placed = std::move(*output).finish();
+        output.reset();
+        if (placed.result != OutputResult::Written) {
+            console::error(OutcomeMessage(placed, console::pathBytes(path)));
+            ok = false;
+        }
+    };
+    if (report) {
+        const bool whole = report->finish();
+        finish(reportFile, *options.reportPath, whole);
+        ok = ok && whole;
+    }
+    if (revise) {
+        // Nothing changed, nothing to revise: the last run's file stays as it was.
+        const bool any = revise->count() != 0;
+        if (!revise->ok()) {
+            console::error(messages::unableToWrite(console::pathBytes(*options.revisePath)));
+            ok = false;
+        }
+        finish(reviseOutput, *options.revisePath, any && revise->ok());
+        if (any && revise->ok())
+            console::error(
+                messages::shop::revised(console::pathBytes(*options.revisePath), revise->count()));
+    }
+    console::error(
+        messages::shop::summary(shop.ads(), shop.changed(), shop.unchanged(), shop.failed()));
+    if (shop.changed() == 0)
+        console::error(messages::shop::kNothingChanged);
+    return ok && shop.failed() == 0 && !shop.checkErrors() ? 0 : 1;
+}
