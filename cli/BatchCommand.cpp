@@ -149,10 +149,14 @@ int RunBatch(const commandline::Arguments& arguments)
         return failEarly();
     }
 
+    const auto texts = SharedTextsOf(parser);
+    if (!texts)
+        return failEarly();
+
     OutputInputs inputs;
     inputs.add(templ.path, "the template");
     inputs.add(csvPath, "the CSV file");
-    BatchRun batch(csvPath, dirPath, folder, std::move(inputs), std::move(*compiled));
+    BatchRun batch(csvPath, dirPath, folder, std::move(inputs), std::move(*compiled), texts.get());
     CsvReader reader([&batch](const CsvRecord& record) {
         if (!batch.failed())
             batch.take(record);
