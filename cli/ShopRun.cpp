@@ -262,7 +262,8 @@ bool Shop::write(const std::string& adPath, const std::string& output, const std
     std::optional<std::string> last;
     if (!freshFolder_) {
         if (const UniqueFd file = OpenRegularFile(outPrefix_ + output, O_NOFOLLOW); file.isOpen())
-            last = ReadUpTo(file.get(), ad.size() + 1);
+            // One byte more than the ad tells them apart; a diff needs the whole.
+            last = options_.diff ? ReadToEnd(file.get()) : ReadUpTo(file.get(), ad.size() + 1);
     }
     if (last && *last == ad)
         return true;
