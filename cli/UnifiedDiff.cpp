@@ -144,15 +144,18 @@ std::string UnifiedDiff(std::string_view oldText, std::string_view newText,
         // Never back into the previous hunk's trailing context: it ended at least kContext
         // same lines before this change.
         std::size_t end = i;
-        for (std::size_t same = 0; end < script.size(); ++end) {
+        std::size_t same = 0; // same lines just before end
+        for (; end < script.size(); ++end) {
             same = script[end] == Op::Same ? same + 1 : 0;
             if (same > 2 * kContext)
                 break;
         }
-        // end stands just past a run of more than twice the context, or at the script's end:
-        // keep kContext of the run.
+        // end stands on the last of a run of more than twice the context, or at the script's
+        // end after a run of same lines: of either run, the first kContext lines are kept.
         if (end < script.size())
-            end -= 2 * kContext + 1 - kContext;
+            end = end + 1 - same + kContext;
+        else if (same > kContext)
+            end -= same - kContext;
         std::size_t aStart = ai - (i - start);
         std::size_t bStart = bi - (i - start);
         std::size_t aCount = 0;

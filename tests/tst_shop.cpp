@@ -75,6 +75,7 @@ private Q_SLOTS:
     void badInput();
     void fullDiskLosesNothing();
     void checkEveryAd();
+    void diffOfWhatChanged_data();
     void diffOfWhatChanged();
     void reviseFileLimits();
 
@@ -446,23 +447,46 @@ for r in rows:
     COMPARE_EXIT(clean, 0);
 }
 
+void TestShop::diffOfWhatChanged_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+
+    QByteArray lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "<p>" + QByteArray::number(i) + "</p>\n";
+    QByteArray apart = lines;
+    apart.replace("<p>3</p>", "<p>three</p>").replace("<p>30</p>", "<p>thirty</p>\n<p>more</p>");
+    QByteArray near = lines;
+    near.replace("<p>10</p>\n", "").replace("<p>16</p>", "<p>sixteen</p>");
+    QTest::newRow("one line") << QByteArray("<p>one</p>\n<p>two</p>\n<p>three</p>")
+                              << QByteArray("<p>one</p>\n<p>2</p>\n<p>three</p>");
+    QTest::newRow("two hunks far apart") << lines << apart;
+    QTest::newRow("changes close enough for one hunk") << lines << near;
+    QTest::newRow("all new") << QByteArray("a\nb\nc") << QByteArray("x\ny");
+    QTest::newRow("lines added at both ends") << lines << "first\n" + lines + "last";
+}
+
 void TestShop::diffOfWhatChanged()
 {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+
     put(QStringLiteral("t.tem"),
         "<html>\n<p>{ITEM.TITLE.TEXT}</p>\n{TEXT ship}\n<p>end</p>\n</html>");
-    put(QStringLiteral("texts/ship.htm"), "<p>one</p>\n<p>two</p>\n<p>three</p>");
+    put(QStringLiteral("texts/ship.htm"), before);
     put(QStringLiteral("ads/a.bdl"), adFile("A", "1", "t.tem"));
     const QStringList shop{QStringLiteral("batch"),   QStringLiteral("ads"),
                            QStringLiteral("-o"),      QStringLiteral("out"),
                            QStringLiteral("--texts"), QStringLiteral("texts"),
                            QStringLiteral("--diff")};
     COMPARE_EXIT(cli(shop), 0);
-    const QByteArray before = readFile(tmp(QStringLiteral("out/a.htm")));
-    put(QStringLiteral("texts/ship.htm"), "<p>one</p>\n<p>2</p>\n<p>three</p>");
+    const QByteArray written = readFile(tmp(QStringLiteral("out/a.htm")));
+    put(QStringLiteral("texts/ship.htm"), after);
     const Run run = cli(shop);
     COMPARE_EXIT(run, 0);
     // As diff -u shows the same change.
-    put(QStringLiteral("before.htm"), before);
+    put(QStringLiteral("before.htm"), written);
     QProcess diff;
     diff.setWorkingDirectory(dir_->path());
     diff.start(QStringLiteral("diff"),
@@ -471,7 +495,7 @@ void TestShop::diffOfWhatChanged()
     QByteArray expected = diff.readAllStandardOutput();
     expected = expected.mid(expected.indexOf("\n@@") + 1); // less the header with its times
     QCOMPARE(run.out, "changed: out/a.htm\n--- out/a.htm (before)\n+++ out/a.htm\n" + expected);
-    QVERIFY(expected.contains("-<p>two</p>\n+<p>2</p>\n"));
+    QVERIFY(expected.startsWith("@@"));
 }
 
 void TestShop::reviseFileLimits()
