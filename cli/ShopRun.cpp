@@ -327,6 +327,11 @@ int RunShop(const ShopOptions& options)
         console::error(messages::unableToRead(console::pathBytes(options.adsPath)));
         return 1;
     }
+    // A template for every ad that is not there would fail every ad the same way.
+    if (options.templ && KindOf(options.templ->path) == PathKind::Missing) {
+        console::error(messages::unableToFind(options.templ->name));
+        return 1;
+    }
     // The outputs beside the ads: none of them may be an input.
     for (const auto& path : {options.reportPath, options.revisePath}) {
         if (!path)

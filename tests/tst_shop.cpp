@@ -73,6 +73,7 @@ private Q_SLOTS:
     void shopOfAThousandAds();
     void badInput_data();
     void badInput();
+    void templateForEveryAdMissing();
     void fullDiskLosesNothing();
     void checkEveryAd();
     void diffOfWhatChanged_data();
@@ -374,6 +375,18 @@ void TestShop::badInput()
         QCOMPARE(revise.count("\r\nRevise,"), 2); // a and b, not c
         QVERIFY(revise.contains("Revise,\"7\",\"A\"\r\n"));
     }
+}
+
+void TestShop::templateForEveryAdMissing()
+{
+    // Told once, not for every ad, and nothing is made.
+    put(QStringLiteral("ads/a.bdl"), adFile("A", "1", "t.tem"));
+    put(QStringLiteral("ads/b.bdl"), adFile("B", "2", "t.tem"));
+    const Run run = cli({QStringLiteral("batch"), QStringLiteral("ads"), QStringLiteral("-o"),
+                         QStringLiteral("out"), QStringLiteral("-t"), QStringLiteral("none.tem")});
+    COMPARE_EXIT(run, 1);
+    QCOMPARE(run.err, QByteArray("Unable to find \"none.tem\"\n"));
+    QVERIFY(!QFileInfo::exists(tmp(QStringLiteral("out"))));
 }
 
 void TestShop::fullDiskLosesNothing()
