@@ -83,7 +83,8 @@ public:
 
     OutputInputs& inputs() { return inputs_; }
 
-    void take(const std::string& name);
+    // The ad of names[index]; names are every ad of the run, in order, and outlive the shop.
+    void take(const std::vector<std::string>& names, std::size_t index);
 
     std::size_t ads() const { return ads_; }
     std::size_t changed() const { return changed_; }
@@ -121,8 +122,8 @@ private:
     // revise file, each by its hash with the index of the ad that took it: a few bytes an ad.
     std::unordered_map<std::size_t, std::size_t> outputs_;
     std::unordered_map<std::size_t, std::size_t> ids_;
-    std::vector<std::string> names_; // the ads taken, by index, for the messages
-    std::string ad_;                 // the expansion, its memory used again from ad to ad
+    const std::vector<std::string>* names_ = nullptr; // for the messages
+    std::string ad_; // the expansion, its memory used again from ad to ad
     std::size_t ads_ = 0;
     std::size_t changed_ = 0;
     std::size_t unchanged_ = 0;
@@ -160,23 +161,24 @@ ShopTemplate& Shop::templateFor(const NamedTemplate& named)
     return templ;
 }
 
-void Shop::take(const std::string& name)
+void Shop::take(const std::vector<std::string>& names, std::size_t index)
 {
+    names_ = &names;
+    const std::string& name = names[index];
     const std::string adPath = adsPrefix_ + name;
     const std::string shownPath = console::pathBytes(adPath);
     const std::string base = name.substr(0, name.size() - 4);
     const std::string output = base + std::string(kOutputExtension);
     const std::string shownOutput = console::pathBytes(outPrefix_ + output);
     ++ads_;
-    const std::size_t index = names_.size();
-    names_.push_back(name);
 
     // Two ads of one output name (lamp.bdl and lamp.lwk, Lamp.bdl and lamp.bdl): the first
     // keeps it.
     const std::size_t folded = std::hash<std::string>{}(lowerCase(output));
     if (const auto [it, added] = outputs_.try_emplace(folded, index); !added)
-        return fail(adPath, messages::shop::sameOutput(
-                                shownOutput, console::pathBytes(adsPrefix_ + names_[it->second])));
+        return fail(adPath,
+                    messages::shop::sameOutput(
+                        shownOutput, console::pathBytes(adsPrefix_ + (*names_)[it->second])));
 
     const AdFileBytes bytes = ReadAdFileBytes(adPath);
     if (bytes.status != AdFileBytes::Status::Read) {
@@ -198,7 +200,7 @@ void Shop::take(const std::string& name)
         if (!added) {
             idTaken = true;
             report(adPath, messages::shop::sameAuctionId(
-                               id, console::pathBytes(adsPrefix_ + names_[it->second])));
+                               id, console::pathBytes(adsPrefix_ + (*names_)[it->second])));
         }
     }
 
@@ -322,7 +324,7 @@ std::optional<std::string_view> inputAt(const std::string& path, const ShopOptio
 
 int RunShop(const ShopOptions& options)
 {
-    const auto listed = ListFolder(options.adsPath);
+    auto listed = ListFolder(options.adsPath);
     if (!listed) {
         console::error(messages::unableToRead(console::pathBytes(options.adsPath)));
         return 1;
@@ -399,7 +401,7 @@ int RunShop(const ShopOptions& options)
     std::vector<std::string> names;
     Shop shop(options, folder, staged.has_value(), report ? &*report : nullptr,
               revise ? &*revise : nullptr);
-    for (const FolderEntry& entry : *listed) {
+    for (FolderEntry& entry : *listed) {
         if (entry.name.starts_with('.'))
             continue;
         const std::string path = withSeparator(options.adsPath) + entry.name;
@@ -412,17 +414,16 @@ int RunShop(const ShopOptions& options)
             shop.report(path, messages::isNoRegularFile(console::pathBytes(path)).text);
             ok = false;
         } else {
-            names.push_back(entry.name);
+            names.push_back(std::move(entry.name));
         }
     }
+    listed.reset();
     std::sort(names.begin(), names.end());
     {
         const BackgroundSync backgroundSync(folder);
-        for (const std::string& name : names)
-            shop.take(name);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            shop.take(names, i);
     }
-    names.clear();
-    names.shrink_to_fit();
 
     if (shop.changed() != 0 && !folder.sync()) {
         console::error(messages::unableToWrite(console::pathBytes(options.outPath)));
