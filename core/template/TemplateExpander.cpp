@@ -122,7 +122,6 @@ void CompiledTemplate::sharedText(FieldName name, std::string_view textName)
     // The name is kept with the literal runs, a step of its own between them.
     steps_.push_back({Step::Text, name, literals_.size(), textName.size()});
     literals_.append(textName);
-    namesSharedTexts_ = true;
 }
 
 void CompiledTemplate::fieldNameTooLong()

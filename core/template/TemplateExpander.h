@@ -239,8 +239,6 @@ public:
     std::optional<Message> expand(const ValueList& values, OutputBuffer& out,
                                   const std::function<void()>& onFieldNameTooLong,
                                   SharedTexts* texts = nullptr) const;
-    // Whether the template names any shared text.
-    bool namesSharedTexts() const { return namesSharedTexts_; }
 
     // The sink's side, for the tokenizer.
     void literal(std::string_view bytes);
@@ -261,7 +259,6 @@ private:
     std::string literals_;
     std::vector<Step> steps_;
     TemplateTokenizer tokenizer_;
-    bool namesSharedTexts_ = false;
 };
 
 // TextMissing: the ad is written whole, but a shared text it needed was not there.
