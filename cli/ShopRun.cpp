@@ -16,11 +16,11 @@
 #include "core/template/ValueList.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
 
 namespace {
 
@@ -39,6 +39,17 @@ std::string lowerCase(std::string_view text)
             c = char(c - 'A' + 'a');
     }
     return lower;
+}
+
+// The name of the ad's file in DIR, as a folder that ignores case compares it.
+std::string foldedOutput(std::string_view adName)
+{
+    return lowerCase(adName.substr(0, adName.size() - 4));
+}
+
+bool sameOutput(std::string_view a, std::string_view b)
+{
+    return foldedOutput(a) == foldedOutput(b);
 }
 
 std::string withSeparator(const std::string& folder)
@@ -60,6 +71,57 @@ std::optional<std::string_view> whyNoAdFile(std::string_view name, std::string_v
     return text && !bytes.starts_with(kAdFileMarker) ? std::nullopt
                                                      : std::optional(messages::shop::kNoLwk);
 }
+
+// Which ad took a key first, by the key's 64-bit hash: twelve bytes a slot in an open table kept
+// at most half full, where a map of strings takes some sixty an entry. (Two keys of one hash
+// would be taken for one; no shop holds so many.)
+class FirstByHash
+{
+public:
+    // The index that took the hash first, or nothing when index takes it now.
+    std::optional<std::uint32_t> take(std::uint64_t hash, std::uint32_t index)
+    {
+        if (2 * (used_ + 1) > hashes_.size())
+            grow();
+        std::size_t slot = find(hash);
+        if (indexes_[slot] != kFree)
+            return indexes_[slot];
+        hashes_[slot] = hash;
+        indexes_[slot] = index;
+        ++used_;
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::uint32_t kFree = 0xFFFFFFFF;
+
+    std::size_t find(std::uint64_t hash) const
+    {
+        const std::size_t mask = hashes_.size() - 1;
+        std::size_t slot = std::size_t(hash) & mask;
+        while (indexes_[slot] != kFree && hashes_[slot] != hash)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+    void grow()
+    {
+        std::vector<std::uint64_t> hashes = std::move(hashes_);
+        std::vector<std::uint32_t> indexes = std::move(indexes_);
+        hashes_.assign(std::max<std::size_t>(64, 2 * hashes.size()), 0);
+        indexes_.assign(hashes_.size(), kFree);
+        for (std::size_t i = 0; i < hashes.size(); ++i) {
+            if (indexes[i] != kFree) {
+                const std::size_t slot = find(hashes[i]);
+                hashes_[slot] = hashes[i];
+                indexes_[slot] = indexes[i];
+            }
+        }
+    }
+
+    std::vector<std::uint64_t> hashes_;
+    std::vector<std::uint32_t> indexes_;
+    std::size_t used_ = 0;
+};
 
 // A template compiled once for every ad that names it.
 struct ShopTemplate
@@ -118,11 +180,8 @@ private:
     ReviseFile* revise_;
     OutputInputs inputs_;
     std::map<std::string, ShopTemplate> templates_; // by path; a shop has few
-    // The outputs made, by the name folded to lower case, and the auction IDs given to the
-    // revise file, each by its hash with the index of the ad that took it: a few bytes an ad.
-    std::unordered_map<std::size_t, std::size_t> outputs_;
-    std::unordered_map<std::size_t, std::size_t> ids_;
-    const std::vector<std::string>* names_ = nullptr; // for the messages
+    // The auction IDs, each with the ad that had it first.
+    FirstByHash ids_;
     std::string ad_; // the expansion, its memory used again from ad to ad
     std::size_t ads_ = 0;
     std::size_t changed_ = 0;
@@ -163,7 +222,6 @@ ShopTemplate& Shop::templateFor(const NamedTemplate& named)
 
 void Shop::take(const std::vector<std::string>& names, std::size_t index)
 {
-    names_ = &names;
     const std::string& name = names[index];
     const std::string adPath = adsPrefix_ + name;
     const std::string shownPath = console::pathBytes(adPath);
@@ -172,13 +230,11 @@ void Shop::take(const std::vector<std::string>& names, std::size_t index)
     const std::string shownOutput = console::pathBytes(outPrefix_ + output);
     ++ads_;
 
-    // Two ads of one output name (lamp.bdl and lamp.lwk, Lamp.bdl and lamp.bdl): the first
-    // keeps it.
-    const std::size_t folded = std::hash<std::string>{}(lowerCase(output));
-    if (const auto [it, added] = outputs_.try_emplace(folded, index); !added)
-        return fail(adPath,
-                    messages::shop::sameOutput(
-                        shownOutput, console::pathBytes(adsPrefix_ + (*names_)[it->second])));
+    // Two ads of one output name (lamp.bdl and lamp.lwk, Lamp.bdl and lamp.bdl), next to each
+    // other in the run's order: the first keeps it.
+    if (index > 0 && sameOutput(names[index - 1], name))
+        return fail(adPath, messages::shop::sameOutput(
+                                shownOutput, console::pathBytes(adsPrefix_ + names[index - 1])));
 
     const AdFileBytes bytes = ReadAdFileBytes(adPath);
     if (bytes.status != AdFileBytes::Status::Read) {
@@ -196,11 +252,10 @@ void Shop::take(const std::vector<std::string>& names, std::size_t index)
     // Two ads of one auction ID would revise one listing twice: the first keeps it.
     bool idTaken = false;
     if (const std::string& id = fields[TextField::EdAuctionID]; !id.empty()) {
-        const auto [it, added] = ids_.try_emplace(std::hash<std::string>{}(id), index);
-        if (!added) {
+        if (const auto first = ids_.take(std::hash<std::string>{}(id), std::uint32_t(index))) {
             idTaken = true;
             report(adPath, messages::shop::sameAuctionId(
-                               id, console::pathBytes(adsPrefix_ + (*names_)[it->second])));
+                               id, console::pathBytes(adsPrefix_ + names[*first])));
         }
     }
 
@@ -324,11 +379,29 @@ std::optional<std::string_view> inputAt(const std::string& path, const ShopOptio
 
 int RunShop(const ShopOptions& options)
 {
-    auto listed = ListFolder(options.adsPath);
+    // Read first, told below, once the outputs are known to be fine.
+    std::vector<FolderEntry> unusable;
+    std::vector<std::string> names;
+    const bool listed = ForEachInFolder(options.adsPath, [&](FolderEntry& entry) {
+        if (entry.name.starts_with('.'))
+            return;
+        if ((endsWith(entry.name, ".bdl") || endsWith(entry.name, ".lwk")) && !entry.link &&
+            entry.kind == PathKind::Regular)
+            names.push_back(std::move(entry.name));
+        else
+            unusable.push_back(std::move(entry));
+    });
     if (!listed) {
         console::error(messages::unableToRead(console::pathBytes(options.adsPath)));
         return 1;
     }
+    // By the output name as a folder that ignores case folds it, so that two ads of one output
+    // stand side by side, then by the name itself.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string foldedA = foldedOutput(a);
+        const std::string foldedB = foldedOutput(b);
+        return foldedA != foldedB ? foldedA < foldedB : a < b;
+    });
     // A template for every ad that is not there would fail every ad the same way.
     if (options.templ && KindOf(options.templ->path) == PathKind::Missing) {
         console::error(messages::unableToFind(options.templ->name));
@@ -398,27 +471,23 @@ int RunShop(const ShopOptions& options)
             revise.emplace(*reviseOutput);
     }
 
-    std::vector<std::string> names;
     Shop shop(options, folder, staged.has_value(), report ? &*report : nullptr,
               revise ? &*revise : nullptr);
-    for (FolderEntry& entry : *listed) {
-        if (entry.name.starts_with('.'))
-            continue;
+    std::sort(unusable.begin(), unusable.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    for (const FolderEntry& entry : unusable) {
         const std::string path = withSeparator(options.adsPath) + entry.name;
         if (!endsWith(entry.name, ".bdl") && !endsWith(entry.name, ".lwk")) {
             shop.report(path, messages::shop::kNoAdFile);
         } else if (entry.link) {
             shop.report(path, messages::shop::kLink);
             ok = false;
-        } else if (entry.kind != PathKind::Regular) {
+        } else {
             shop.report(path, messages::isNoRegularFile(console::pathBytes(path)).text);
             ok = false;
-        } else {
-            names.push_back(std::move(entry.name));
         }
     }
-    listed.reset();
-    std::sort(names.begin(), names.end());
+    unusable = {};
     {
         const BackgroundSync backgroundSync(folder);
         for (std::size_t i = 0; i < names.size(); ++i)

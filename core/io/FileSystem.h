@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,5 +31,6 @@ struct FolderEntry
     bool link = false;
 };
 
-// The entries of a folder but "." and "..", in no set order; nothing when it cannot be read.
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path);
+// Hands each entry of a folder but "." and ".." to each, in no set order, one at a time (a
+// folder of a hundred thousand ads is never held whole); false when it cannot be read.
+bool ForEachInFolder(const std::string& path, const std::function<void(FolderEntry&)>& each);

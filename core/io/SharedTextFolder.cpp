@@ -43,15 +43,16 @@ bool SharedTextFolder::list()
     listed_ = true;
     if (NothingAt(path_))
         return true;
-    const auto listed = ListFolder(path_);
-    if (!listed) {
+    std::vector<FolderEntry> listed;
+    if (!ForEachInFolder(path_,
+                         [&listed](FolderEntry& entry) { listed.push_back(std::move(entry)); })) {
         readable_ = false;
         onNotice_(messages::unableToRead(shown_));
         return false;
     }
     // By the name folded to lower case, so that two spellings of one name are seen.
     std::map<std::string, std::vector<const FolderEntry*>> byFolded;
-    for (const FolderEntry& entry : *listed) {
+    for (const FolderEntry& entry : listed) {
         if (entry.name.starts_with('.'))
             continue;
         const std::string shown = shownPrefix_ + entry.name;

@@ -65,12 +65,11 @@ bool MakeFolders(const std::string& path)
     return ::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(folder));
 }
 
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path)
+bool ForEachInFolder(const std::string& path, const std::function<void(FolderEntry&)>& each)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path.c_str()), closedir);
     if (!folder)
-        return std::nullopt;
-    std::vector<FolderEntry> entries;
+        return false;
     errno = 0;
     while (const dirent* entry = readdir(folder.get())) {
         const std::string_view name = entry->d_name;
@@ -85,10 +84,8 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path)
                          : S_ISDIR(status.st_mode) ? PathKind::Folder
                                                    : PathKind::Other;
         }
-        entries.push_back(std::move(found));
+        each(found);
         errno = 0;
     }
-    if (errno != 0)
-        return std::nullopt;
-    return entries;
+    return errno == 0;
 }

@@ -103,13 +103,12 @@ bool MakeFolders(const std::string& path)
            (::GetLastError() == ERROR_ALREADY_EXISTS && isFolder(folder));
 }
 
-std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path)
+bool ForEachInFolder(const std::string& path, const std::function<void(FolderEntry&)>& each)
 {
     WIN32_FIND_DATAW data{};
     const HANDLE search = ::FindFirstFileW(WideIn(path, "*").c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::vector<FolderEntry> entries;
+        return false;
     do {
         const std::string name = Narrow(data.cFileName);
         if (name == "." || name == "..")
@@ -120,11 +119,9 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path)
         found.kind = found.link                                                ? PathKind::Other
                      : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
                                                                                : PathKind::Regular;
-        entries.push_back(std::move(found));
+        each(found);
     } while (::FindNextFileW(search, &data));
     const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
     ::FindClose(search);
-    if (!complete)
-        return std::nullopt;
-    return entries;
+    return complete;
 }
