@@ -16,11 +16,15 @@
 #include "core/template/ValueList.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -141,12 +145,20 @@ public:
     {
         if (options_.templ)
             inputs_.add(options_.templ->path, "the template");
+        writer_ = std::thread([this] { writeJobs(); });
     }
 
     OutputInputs& inputs() { return inputs_; }
 
+    ~Shop() { close(); }
+    Shop(const Shop&) = delete;
+    Shop& operator=(const Shop&) = delete;
+
     // The ad of names[index]; names are every ad of the run, in order, and outlive the shop.
+    // Read and expanded here; written, told and counted by the shop's own thread, in turn.
     void take(const std::vector<std::string>& names, std::size_t index);
+    // Returns once every ad taken is written and told.
+    void close();
 
     std::size_t ads() const { return ads_; }
     std::size_t changed() const { return changed_; }
@@ -160,11 +172,32 @@ public:
     }
 
 private:
-    ShopTemplate& templateFor(const NamedTemplate& named);
+    // One ad on its way from the reading thread to the writing one, with what is to be told of
+    // it, in order.
+    struct Job
+    {
+        std::string adPath;
+        std::string output;
+        std::vector<std::string> notes;     // told first, each after the ad's path
+        std::optional<std::string> failure; // why the ad is not made
+        std::string ad;
+        std::vector<Finding> findings;
+        std::string id;
+        bool idTaken = false;
+        // A template met first by this ad, which no output may replace from now on: the
+        // writing thread's inputs are its own.
+        std::optional<std::string> newTemplate;
+    };
+    Job prepare(const std::vector<std::string>& names, std::size_t index);
+    void finish(Job& job);
+    void writeJobs();
+
+    // The compiled template; added says whether this call read it.
+    ShopTemplate& templateFor(const NamedTemplate& named, bool& added);
     // Writes the ad unless the folder holds it as it is; false when it could not.
     bool write(const std::string& adPath, const std::string& output, const std::string& ad,
                bool& changed);
-    void addToRevise(const std::string& adPath, const AdFields& fields, std::string_view ad);
+    void addToRevise(const std::string& adPath, const std::string& id, std::string_view ad);
     void fail(std::string_view path, std::string_view why)
     {
         ++failed_;
@@ -182,26 +215,35 @@ private:
     std::map<std::string, ShopTemplate> templates_; // by path; a shop has few
     // The auction IDs, each with the ad that had it first.
     FirstByHash ids_;
-    std::string ad_; // the expansion, its memory used again from ad to ad
     std::size_t ads_ = 0;
+    // Writing files is much of a run's time: a thread of its own writes each ad while the next
+    // ones are read and expanded. A few ads, and a few MiB, wait at most.
+    std::deque<Job> queue_;
+    std::size_t queuedBytes_ = 0;
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::condition_variable taken_;
+    bool closing_ = false;
+    std::thread writer_;
+    // The writing thread's.
     std::size_t changed_ = 0;
     std::size_t unchanged_ = 0;
     std::size_t failed_ = 0;
     bool checkErrors_ = false;
 };
 
-ShopTemplate& Shop::templateFor(const NamedTemplate& named)
+ShopTemplate& Shop::templateFor(const NamedTemplate& named, bool& added)
 {
-    const auto [it, added] = templates_.try_emplace(named.path);
+    const auto [it, fresh] = templates_.try_emplace(named.path);
     ShopTemplate& templ = it->second;
-    if (!added)
+    added = fresh;
+    if (!fresh)
         return templ;
     const UniqueFd file = OpenFileForReading(named.path);
     if (!file.isOpen()) {
         templ.problem = messages::unableToFind(named.name);
         return templ;
     }
-    inputs_.add(named.path, "the template");
     CompiledTemplate compiled;
     FdSource source(file.get());
     std::string chunk(kTemplateChunkSize, '\0');
@@ -220,57 +262,111 @@ ShopTemplate& Shop::templateFor(const NamedTemplate& named)
     return templ;
 }
 
+constexpr std::size_t kJobsInFlight = 64;
+constexpr std::size_t kBytesInFlight = std::size_t{16} << 20;
+
 void Shop::take(const std::vector<std::string>& names, std::size_t index)
 {
-    const std::string& name = names[index];
-    const std::string adPath = adsPrefix_ + name;
-    const std::string shownPath = console::pathBytes(adPath);
-    const std::string base = name.substr(0, name.size() - 4);
-    const std::string output = base + std::string(kOutputExtension);
-    const std::string shownOutput = console::pathBytes(outPrefix_ + output);
     ++ads_;
+    Job job = prepare(names, index);
+    const std::size_t bytes = job.ad.size();
+    std::unique_lock lock(mutex_);
+    taken_.wait(lock, [&] {
+        return queue_.empty() ||
+               (queue_.size() < kJobsInFlight && queuedBytes_ + bytes <= kBytesInFlight);
+    });
+    queuedBytes_ += bytes;
+    queue_.push_back(std::move(job));
+    lock.unlock();
+    queued_.notify_one();
+}
+
+void Shop::close()
+{
+    if (!writer_.joinable())
+        return;
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    queued_.notify_one();
+    writer_.join();
+}
+
+void Shop::writeJobs()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [this] { return !queue_.empty() || closing_; });
+        if (queue_.empty())
+            return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        queuedBytes_ -= job.ad.size();
+        lock.unlock();
+        taken_.notify_one();
+        finish(job);
+        lock.lock();
+    }
+}
+
+Shop::Job Shop::prepare(const std::vector<std::string>& names, std::size_t index)
+{
+    const std::string& name = names[index];
+    Job job;
+    job.adPath = adsPrefix_ + name;
+    const std::string& adPath = job.adPath;
+    const std::string shownPath = console::pathBytes(adPath);
+    job.output = name.substr(0, name.size() - 4) + std::string(kOutputExtension);
+    const std::string shownOutput = console::pathBytes(outPrefix_ + job.output);
+    const auto fail = [&job](std::string why) {
+        job.failure = std::move(why);
+        return std::move(job);
+    };
 
     // Two ads of one output name (lamp.bdl and lamp.lwk, Lamp.bdl and lamp.bdl), next to each
     // other in the run's order: the first keeps it.
     if (index > 0 && sameOutput(names[index - 1], name))
-        return fail(adPath, messages::shop::sameOutput(
-                                shownOutput, console::pathBytes(adsPrefix_ + names[index - 1])));
+        return fail(messages::shop::sameOutput(shownOutput,
+                                               console::pathBytes(adsPrefix_ + names[index - 1])));
 
     const AdFileBytes bytes = ReadAdFileBytes(adPath);
     if (bytes.status != AdFileBytes::Status::Read) {
         const AdFileLoad status = bytes.status == AdFileBytes::Status::TooLarge
                                       ? AdFileLoad::TooLarge
                                       : AdFileLoad::Unreadable;
-        return fail(adPath, AdFileLoadMessage(status, shownPath)->text);
+        return fail(AdFileLoadMessage(status, shownPath)->text);
     }
     if (const auto why = whyNoAdFile(name, bytes.bytes))
-        return fail(adPath, *why);
+        return fail(std::string(*why));
     AdFields fields;
     if (const AdFileLoad status = ApplyAdFile(bytes.bytes, fields); status != AdFileLoad::Loaded)
-        return fail(adPath, AdFileLoadMessage(status, shownPath)->text);
+        return fail(AdFileLoadMessage(status, shownPath)->text);
 
     // Two ads of one auction ID would revise one listing twice: the first keeps it.
-    bool idTaken = false;
-    if (const std::string& id = fields[TextField::EdAuctionID]; !id.empty()) {
-        if (const auto first = ids_.take(std::hash<std::string>{}(id), std::uint32_t(index))) {
-            idTaken = true;
-            report(adPath, messages::shop::sameAuctionId(
-                               id, console::pathBytes(adsPrefix_ + names[*first])));
+    job.id = fields[TextField::EdAuctionID];
+    if (!job.id.empty()) {
+        if (const auto first = ids_.take(std::hash<std::string>{}(job.id), std::uint32_t(index))) {
+            job.idTaken = true;
+            job.notes.push_back(messages::shop::sameAuctionId(
+                job.id, console::pathBytes(adsPrefix_ + names[*first])));
         }
     }
 
     const NamedTemplate named = options_.templ ? *options_.templ : TemplateOfAd(fields);
     if (named.path.empty())
-        return fail(adPath, messages::shop::kNoTemplate);
-    const ShopTemplate& templ = templateFor(named);
+        return fail(std::string(messages::shop::kNoTemplate));
+    bool added = false;
+    const ShopTemplate& templ = templateFor(named, added);
+    if (added && templ.compiled)
+        job.newTemplate = named.path;
     if (!templ.compiled)
-        return fail(adPath, templ.problem->text);
+        return fail(templ.problem->text);
 
-    ad_.clear();
     std::size_t tooLong = 0;
     OutputBuffer out(
-        [this](std::string_view part) {
-            ad_.append(part);
+        [&job](std::string_view part) {
+            job.ad.append(part);
             return true;
         },
         std::size_t{64} * 1024);
@@ -279,15 +375,28 @@ void Shop::take(const std::vector<std::string>& names, std::size_t index)
         values, out, [&tooLong] { ++tooLong; }, options_.texts);
     out.flush();
     for (std::size_t i = 0; i < tooLong; ++i)
-        report(adPath, messages::kFieldNameTooLong.text);
+        job.notes.emplace_back(messages::kFieldNameTooLong.text);
     if (textProblem)
-        return fail(adPath, textProblem->text);
+        return fail(textProblem->text);
+    if (options_.check)
+        job.findings = CheckAd(job.ad, HostOfAddress(fields[TextField::EdAuctionLink]));
+    return job;
+}
 
+void Shop::finish(Job& job)
+{
+    const std::string& adPath = job.adPath;
+    const std::string shownPath = console::pathBytes(adPath);
+    const std::string shownOutput = console::pathBytes(outPrefix_ + job.output);
+    if (job.newTemplate)
+        inputs_.add(*job.newTemplate, "the template");
+    for (const std::string& note : job.notes)
+        report(adPath, note);
+    if (job.failure)
+        return fail(adPath, *job.failure);
     if (options_.check) {
-        const std::vector<Finding> findings =
-            CheckAd(ad_, HostOfAddress(fields[TextField::EdAuctionLink]));
         std::string lines;
-        for (const Finding& finding : findings) {
+        for (const Finding& finding : job.findings) {
             lines +=
                 console::shown(shownPath + ':' + std::to_string(finding.line) + ':' +
                                std::to_string(finding.column) + ": " + std::string(finding.rule) +
@@ -301,15 +410,15 @@ void Shop::take(const std::vector<std::string>& names, std::size_t index)
     }
 
     bool changed = false;
-    if (!write(adPath, output, ad_, changed))
+    if (!write(adPath, job.output, job.ad, changed))
         return fail(adPath, messages::shop::kNoAdWritten);
     if (!changed) {
         ++unchanged_;
         return;
     }
     ++changed_;
-    if (revise_ != nullptr && !idTaken)
-        addToRevise(adPath, fields, ad_);
+    if (revise_ != nullptr && !job.idTaken)
+        addToRevise(adPath, job.id, job.ad);
 }
 
 bool Shop::write(const std::string& adPath, const std::string& output, const std::string& ad,
@@ -344,9 +453,8 @@ bool Shop::write(const std::string& adPath, const std::string& output, const std
     return true;
 }
 
-void Shop::addToRevise(const std::string& adPath, const AdFields& fields, std::string_view ad)
+void Shop::addToRevise(const std::string& adPath, const std::string& id, std::string_view ad)
 {
-    const std::string& id = fields[TextField::EdAuctionID];
     if (id.empty())
         return report(adPath, messages::shop::kNoAuctionId);
     // As the clipboard takes the ad, less its frame, but whole: the window's read-back of 49998
@@ -492,6 +600,7 @@ int RunShop(const ShopOptions& options)
         const BackgroundSync backgroundSync(folder);
         for (std::size_t i = 0; i < names.size(); ++i)
             shop.take(names, i);
+        shop.close();
     }
 
     if (shop.changed() != 0 && !folder.sync()) {
