@@ -69,6 +69,7 @@ private Q_SLOTS:
 
     void generateWithTexts_data();
     void generateWithTexts();
+    void generateLackingATextKeepsTheOldFile();
     void checkReadsTheTexts();
     void shopOfAThousandAds();
     void badInput_data();
@@ -172,6 +173,19 @@ void TestShop::generateWithTexts()
     QVERIFY2(run.err.contains(error), run.err.constData());
     if (error.isEmpty())
         QCOMPARE(run.err, QByteArray());
+}
+
+void TestShop::generateLackingATextKeepsTheOldFile()
+{
+    put(QStringLiteral("t.tem"), "<html>{ITEM.TITLE.TEXT}{TEXT returns}</html>");
+    put(QStringLiteral("ad.bdl"), adFile("Lamp", "1", "t.tem"));
+    put(QStringLiteral("out.htm"), "old");
+    const Run run =
+        cli({QStringLiteral("generate"), QStringLiteral("ad.bdl"), QStringLiteral("-o"),
+             QStringLiteral("out.htm"), QStringLiteral("--texts"), QStringLiteral("texts")});
+    COMPARE_EXIT(run, 1);
+    QCOMPARE(run.err, QByteArray("Unable to find \"texts/returns.htm\"\n"));
+    QCOMPARE(readFile(tmp(QStringLiteral("out.htm"))), QByteArray("old"));
 }
 
 void TestShop::checkReadsTheTexts()
