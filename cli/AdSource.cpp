@@ -42,7 +42,7 @@ NamedTemplate TemplateOfAd(const AdFields& fields)
 }
 
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName, Overlap overlap)
+                std::string_view outName, Overlap overlap, SharedTexts* texts)
 {
     const UniqueFd templateFd = OpenForReading(templ.path);
     if (const auto at = templateFd.isOpen() ? NonTemplateByteOf(templateFd.get()) : std::nullopt) {
@@ -52,10 +52,11 @@ bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* o
     FdSource templateFile(templateFd.get());
     ByteSource* source = templateFd.isOpen() ? &templateFile : nullptr;
     const auto notice = [](const Message& message) { console::error(message.text); };
-    const auto failure = overlap == Overlap::ReadAndWrite
-                             ? ExpandTemplateFileOverlapped(values, source, templateFd.get(),
-                                                            templ.name, out, outName, notice)
-                             : ExpandTemplateFile(values, source, templ.name, out, outName, notice);
+    const auto failure =
+        overlap == Overlap::ReadAndWrite
+            ? ExpandTemplateFileOverlapped(values, source, templateFd.get(), templ.name, out,
+                                           outName, notice, texts)
+            : ExpandTemplateFile(values, source, templ.name, out, outName, notice, texts);
     if (failure)
         console::error(failure->text);
     return !failure;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 class ByteSink;
+class SharedTexts;
 struct Outcome;
 
 // The ad of an ad file: the window's initial values, filled by the file as Load Ad fills them
@@ -36,8 +37,9 @@ NamedTemplate TemplateOfAd(const AdFields& fields);
 // written on threads beside the engine (ExpandTemplateFileOverlapped); None: out keeps the
 // bytes in memory.
 enum class Overlap { None, ReadAndWrite };
+// texts: the shared texts that {TEXT name} puts in; a text the ad needs and lacks fails it.
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,
-                std::string_view outName, Overlap overlap);
+                std::string_view outName, Overlap overlap, SharedTexts* texts = nullptr);
 
 // Writes the bytes to out, opened by the caller, with the messages of ExpandInto.
 bool WriteOutput(ByteSink* out, std::string_view bytes, std::string_view outName);

@@ -4,6 +4,9 @@
 #include "cli/Commands.h"
 #include "cli/Console.h"
 #include "cli/CsvReader.h"
+#include "cli/Process.h"
+#include "cli/SharedTextsOption.h"
+#include "cli/ShopRun.h"
 #include "core/Messages.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
@@ -49,18 +52,59 @@ int RunBatch(const commandline::Arguments& arguments)
         "1.htm, 2.htm, ...). A key without a column keeps the window's initial value. Texts are "
         "taken as they stand, the description's line breaks become CR LF; colours are six hex "
         "digits RRGGBB, an empty colour cell keeps the initial colour. A bad row is reported "
-        "with its line number and the others go on; the exit status is then 1.");
-    parser.addPositionalArgument("CSV", "The rows of ads.");
+        "with its line number and the others go on; the exit status is then 1.\n\n"
+        "Given a folder of ad files (.bdl and .lwk) instead, writes NAME.htm for each NAME.bdl "
+        "or NAME.lwk, with its own template (or TEMPLATE) and the shared texts; an ad whose "
+        "file in DIR is the same already is not written again, and each that changed is named "
+        "on standard output.");
+    parser.addPositionalArgument("CSV", "The rows of ads, or a folder of ad files.");
     constexpr commandline::Option templateOption{"t", "template", "The template for every ad.",
                                                  "TEMPLATE", true};
     constexpr commandline::Option dirOption{"o", "output", "The folder for the ads.", "DIR", true};
-    parser.addOptions({templateOption, dirOption});
+    constexpr commandline::Option checkOption{
+        "", "check",
+        "Of a folder: run the marketplace's checks on every ad, one line each finding: "
+        "AD_FILE:LINE:COLUMN: RULE: message (LINE and COLUMN in the ad it gives)."};
+    constexpr commandline::Option reportOption{
+        "", "report",
+        "With --check: the findings into this file too, JSON if it ends in .json, "
+        "else CSV.",
+        "FILE"};
+    constexpr commandline::Option diffOption{
+        "", "diff", "Of a folder: a unified diff of each ad that changed, on standard output."};
+    constexpr commandline::Option reviseOption{
+        "", "revise-csv",
+        "Of a folder: the marketplace's bulk revise file of the ads that changed (Action Revise, "
+        "ItemID from the auction ID, Description as the clipboard takes the ad).",
+        "FILE"};
+    parser.addOptions({templateOption, dirOption, kTextsOption, checkOption, reportOption,
+                       diffOption, reviseOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
+    const std::string csvPath = parser.positionalArguments().front();
+    if (parser.isSet(dirOption) && KindOf(csvPath) == PathKind::Folder) {
+        const auto texts = SharedTextsOf(parser);
+        if (!texts)
+            return commandline::kFailure;
+        ShopOptions shop;
+        shop.adsPath = csvPath;
+        shop.outPath = parser.value(dirOption);
+        if (parser.isSet(templateOption))
+            shop.templ = TemplateNamed(parser.value(templateOption));
+        shop.texts = texts.get();
+        shop.textsPath =
+            parser.isSet(kTextsOption) ? parser.value(kTextsOption) : DefaultSharedTextsFolder();
+        shop.check = parser.isSet(checkOption);
+        shop.diff = parser.isSet(diffOption);
+        if (parser.isSet(reportOption))
+            shop.reportPath = parser.value(reportOption);
+        if (parser.isSet(reviseOption))
+            shop.revisePath = parser.value(reviseOption);
+        return RunShop(shop);
+    }
     if (!parser.isSet(templateOption) || !parser.isSet(dirOption))
         return commandline::usageError(std::string(messages::usage::kBatchNeedsTemplateAndFolder));
 
-    const std::string csvPath = parser.positionalArguments().front();
     const UniqueFd csv = OpenFileForReading(csvPath);
     if (!csv.isOpen()) {
         console::error(messages::unableToFind(console::pathBytes(csvPath)));
@@ -110,10 +154,14 @@ int RunBatch(const commandline::Arguments& arguments)
         return failEarly();
     }
 
+    const auto texts = SharedTextsOf(parser);
+    if (!texts)
+        return failEarly();
+
     OutputInputs inputs;
     inputs.add(templ.path, "the template");
     inputs.add(csvPath, "the CSV file");
-    BatchRun batch(csvPath, dirPath, folder, std::move(inputs), std::move(*compiled));
+    BatchRun batch(csvPath, dirPath, folder, std::move(inputs), std::move(*compiled), texts.get());
     CsvReader reader([&batch, &reader](const CsvRecord& record) {
         if (!batch.failed())
             batch.take(record);

@@ -26,11 +26,11 @@ BatchRun::Slot::Slot(BatchRun& run)
 {}
 
 BatchRun::BatchRun(std::string csvPath, std::string dirPath, OutputFolder& folder,
-                   OutputInputs inputs, CompiledTemplate compiled)
+                   OutputInputs inputs, CompiledTemplate compiled, SharedTexts* texts)
     : csvPath_(std::move(csvPath)), dirPath_(std::move(dirPath)),
       folderPrefix_(dirPath_.ends_with('/') ? dirPath_ : dirPath_ + '/'), folder_(folder),
-      inputs_(std::move(inputs)), compiled_(std::move(compiled)), values_(rows_.initial()),
-      backgroundSync_(folder), nextProgress_(start_ + kProgressInterval)
+      inputs_(std::move(inputs)), compiled_(std::move(compiled)), texts_(texts),
+      values_(rows_.initial()), backgroundSync_(folder), nextProgress_(start_ + kProgressInterval)
 {
     for (std::size_t i = 0; i < kSlotCount; ++i)
         slots_.push_back(std::make_unique<Slot>(*this));
@@ -65,8 +65,11 @@ void BatchRun::take(const CsvRecord& record)
     slot.out.reset();
     slot.tooLongNames = 0;
     slot.expanding = true;
-    compiled_.expand(values_, slot.out, [&slot] { ++slot.tooLongNames; });
+    const auto textProblem = compiled_.expand(
+        values_, slot.out, [&slot] { ++slot.tooLongNames; }, texts_);
     slot.expanding = false;
+    if (textProblem)
+        slot.rejected = textProblem->text;
     queue();
 }
 
@@ -209,8 +212,11 @@ bool BatchRun::writeBytes(Slot& slot, std::string_view bytes)
 
 void BatchRun::writeAd(Slot& slot)
 {
-    if (slot.rejected)
+    if (slot.rejected) {
+        // What a large ad handed over already is never placed.
+        slot.pending.reset();
         return reject(slot.line, *slot.rejected);
+    }
     if (!slot.pending)
         slot.pending.emplace(folder_, slot.name.file);
     // A file that could not be made is given no bytes, nor has anything to tell of them.

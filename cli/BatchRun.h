@@ -29,8 +29,9 @@
 class BatchRun
 {
 public:
+    // texts: the shared texts; a row whose ad needs one they lack is reported and not written.
     BatchRun(std::string csvPath, std::string dirPath, OutputFolder& folder, OutputInputs inputs,
-             CompiledTemplate compiled);
+             CompiledTemplate compiled, SharedTexts* texts = nullptr);
     ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -93,6 +94,7 @@ private:
     OutputFolder& folder_;
     const OutputInputs inputs_;
     const CompiledTemplate compiled_;
+    SharedTexts* const texts_;
     BatchRows rows_;
     std::size_t rowCount_ = 0;
     bool failed_ = false;

@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/SharedTextsOption.h"
 #include "core/Messages.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/FileStreams.h"
@@ -110,22 +111,27 @@ std::vector<Finding> checkTemplate(std::string_view templ)
         });
 }
 
-// Expands the template for the values, a part at a time, until it is done or a write fails.
-void expand(std::string_view templ, const ValueList& values, OutputBuffer::Writer write)
+// Expands the template for the values, a part at a time, until it is done or a write fails. A
+// shared text the ad needs and lacks goes to textProblem.
+void expand(std::string_view templ, const ValueList& values, SharedTexts* texts,
+            std::optional<Message>& textProblem, OutputBuffer::Writer write)
 {
     constexpr std::size_t kPart = std::size_t{1} << 20;
     OutputBuffer out(std::move(write));
-    TemplateScanner scanner(values, out, [] {});
+    TemplateScanner scanner(
+        values, out, [] {}, texts);
     for (std::size_t at = 0; at < templ.size() && !out.failed(); at += kPart)
         scanner.feed(templ.substr(at, kPart));
     out.flush();
+    textProblem = scanner.textProblem();
 }
 
 // The findings of the ad the template gives for the values. A large ad is checked as it is
 // expanded, on a thread of its own: the fresh memory it fills costs the system about as much to
 // clear as reading the ad costs the check, and that clearing is then no longer in its way.
 std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
-                             std::string_view siteHost)
+                             std::string_view siteHost, SharedTexts* texts,
+                             std::optional<Message>& textProblem)
 {
     if (templ.size() >= kLargeTemplate) {
         // Room for any ad of such a template but one of huge values, which is made again
@@ -134,7 +140,7 @@ std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
         if (expansion.reserved()) {
             auto expanding = std::async(std::launch::async, [&] {
                 try {
-                    expand(templ, values,
+                    expand(templ, values, texts, textProblem,
                            [&](std::string_view bytes) { return expansion.append(bytes); });
                 } catch (...) {
                     expansion.complete();
@@ -152,7 +158,7 @@ std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
     // which saves the copies and page faults of growing it.
     std::string expansion;
     ReserveLarge(expansion, 2 * templ.size());
-    expand(templ, values, [&expansion](std::string_view bytes) {
+    expand(templ, values, texts, textProblem, [&expansion](std::string_view bytes) {
         expansion.append(bytes);
         return true;
     });
@@ -202,7 +208,7 @@ int RunCheck(const commandline::Arguments& arguments)
     parser.addPositionalArgument("TEMPLATE", "The template.");
     constexpr commandline::Option adOption{"", "ad", "Check the ad it gives for this ad file too.",
                                            "AD_FILE"};
-    parser.addOption(adOption);
+    parser.addOptions({adOption, kTextsOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
@@ -236,11 +242,23 @@ int RunCheck(const commandline::Arguments& arguments)
         print(templateName, checkTemplate(templBytes));
         return commandline::kFailure;
     }
+    const auto texts = SharedTextsOf(parser);
+    if (!texts) {
+        print(templateName, checkTemplate(templBytes));
+        return commandline::kFailure;
+    }
     // The template's own readings need no values: they run while the ad is made and read.
     auto templateCheck = std::async(launchFor(templBytes), checkTemplate, templBytes);
-    const std::vector<Finding> adFindings = checkAd(
-        templBytes, MakeValueList(*fields), HostOfAddress((*fields)[TextField::EdAuctionLink]));
+    // The shared texts are part of the ad, and checked as such.
+    std::optional<Message> textProblem;
+    const std::vector<Finding> adFindings =
+        checkAd(templBytes, MakeValueList(*fields),
+                HostOfAddress((*fields)[TextField::EdAuctionLink]), texts.get(), textProblem);
     bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
+    if (textProblem) {
+        console::error(*textProblem);
+        clean = false;
+    }
     const NamedTemplate named = TemplateOfAd(*fields);
     if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named)))
         clean = print(console::pathBytes(adPath), {*finding}) && clean;

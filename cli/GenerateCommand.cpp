@@ -2,6 +2,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"
+#include "cli/SharedTextsOption.h"
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
@@ -45,7 +46,7 @@ int RunGenerate(const commandline::Arguments& arguments)
         "", "clipboard",
         "Write the text Generate Ad puts on the clipboard: the first 49998 bytes "
         "of the ad less their first 6 and last 7."};
-    parser.addOptions({templateOption, outputOption, clipboardOption});
+    parser.addOptions({templateOption, outputOption, clipboardOption, kTextsOption});
     if (const auto status = commandline::parse(parser, arguments, 1))
         return *status;
 
@@ -56,6 +57,9 @@ int RunGenerate(const commandline::Arguments& arguments)
                                     ? TemplateNamed(parser.value(templateOption))
                                     : TemplateOfAd(*fields);
     const ValueList values = MakeValueList(*fields);
+    const auto texts = SharedTextsOf(parser);
+    if (!texts)
+        return commandline::kFailure;
 
     // Opened before the template is known to be readable, as out.htm is; but only put in
     // place when the ad is whole.
@@ -81,10 +85,10 @@ int RunGenerate(const commandline::Arguments& arguments)
 
     bool ok = false;
     if (!parser.isSet(clipboardOption)) {
-        ok = ExpandInto(values, templ, out, outName, Overlap::ReadAndWrite);
+        ok = ExpandInto(values, templ, out, outName, Overlap::ReadAndWrite, texts.get());
     } else {
         AdHead head;
-        ok = ExpandInto(values, templ, &head, outName, Overlap::None) &&
+        ok = ExpandInto(values, templ, &head, outName, Overlap::None, texts.get()) &&
              WriteOutput(out, ClipboardText(head.bytes()), outName);
     }
     if (ok && out != &standardOutput) {

@@ -112,6 +112,38 @@ inline Message pictureNotAnAdFile(std::string_view path)
     return {quoted(path) + " is a picture, not an ad file: nothing is loaded", kError};
 }
 
+// A shared text that an ad names: none of that name, or a file of one that cannot be used.
+inline Message noSharedText(std::string_view name)
+{
+    return {"No shared text is named " + quoted(name), kError};
+}
+
+inline Message sharedTextNotUtf8(std::string_view path)
+{
+    return {quoted(path) + " holds NUL or bytes that are no UTF-8: it is no shared text", kError};
+}
+
+inline Message tooLargeForSharedText(std::string_view path)
+{
+    return {quoted(path) + " is too large for a shared text", kError};
+}
+
+// A file in a folder of shared texts that is none: told once, and left alone.
+inline Message noSharedTextFile(std::string_view path)
+{
+    return {quoted(path) + " is no shared text (a shared text is NAME.htm, NAME of letters, "
+                           "digits, - and _): left alone",
+            kWarning};
+}
+
+// Two files whose names differ only in case, which a Windows folder or a FAT stick holds as one.
+inline Message sharedTextsDifferInCase(std::string_view path, std::string_view other)
+{
+    return {quoted(path) + " and " + quoted(other) +
+                " differ only in case, which some systems take for one file: neither is used",
+            kError};
+}
+
 // The window names its own output in its own words.
 inline constexpr FixedMessage kUnableToCreateOut{"Unable to create 'out.htm'", kError};
 inline constexpr FixedMessage kUnableToWriteOut{"Unable to write 'out.htm'", kError};
@@ -168,6 +200,57 @@ inline std::string unexpectedValue(std::string_view option)
 }
 
 } // namespace usage
+
+// What bidloom-cli batch reports of a folder of ad files (a shop): of an ad, after its path and
+// ": "; of the run, whole lines.
+namespace shop {
+
+inline constexpr std::string_view kNoAdFile = "no ad file (.bdl or .lwk) nor hidden: left alone";
+inline constexpr std::string_view kLink = "a symbolic link: left out, as no ad is read through one";
+inline constexpr std::string_view kNoBdl = "not an ad file: a .bdl file begins with \"G\"";
+inline constexpr std::string_view kNoLwk =
+    "not an ad file: a .lwk file holds lines of text, no NUL or other control bytes";
+inline constexpr std::string_view kNoTemplate =
+    "names no template (a line file never does): give one with -t TEMPLATE";
+inline constexpr std::string_view kNoAuctionId = "no auction ID: left out of the revise file";
+inline constexpr std::string_view kNoAdWritten = "no ad written";
+inline std::string sameOutput(std::string_view output, std::string_view other)
+{
+    return "would write " + quoted(output) + ", as " + quoted(other) +
+           " does (names that differ only in case are one file on some systems): left out";
+}
+inline std::string sameAuctionId(std::string_view id, std::string_view other)
+{
+    return "the auction ID " + quoted(id) + " of " + quoted(other) +
+           ": left out of the revise file";
+}
+inline std::string overRevisionLimit(std::size_t characters, std::size_t limit)
+{
+    return "a description of " + std::to_string(characters) + " characters, over the " +
+           std::to_string(limit) + " the marketplace takes: left out of the revise file, never cut";
+}
+inline std::string outputIsInput(std::string_view path, std::string_view what)
+{
+    return quoted(path) + " is " + std::string(what) + "; nothing is written over it";
+}
+inline std::string changed(std::string_view output, bool isNew)
+{
+    return std::string(isNew ? "new: " : "changed: ") + std::string(output);
+}
+inline std::string revised(std::string_view path, std::size_t ads)
+{
+    return quoted(path) + ": " + std::to_string(ads) + (ads == 1 ? " ad" : " ads") + " to revise";
+}
+inline std::string summary(std::size_t ads, std::size_t changed, std::size_t unchanged,
+                           std::size_t failed)
+{
+    return std::to_string(ads) + (ads == 1 ? " ad: " : " ads: ") + std::to_string(changed) +
+           " changed, " + std::to_string(unchanged) + " unchanged, " + std::to_string(failed) +
+           " failed";
+}
+inline constexpr std::string_view kNothingChanged = "nothing changed: no file written";
+
+} // namespace shop
 
 // What bidloom-cli batch reports: of a row, the reason after "CSV:LINE: "; of the run, whole
 // lines.

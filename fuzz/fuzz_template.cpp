@@ -4,7 +4,9 @@
 #include "core/template/TemplateExpander.h"
 #include "fuzz/FuzzCheck.h"
 
+#include <algorithm>
 #include <fuzzer/FuzzedDataProvider.h>
+#include <optional>
 #include <random>
 
 namespace {
@@ -13,10 +15,41 @@ namespace {
 // values are never scanned, one a NUL.
 constexpr std::string_view kValueChoices[] = {"", "v", "{ITEM.TITLE.TEXT}", {"a\0b", 3}};
 
+// The shared texts every expansion gets: one that holds a brace, one empty; any other name is
+// missing.
+SharedTextMap sharedTexts()
+{
+    SharedTextMap texts;
+    texts.set("a", "T{ITEM.TITLE.TEXT}");
+    texts.set("e", "");
+    return texts;
+}
+
+// The text of a name, as the reference reads the language: nothing when there is none.
+std::optional<std::string_view> referenceText(std::string_view name)
+{
+    if (name == "a")
+        return "T{ITEM.TITLE.TEXT}";
+    if (name == "e")
+        return "";
+    return std::nullopt;
+}
+
+bool referenceTextName(std::string_view name)
+{
+    if (name.empty() || name.size() > 64)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_';
+    });
+}
+
 struct Reference
 {
     std::string out;
     std::size_t tooLong = 0;
+    bool textMissing = false; // a text the output needed was not there
 };
 
 // The language as a two-state machine over single bytes, written for clarity, not speed.
@@ -53,6 +86,16 @@ Reference expandByBytes(const ValueList& values, std::string_view templ)
             outputOn = true;
         const bool condition = whole.substr(0, 3) == "IF ";
         const std::string_view lookup = condition ? whole.substr(3) : whole;
+        if (lookup.substr(0, 5) == "TEXT " && referenceTextName(lookup.substr(5))) {
+            const auto text = referenceText(lookup.substr(5));
+            if (condition && (!text || text->empty()))
+                outputOn = false;
+            else if (!condition && outputOn && text)
+                ref.out += *text;
+            else if (!condition && outputOn)
+                ref.textMissing = true;
+            continue;
+        }
         for (std::size_t i = 0; i < kTemplateKeys.size(); ++i) {
             if (kTemplateKeys[i].name != lookup)
                 continue;
@@ -82,14 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < values.size(); ++i)
         values[i] = kValueChoices[(valueBits >> (2 * i)) & 3];
     const Reference expected = expandByBytes(values, templ);
+    SharedTextMap texts = sharedTexts();
+    const ExpandStatus expectedStatus =
+        expected.textMissing ? ExpandStatus::TextMissing : ExpandStatus::Ok;
 
     // Whole, through the function Generate uses.
     StringSink whole;
     {
         StringSource in(templ);
         std::size_t tooLong = 0;
-        const auto status = ExpandTemplate(values, in, whole, [&] { ++tooLong; });
-        fuzzCheck(status == ExpandStatus::Ok, "expansion into memory succeeds");
+        const auto status = ExpandTemplate(
+            values, in, whole, [&] { ++tooLong; }, &texts);
+        fuzzCheck(status == expectedStatus, "expansion into memory succeeds, or lacks a text");
         fuzzCheck(tooLong == expected.tooLong, "one report for each over-long field name");
     }
     fuzzCheck(whole.bytes() == expected.out, "ExpandTemplate matches the byte reading");
@@ -99,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         OutputBuffer buffer(chunked, bufferSize);
         std::size_t tooLong = 0;
-        TemplateScanner scanner(values, buffer, [&] { ++tooLong; });
+        TemplateScanner scanner(
+            values, buffer, [&] { ++tooLong; }, &texts);
         std::minstd_rand chunks(chunkSeed);
         for (std::string_view rest = templ; !rest.empty();) {
             const std::size_t n = std::min<std::size_t>(rest.size(), 1 + chunks() % 97);
@@ -108,6 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         fuzzCheck(buffer.flush(), "the buffer writes into memory");
         fuzzCheck(tooLong == expected.tooLong, "chunks do not change the reports");
+        fuzzCheck(scanner.textProblem().has_value() == expected.textMissing,
+                  "a missing text is told when the output needs it");
     }
     fuzzCheck(chunked.bytes() == whole.bytes(), "chunk boundaries do not change the result");
 
@@ -132,7 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expanded.clear();
         buffer.reset();
         std::size_t tooLong = 0;
-        compiled.expand(values, buffer, [&] { ++tooLong; });
+        const auto problem = compiled.expand(
+            values, buffer, [&] { ++tooLong; }, &texts);
+        fuzzCheck(problem.has_value() == expected.textMissing,
+                  "the compiled form tells the missing text");
         fuzzCheck(buffer.flush(), "the buffer writes into memory");
         fuzzCheck(tooLong == expected.tooLong, "the compiled form repeats the reports");
         fuzzCheck(expanded == expected.out, "the compiled form matches the byte reading");

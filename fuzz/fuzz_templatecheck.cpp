@@ -82,6 +82,15 @@ public:
             ++unknown;
             return;
         }
+        // A shared text: the expansion checked here has none.
+        if (field->text != 0 && field->kind != FieldName::EndIf) {
+            if (field->kind == FieldName::Condition) {
+                nested += open_;
+                open_ = true;
+                on_ = false;
+            }
+            return;
+        }
         switch (field->kind) {
         case FieldName::EndIf:
             unmatchedEndifs += !open_;

@@ -51,6 +51,51 @@ QByteArray expandInChunks(const ValueList& values, const QByteArray& templ, qsiz
     return QByteArray::fromStdString(out.bytes());
 }
 
+struct WithTexts
+{
+    QByteArray out;
+    QByteArray problem; // the first text the ad needed and lacked, as the user is told
+};
+
+// The expansion with shared texts, streamed in chunks of the given size, and compiled from them;
+// both must agree.
+WithTexts expandWithTexts(const ValueList& values, const QByteArray& templ, qsizetype chunk,
+                          SharedTexts& texts)
+{
+    WithTexts streamed;
+    WithTexts compiledResult;
+    CompiledTemplate compiled;
+    {
+        StringSink out;
+        OutputBuffer buffer(out, 64);
+        TemplateScanner scanner(
+            values, buffer, [] {}, &texts);
+        for (qsizetype at = 0; at < templ.size(); at += chunk) {
+            const std::string_view part(templ.constData() + at,
+                                        std::size_t(std::min(chunk, templ.size() - at)));
+            scanner.feed(part);
+            compiled.feed(part);
+        }
+        compiled.finish();
+        buffer.flush();
+        streamed.out = QByteArray::fromStdString(out.bytes());
+        if (scanner.textProblem())
+            streamed.problem = QByteArray::fromStdString(scanner.textProblem()->text);
+    }
+    StringSink out;
+    OutputBuffer buffer(out, 64);
+    const auto problem = compiled.expand(
+        values, buffer, [] {}, &texts);
+    buffer.flush();
+    compiledResult.out = QByteArray::fromStdString(out.bytes());
+    if (problem)
+        compiledResult.problem = QByteArray::fromStdString(problem->text);
+    if (compiledResult.out != streamed.out || compiledResult.problem != streamed.problem)
+        return {"compiled: " + compiledResult.out + " / " + compiledResult.problem,
+                "streamed: " + streamed.out + " / " + streamed.problem};
+    return streamed;
+}
+
 struct Compiled
 {
     QByteArray out;
@@ -174,6 +219,9 @@ private Q_SLOTS:
     void largeTemplateAcrossChunks();
     void bracesAnywhereInABlock();
     void valuesAreNotRescanned();
+    void sharedTexts_data();
+    void sharedTexts();
+    void sharedTextFailsTheFile();
     void overlappedAsOneByOne_data();
     void overlappedAsOneByOne();
     void clipboard_data();
@@ -306,6 +354,82 @@ void TestGenerate::workedExamples()
     // Compiled once, as batch does, whole and a byte at a time.
     QCOMPARE(expandCompiled(values, templ, std::max<qsizetype>(templ.size(), 1)).out, expected);
     QCOMPARE(expandCompiled(values, templ, 1).out, expected);
+}
+
+void TestGenerate::sharedTexts_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("problem");
+
+    // The texts: "ship" holds a placeholder of its own, "empty" nothing; "none" is not there.
+    const QByteArray missing = "No shared text is named \"none\"";
+    QTest::newRow("a text") << QByteArray("<{TEXT ship}>") << QByteArray("<Free {ITEM.TITLE.TEXT}>")
+                            << QByteArray();
+    QTest::newRow("condition on a text") << QByteArray("{IF TEXT ship}[{TEXT ship}]{ENDIF}.")
+                                         << QByteArray("[Free {ITEM.TITLE.TEXT}].") << QByteArray();
+    QTest::newRow("condition on an empty text")
+        << QByteArray("{IF TEXT empty}x{ENDIF}.{TEXT empty}") << QByteArray(".") << QByteArray();
+    QTest::newRow("condition on a missing text hides in silence")
+        << QByteArray("{IF TEXT none}[{TEXT none}]{ENDIF}.") << QByteArray(".") << QByteArray();
+    QTest::newRow("a missing text is told and vanishes")
+        << QByteArray("a{TEXT none}b{TEXT none}c") << QByteArray("abc") << missing;
+    QTest::newRow("a missing text the output leaves out is not needed")
+        << QByteArray("{IF ITEM.SUBTITLE.TEXT}{TEXT none}{ENDIF}ok") << QByteArray("ok")
+        << QByteArray();
+    QTest::newRow("names compared exactly")
+        << QByteArray("1{TEXT Ship}2{text ship}3{TEXT  ship}4{TEXT ship }5{TEXTship}6")
+        << QByteArray("123456") << QByteArray("No shared text is named \"Ship\"");
+    QTest::newRow("a name that no text can have vanishes as before")
+        << QByteArray("1{TEXT a.b}2{TEXT }3{TEXT a b}4{IF TEXT a/b}5{ENDIF}6")
+        << QByteArray("123456") << QByteArray();
+    QTest::newRow("NUL ends the name") << QByteArray("<{TEXT ship\0junk}>", 18)
+                                       << QByteArray("<Free {ITEM.TITLE.TEXT}>") << QByteArray();
+    QTest::newRow("a name of 64 bytes, and one of 65")
+        << QByteArray("{TEXT " + QByteArray(64, 'n') + "}{TEXT " + QByteArray(65, 'n') + "}.")
+        << QByteArray("long.") << QByteArray();
+    QTest::newRow("conditions on texts do not nest either")
+        << QByteArray("A{IF TEXT none}B{IF TEXT ship}C{ENDIF}D{ENDIF}E") << QByteArray("ADE")
+        << QByteArray();
+}
+
+void TestGenerate::sharedTexts()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, problem);
+
+    SharedTextMap texts;
+    texts.set("ship", "Free {ITEM.TITLE.TEXT}");
+    texts.set("empty", "");
+    texts.set(std::string(64, 'n'), "long");
+    const ValueList values = valuesWith({{TextField::EdItemTitle, "Lamp"}});
+    for (const qsizetype chunk : {std::max<qsizetype>(templ.size(), 1), qsizetype(1)}) {
+        const WithTexts got = expandWithTexts(values, templ, chunk, texts);
+        QCOMPARE(got.out, expected);
+        QCOMPARE(got.problem, problem);
+    }
+}
+
+void TestGenerate::sharedTextFailsTheFile()
+{
+    // ExpandTemplateFile writes the ad whole, then says which text it lacked; without texts at
+    // all, every text is missing.
+    const ValueList values = valuesWith({{TextField::EdItemTitle, "Lamp"}});
+    StringSource templ("<html>{ITEM.TITLE.TEXT}{TEXT ship}.</html>");
+    StringSink out;
+    const auto failure =
+        ExpandTemplateFile(values, &templ, "t.tem", &out, "out", [](const Message&) {});
+    QVERIFY(failure);
+    QCOMPARE(failure->text, std::string("No shared text is named \"ship\""));
+    QCOMPARE(out.bytes(), std::string("<html>Lamp.</html>"));
+    SharedTextMap texts;
+    texts.set("ship", "&#937;");
+    StringSource again("<html>{ITEM.TITLE.TEXT}{TEXT ship}.</html>");
+    StringSink written;
+    QVERIFY(!ExpandTemplateFile(
+        values, &again, "t.tem", &written, "out", [](const Message&) {}, &texts));
+    QCOMPARE(written.bytes(), std::string("<html>Lamp&#937;.</html>"));
 }
 
 void TestGenerate::chunkBoundariesDoNotMatter()

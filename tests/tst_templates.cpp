@@ -22,6 +22,8 @@ private Q_SLOTS:
     void initTestCase();
     void everyKeyUsed();
     void shipped_data();
+    void shippedWithSharedTexts_data() { shipped_data(); }
+    void shippedWithSharedTexts();
     void shipped();
     void galleryShowsEveryTemplate();
 
@@ -82,6 +84,36 @@ void TestTemplates::shipped_data()
     QTest::addColumn<QString>("name");
     for (const QString& name : std::as_const(names_))
         QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestTemplates::shippedWithSharedTexts()
+{
+    // A seller's shared texts change no shipped template's ad; one of them with a section on a
+    // shared text added puts the text in, and its ad stays clean for the sites.
+    QFETCH(QString, name);
+    const QByteArray bytes = read(name);
+    const ValueList values = MakeValueList(sellerAd());
+    SharedTextMap texts;
+    texts.set("shipping", "<p><b>Shipping:</b> two days, insured &#8364;</p>");
+    const auto expand = [&](const QByteArray& templ, SharedTexts* with) {
+        StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
+        StringSink out;
+        const ExpandStatus status = ExpandTemplate(
+            values, in, out, [] {}, with);
+        return status == ExpandStatus::Ok ? out.bytes() : std::string("(failed)");
+    };
+    const std::string plain = expand(bytes, nullptr);
+    QCOMPARE(expand(bytes, &texts), plain);
+
+    QByteArray withSection = bytes;
+    withSection.insert(withSection.size() - 7,
+                       "{IF TEXT shipping}<div>{TEXT shipping}</div>{ENDIF}");
+    const std::string ad = expand(withSection, &texts);
+    QVERIFY(ad.find("<div><p><b>Shipping:</b> two days, insured &#8364;</p></div></html>") !=
+            std::string::npos);
+    QVERIFY(CheckAd(ad).empty());
+    SharedTextMap none;
+    QCOMPARE(expand(withSection, &none), plain);
 }
 
 void TestTemplates::shipped()

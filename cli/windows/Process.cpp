@@ -3,9 +3,11 @@
 #include "core/io/windows/Wide.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 #include <shellapi.h>
+#include <string>
 
 commandline::Arguments StartProcess(int, char*[])
 {
@@ -29,4 +31,12 @@ bool CloseStandardOutput()
 {
     const bool failedBefore = std::ferror(stdout) != 0;
     return std::fclose(stdout) != 0 || failedBefore;
+}
+
+std::string DefaultSharedTextsFolder()
+{
+    const wchar_t* appData = ::_wgetenv(L"APPDATA");
+    if (appData == nullptr || appData[0] == L'\0')
+        return {};
+    return Forward(Narrow(appData)) + "/Bidloom/texts";
 }

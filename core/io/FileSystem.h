@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Paths and folders of the file system. Paths are the file system's bytes (UTF-8 on Windows).
 
@@ -19,3 +22,15 @@ std::string CurrentFolder();
 
 // Makes the folder and every folder above it that is missing; true when it is there afterwards.
 bool MakeFolders(const std::string& path);
+
+// One entry of a folder, as the folder itself holds it: a link is a link, not what it leads to.
+struct FolderEntry
+{
+    std::string name;                  // the file system's bytes
+    PathKind kind = PathKind::Missing; // of what stands there; Other for a link
+    bool link = false;
+};
+
+// Hands each entry of a folder but "." and ".." to each, in no set order, one at a time (a
+// folder of a hundred thousand ads is never held whole); false when it cannot be read.
+bool ForEachInFolder(const std::string& path, const std::function<void(FolderEntry&)>& each);

@@ -23,10 +23,14 @@ std::optional<FieldName> readWholeName(std::string_view name)
     if (startsWith(name, "ENDIF") && name.size() == 5)
         return FieldName{FieldName::EndIf, 0};
     const bool condition = startsWith(name, "IF ");
-    const auto key = FindTemplateKey(condition ? name.substr(3) : name);
-    if (!key)
-        return std::nullopt;
-    return FieldName{condition ? FieldName::Condition : FieldName::Value, std::uint8_t(*key)};
+    const std::string_view lookup = condition ? name.substr(3) : name;
+    const auto kind = condition ? FieldName::Condition : FieldName::Value;
+    if (const auto key = FindTemplateKey(lookup))
+        return FieldName{kind, std::uint8_t(*key)};
+    if (startsWith(lookup, "TEXT ") && IsSharedTextName(lookup.substr(kSharedTextWord.size())))
+        return FieldName{kind, 0,
+                         std::uint8_t(name.size() - lookup.size() + kSharedTextWord.size())};
+    return std::nullopt;
 }
 
 } // namespace
@@ -77,8 +81,8 @@ void OutputBuffer::write(std::string_view bytes)
 TemplateTokenizer::TemplateTokenizer() = default;
 
 TemplateScanner::TemplateScanner(const ValueList& values, OutputBuffer& out,
-                                 std::function<void()> onFieldNameTooLong)
-    : values_(values), out_(out), onFieldNameTooLong_(std::move(onFieldNameTooLong))
+                                 std::function<void()> onFieldNameTooLong, SharedTexts* texts)
+    : values_(values), out_(out), onFieldNameTooLong_(std::move(onFieldNameTooLong)), texts_(texts)
 {}
 
 void TemplateScanner::feed(std::string_view chunk)
@@ -113,16 +117,24 @@ void CompiledTemplate::field(FieldName name)
     steps_.push_back({Step::Field, name, 0, 0});
 }
 
+void CompiledTemplate::sharedText(FieldName name, std::string_view textName)
+{
+    // The name is kept with the literal runs, a step of its own between them.
+    steps_.push_back({Step::Text, name, literals_.size(), textName.size()});
+    literals_.append(textName);
+}
+
 void CompiledTemplate::fieldNameTooLong()
 {
     steps_.push_back({Step::NameTooLong, {}, 0, 0});
 }
 
-void CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
-                              const std::function<void()>& onFieldNameTooLong) const
+std::optional<Message> CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
+                                                const std::function<void()>& onFieldNameTooLong,
+                                                SharedTexts* texts) const
 {
     // Replayed into the streaming scanner, so the language's rules are written once.
-    TemplateScanner scanner(values, out, onFieldNameTooLong);
+    TemplateScanner scanner(values, out, onFieldNameTooLong, texts);
     for (const Step& step : steps_) {
         switch (step.kind) {
         case Step::Literal:
@@ -131,18 +143,23 @@ void CompiledTemplate::expand(const ValueList& values, OutputBuffer& out,
         case Step::Field:
             scanner.field(step.field);
             break;
+        case Step::Text:
+            scanner.sharedText(step.field, {literals_.data() + step.offset, step.size});
+            break;
         case Step::NameTooLong:
             scanner.fieldNameTooLong();
             break;
         }
     }
+    return scanner.textProblem();
 }
 
 ExpandStatus ExpandTemplate(const ValueList& values, ByteSource& templateFile, ByteSink& out,
-                            const std::function<void()>& onFieldNameTooLong)
+                            const std::function<void()>& onFieldNameTooLong, SharedTexts* texts,
+                            std::optional<Message>* textProblem)
 {
     OutputBuffer output(out);
-    TemplateScanner scanner(values, output, onFieldNameTooLong);
+    TemplateScanner scanner(values, output, onFieldNameTooLong, texts);
     const std::unique_ptr<char[]> chunk(new char[kTemplateChunkSize]);
     for (;;) {
         const std::optional<std::size_t> got = templateFile.read(chunk.get(), kTemplateChunkSize);
@@ -156,20 +173,31 @@ ExpandStatus ExpandTemplate(const ValueList& values, ByteSource& templateFile, B
         if (output.failed())
             return ExpandStatus::WriteFailed;
     }
-    return output.flush() ? ExpandStatus::Ok : ExpandStatus::WriteFailed;
+    if (!output.flush())
+        return ExpandStatus::WriteFailed;
+    if (!scanner.textProblem())
+        return ExpandStatus::Ok;
+    if (textProblem != nullptr)
+        *textProblem = scanner.textProblem();
+    return ExpandStatus::TextMissing;
 }
 
 std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* templateFile,
                                           std::string_view templatePath, ByteSink* out,
                                           std::optional<std::string_view> outPath,
-                                          const std::function<void(const Message&)>& onNotice)
+                                          const std::function<void(const Message&)>& onNotice,
+                                          SharedTexts* texts)
 {
     if (templateFile == nullptr)
         return messages::unableToFind(templatePath);
     if (out == nullptr)
         return outPath ? messages::unableToCreate(*outPath) : messages::kUnableToCreateOut;
-    const auto status = ExpandTemplate(values, *templateFile, *out,
-                                       [&onNotice] { onNotice(messages::kFieldNameTooLong); });
+    std::optional<Message> textProblem;
+    const auto status = ExpandTemplate(
+        values, *templateFile, *out, [&onNotice] { onNotice(messages::kFieldNameTooLong); }, texts,
+        &textProblem);
+    if (status == ExpandStatus::TextMissing)
+        return textProblem;
     if (status == ExpandStatus::ReadFailed)
         return messages::unableToRead(templatePath);
     if (status == ExpandStatus::WriteFailed)

@@ -2,6 +2,7 @@
 
 #include "core/ByteStream.h"
 #include "core/Messages.h"
+#include "core/template/SharedTexts.h"
 #include "core/template/TemplateKeys.h"
 
 #include <algorithm>
@@ -114,7 +115,20 @@ struct FieldName
     enum Kind : std::uint8_t { Value, Condition, EndIf };
     Kind kind;
     std::uint8_t key; // for Value and Condition
+    // Of a shared text, "{TEXT name}" (a Value) or "{IF TEXT name}" (a Condition): where the
+    // text's name begins in the field name; 0 for a key. (key is then 0, and means nothing.)
+    std::uint8_t text = 0;
 };
+
+// The words that name a shared text: "{TEXT name}", "{IF TEXT name}". No template before them
+// could hold such a name to any effect: it vanished, as every name that is no key does.
+inline constexpr std::string_view kSharedTextWord = "TEXT ";
+
+// The name of the shared text that a field name read as one names.
+inline std::string_view SharedTextName(std::string_view fieldName, FieldName field)
+{
+    return fieldName.substr(0, fieldName.find('\0')).substr(field.text);
+}
 
 // The scanner of the template language, without its output: literal bytes, field names and
 // over-long names go to the sink as they are found. Its state carries over from one chunk to the
@@ -124,9 +138,11 @@ class TemplateTokenizer
 public:
     TemplateTokenizer();
 
-    // Sink has literal(std::string_view), field(FieldName) and fieldNameTooLong(). A sink that
-    // has placeholder(std::string_view name, std::optional<FieldName>) is given every closed
-    // placeholder instead of field(), known or not, its name cut at kFieldNameLimit.
+    // Sink has literal(std::string_view), field(FieldName) and fieldNameTooLong(), and is given
+    // a shared text's placeholder through sharedText(FieldName, std::string_view textName) when
+    // it has that (else through field()). A sink that has placeholder(std::string_view name,
+    // std::optional<FieldName>) is given every closed placeholder instead, known or not, its
+    // name cut at kFieldNameLimit.
     template <class Sink>
     void feed(std::string_view chunk, Sink& sink);
 
@@ -140,6 +156,8 @@ private:
     std::string_view withinLimit(std::string_view bytes, Sink& sink);
     template <class Sink>
     void evaluate(std::string_view name, Sink& sink);
+    template <class Sink>
+    static void known(std::string_view name, FieldName field, Sink& sink);
 
     // The names met last and what each stands for: a dense template repeats a few names
     // thousands of times, and a name found here needs no lookup.
@@ -171,9 +189,10 @@ std::optional<FieldName> ReadFieldName(std::string_view name);
 class TemplateScanner
 {
 public:
-    // onFieldNameTooLong is called once for each field name that outgrows kFieldNameLimit.
+    // onFieldNameTooLong is called once for each field name that outgrows kFieldNameLimit. texts
+    // are the shared texts that "{TEXT name}" puts in; none: there are none.
     TemplateScanner(const ValueList& values, OutputBuffer& out,
-                    std::function<void()> onFieldNameTooLong);
+                    std::function<void()> onFieldNameTooLong, SharedTexts* texts = nullptr);
 
     void feed(std::string_view chunk);
 
@@ -184,12 +203,20 @@ public:
             out_.append(bytes);
     }
     void field(FieldName name);
+    void sharedText(FieldName name, std::string_view textName);
     void fieldNameTooLong() { onFieldNameTooLong_(); }
+
+    // The first shared text that the ad needed and did not get (none of the name, or one that
+    // cannot be used), in the user's words. The expansion goes on without it, as without an
+    // unknown placeholder.
+    const std::optional<Message>& textProblem() const { return textProblem_; }
 
 private:
     const ValueList& values_;
     OutputBuffer& out_;
     std::function<void()> onFieldNameTooLong_;
+    SharedTexts* texts_;
+    std::optional<Message> textProblem_;
     TemplateTokenizer tokenizer_;
     bool outputOn_ = true;
 };
@@ -207,21 +234,25 @@ public:
     // A placeholder still open at the end is dropped, as ExpandTemplate drops it.
     void finish();
 
-    void expand(const ValueList& values, OutputBuffer& out,
-                const std::function<void()>& onFieldNameTooLong) const;
+    // What TemplateScanner::textProblem() gives for the same expansion: nothing when every
+    // shared text the ad needed was there.
+    std::optional<Message> expand(const ValueList& values, OutputBuffer& out,
+                                  const std::function<void()>& onFieldNameTooLong,
+                                  SharedTexts* texts = nullptr) const;
 
     // The sink's side, for the tokenizer.
     void literal(std::string_view bytes);
     void field(FieldName name);
+    void sharedText(FieldName name, std::string_view textName);
     void fieldNameTooLong();
 
 private:
     struct Step
     {
-        enum Kind : std::uint8_t { Literal, Field, NameTooLong };
+        enum Kind : std::uint8_t { Literal, Field, Text, NameTooLong };
         Kind kind;
-        FieldName field;    // of a Field step
-        std::size_t offset; // of a literal run in literals_
+        FieldName field;    // of a Field or Text step
+        std::size_t offset; // of a literal run, or a text's name, in literals_
         std::size_t size;
     };
 
@@ -230,23 +261,29 @@ private:
     TemplateTokenizer tokenizer_;
 };
 
-enum class ExpandStatus { Ok, ReadFailed, WriteFailed };
+// TextMissing: the ad is written whole, but a shared text it needed was not there.
+enum class ExpandStatus { Ok, ReadFailed, WriteFailed, TextMissing };
 
 // Streams the template from its source into the sink; memory stays bounded whatever the size. A
-// placeholder still open at the end of the template is dropped.
+// placeholder still open at the end of the template is dropped. textProblem, when given, receives
+// what TemplateScanner::textProblem() says of a TextMissing.
 ExpandStatus ExpandTemplate(const ValueList& values, ByteSource& templateFile, ByteSink& out,
-                            const std::function<void()>& onFieldNameTooLong);
+                            const std::function<void()>& onFieldNameTooLong,
+                            SharedTexts* texts = nullptr,
+                            std::optional<Message>* textProblem = nullptr);
 
 // Expands the template into out and says what went wrong in the words the user sees: nothing
 // when the ad is written. The caller has tried to open both, in its own order (Generate Ad opens
 // the template, then out.htm; bidloom-cli its output, then the template); a null one could not
 // be opened. outPath names out in the messages; none for out.htm, which the window names in its
 // own words. A field name that outgrows kFieldNameLimit is told to onNotice when it is met; the
-// work goes on.
+// work goes on. A shared text that the ad needs and texts lack is the message once the rest is
+// written.
 std::optional<Message> ExpandTemplateFile(const ValueList& values, ByteSource* templateFile,
                                           std::string_view templatePath, ByteSink* out,
                                           std::optional<std::string_view> outPath,
-                                          const std::function<void(const Message&)>& onNotice);
+                                          const std::function<void(const Message&)>& onNotice,
+                                          SharedTexts* texts = nullptr);
 
 // The tokenizer is defined here, so that any sink can use it: the scanner, the compiled
 // template and the template checker.
@@ -464,10 +501,22 @@ void TemplateTokenizer::evaluate(std::string_view name, Sink& sink)
         sink.placeholder(name, ReadFieldName(name));
     } else if (name.empty() || name.size() > sizeof(CachedName::bytes)) {
         if (const auto field = ReadFieldName(name))
-            sink.field(*field);
+            known(name, *field, sink);
     } else if (const CachedName& entry = cachedReading(name); entry.isField) {
-        sink.field(entry.field);
+        known(name, entry.field, sink);
     }
+}
+
+template <class Sink>
+void TemplateTokenizer::known(std::string_view name, FieldName field, Sink& sink)
+{
+    if constexpr (requires { sink.sharedText(field, name); }) {
+        if (field.text != 0) [[unlikely]] {
+            sink.sharedText(field, SharedTextName(name, field));
+            return;
+        }
+    }
+    sink.field(field);
 }
 
 inline const TemplateTokenizer::CachedName& TemplateTokenizer::cachedReading(std::string_view name)
@@ -500,5 +549,24 @@ inline void TemplateScanner::field(FieldName name)
         if (outputOn_)
             out_.append(values_[name.key]);
         break;
+    }
+}
+
+inline void TemplateScanner::sharedText(FieldName name, std::string_view textName)
+{
+    // Looked up only where the ad takes it: a text the output leaves out is not needed.
+    if (name.kind == FieldName::Value && !outputOn_)
+        return;
+    const SharedTextFound found =
+        texts_ != nullptr ? texts_->find(textName)
+                          : SharedTextFound{nullptr, messages::noSharedText(textName), true};
+    const bool problem = found.text == nullptr && (name.kind == FieldName::Value || !found.absent);
+    if (problem && !textProblem_)
+        textProblem_ = found.problem;
+    if (name.kind == FieldName::Condition) {
+        if (found.text == nullptr || found.text->empty())
+            outputOn_ = false;
+    } else if (found.text != nullptr) {
+        out_.append(*found.text);
     }
 }

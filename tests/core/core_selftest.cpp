@@ -9,6 +9,7 @@
 #include "core/io/AdFileIo.h"
 #include "core/io/FileNameRules.h"
 #include "core/io/FileStreams.h"
+#include "core/io/SharedTextFolder.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -17,8 +18,10 @@
 #include <doctest/doctest.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -82,10 +85,69 @@ TEST_CASE("the template engine, the clipboard text and the checker")
         "values, an empty condition, an unknown name, and the description's CR made <br>");
     CHECK_MESSAGE(ClipboardText("<html>ad</html>") == "ad",
                   "the clipboard gets the ad less its frame");
+    SharedTextMap texts;
+    texts.set("ship", "<b>free</b>");
+    StringSource in("{IF TEXT ship}[{TEXT ship}]{ENDIF}{IF TEXT none}x{ENDIF}.");
+    StringSink out;
+    CHECK_MESSAGE((ExpandTemplate(
+                       MakeValueList(fields), in, out, [] {}, &texts) == ExpandStatus::Ok &&
+                   out.bytes() == "[<b>free</b>]."),
+                  "a shared text, a condition on it, and one on a text there is not");
     const auto findings = CheckAd("<html><script>x()</script></html>");
     CHECK_MESSAGE(std::any_of(findings.begin(), findings.end(),
                               [](const Finding& f) { return f.rule == "no-script"; }),
                   "the checker finds a script");
+}
+
+// A folder of shared texts: UTF-8 text in the ad's Windows-1252, and what is no text told.
+void sharedTextFolder(const std::string& parent)
+{
+    const std::string folder = parent + "/texts";
+    ::mkdir(folder.c_str(), 0700);
+    const auto put = [&](const char* name, std::string_view bytes) {
+        return WriteAdFileBytes(folder + '/' + name, bytes);
+    };
+    CHECK_MESSAGE(
+        (put("ship.htm", "\xEF\xBB\xBF\xCE\xA9 \xE2\x82\xAC caf\xC3\xA9") &&
+         put("bin.htm", std::string("a\0b", 3)) && put("latin.htm", "caf\xE9") &&
+         put("Case.htm", "1") && put("case.htm", "2") && put("notes.txt", "x") &&
+         put(".ship.htm.swp", "x") &&
+         WriteAdFileBytes(folder + "/big.htm", std::string(kSharedTextSizeLimit + 1, 'x'))),
+        "a folder of texts");
+    ::symlink((folder + "/ship.htm").c_str(), (folder + "/link.htm").c_str());
+    std::vector<std::string> notices;
+    SharedTextFolder texts(folder, "texts", [&](const Message& m) { notices.push_back(m.text); });
+    const SharedTextFound ship = texts.find("ship");
+    CHECK_MESSAGE((ship.text != nullptr && *ship.text == "&#937; \x80 caf\xE9"),
+                  "a text's UTF-8 becomes the ad's Windows-1252, a character it lacks a reference");
+    const auto problem = [&](const char* name) {
+        const SharedTextFound found = texts.find(name);
+        return found.text == nullptr && found.problem ? found.problem->text : std::string();
+    };
+    CHECK_MESSAGE((problem("bin") ==
+                       "\"texts/bin.htm\" holds NUL or bytes that are no UTF-8: it is no "
+                       "shared text" &&
+                   !problem("latin").empty()),
+                  "a text with a NUL, or of no UTF-8, is refused by name");
+    CHECK_MESSAGE((problem("big") == "\"texts/big.htm\" is too large for a shared text"),
+                  "a text over the limit is refused by name");
+    CHECK_MESSAGE(
+        (problem("none") == "Unable to find \"texts/none.htm\"" && texts.find("none").absent),
+        "a text that is not there is absent");
+    CHECK_MESSAGE(
+        (!problem("link").empty() && !problem("case").empty() && !problem("Case").empty()),
+        "a link, and names that differ only in case, are no texts");
+    const auto told = [&](std::string_view part) {
+        return std::any_of(notices.begin(), notices.end(),
+                           [&](const std::string& n) { return n.find(part) != n.npos; });
+    };
+    CHECK_MESSAGE((notices.size() == 3 && told("texts/notes.txt") && told("differ only in case") &&
+                   told("texts/link.htm\" is a symbolic link")),
+                  "what the folder holds that is no text is told once, hidden files not at all");
+    SharedTextFolder none(parent + "/no-such-folder", "x", [&](const Message&) {
+        CHECK_MESSAGE((false), "a folder that is not there is no fault");
+    });
+    CHECK_MESSAGE((none.find("ship").absent), "a folder that is not there holds no texts");
 }
 
 TEST_CASE("the file system's side")
@@ -120,6 +182,8 @@ TEST_CASE("the file system's side")
         CHECK_MESSAGE(ReadAt(fd.get(), 9993, 7) == ten.substr(9993),
                       "the last bytes at their offset");
     }
+    sharedTextFolder(folder);
+
     int ends[2];
     if (::pipe(ends) == 0) {
         const std::string many(100000, 'p');

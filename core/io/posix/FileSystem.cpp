@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,4 +63,29 @@ bool MakeFolders(const std::string& path)
     if (slash == std::string::npos || slash == 0 || !MakeFolders(folder.substr(0, slash)))
         return false;
     return ::mkdir(folder.c_str(), 0777) == 0 || (errno == EEXIST && isFolder(folder));
+}
+
+bool ForEachInFolder(const std::string& path, const std::function<void(FolderEntry&)>& each)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> folder(opendir(path.c_str()), closedir);
+    if (!folder)
+        return false;
+    errno = 0;
+    while (const dirent* entry = readdir(folder.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry found{std::string(name)};
+        struct stat status
+        {};
+        if (fstatat(dirfd(folder.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            found.link = S_ISLNK(status.st_mode);
+            found.kind = S_ISREG(status.st_mode)   ? PathKind::Regular
+                         : S_ISDIR(status.st_mode) ? PathKind::Folder
+                                                   : PathKind::Other;
+        }
+        each(found);
+        errno = 0;
+    }
+    return errno == 0;
 }

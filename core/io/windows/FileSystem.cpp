@@ -102,3 +102,26 @@ bool MakeFolders(const std::string& path)
     return ::CreateDirectoryW(folder.c_str(), nullptr) ||
            (::GetLastError() == ERROR_ALREADY_EXISTS && isFolder(folder));
 }
+
+bool ForEachInFolder(const std::string& path, const std::function<void(FolderEntry&)>& each)
+{
+    WIN32_FIND_DATAW data{};
+    const HANDLE search = ::FindFirstFileW(WideIn(path, "*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::string name = Narrow(data.cFileName);
+        if (name == "." || name == "..")
+            continue;
+        FolderEntry found{name};
+        // Symbolic links and junctions alike are reparse points.
+        found.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        found.kind = found.link                                                ? PathKind::Other
+                     : (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                                                                               : PathKind::Regular;
+        each(found);
+    } while (::FindNextFileW(search, &data));
+    const bool complete = ::GetLastError() == ERROR_NO_MORE_FILES;
+    ::FindClose(search);
+    return complete;
+}
