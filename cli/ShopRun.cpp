@@ -608,7 +608,7 @@ int RunShop(const ShopOptions& options)
         return 1;
     }
     if (staged) {
-        const Outcome placed = staged->putInPlace();
+        const Outcome placed = staged->putInPlace(shop.changed());
         if (placed.result != OutputResult::Written) {
             console::error(OutcomeMessage(placed, console::pathBytes(options.outPath)));
             return 1;
