@@ -80,16 +80,6 @@ QByteArray showLines(const QMap<QByteArray, QByteArray>& differing)
 // The ads a batch wrote: file name and contents.
 using Ads = QMap<QString, QByteArray>;
 
-// Standard error of batch without the lines that depend on its speed, which no test can know:
-// the progress lines and the speed of a long run.
-QByteArray withoutTimings(const QByteArray& err)
-{
-    static const QRegularExpression timings(
-        QStringLiteral("^(line [0-9]+: [0-9]+ ads written|[0-9]+ ads a second)\\n"),
-        QRegularExpression::MultilineOption);
-    return QString::fromUtf8(err).remove(timings).toUtf8();
-}
-
 } // namespace
 
 class TestCli : public QObject
@@ -1047,7 +1037,7 @@ void TestCli::batch()
              QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
     COMPARE_EXIT(run, 1);
     const QByteArray csv = dir_->filePath(QStringLiteral("ads.csv")).toUtf8();
-    QCOMPARE(withoutTimings(run.err),
+    QCOMPARE(WithoutBatchTimings(run.err),
              csv + ":7: 3 cells, but the header has 5\n" + csv +
                  ":8: ITEM.TITLE.COLOR: \"red\" is no colour; write six hex digits "
                  "RRGGBB\n" +
@@ -1167,7 +1157,7 @@ void TestCli::batchManyRows()
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/rows.csv"), QStringLiteral("-t"),
              QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
     COMPARE_EXIT(run, 1);
-    QCOMPARE(withoutTimings(run.err), expected);
+    QCOMPARE(WithoutBatchTimings(run.err), expected);
     const QDir out(tmp(QStringLiteral("ads")));
     Ads found;
     for (const QString& name : out.entryList(QDir::Files | QDir::Hidden)) {
@@ -1206,7 +1196,7 @@ void TestCli::batchLeavesALinkNamedLikeALeftover()
     const Run run =
         cli({QStringLiteral("batch"), QStringLiteral("%TMP%/ads.csv"), QStringLiteral("-t"),
              QStringLiteral("%TMP%/row.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
-    QCOMPARE(withoutTimings(run.err), QByteArray("1 ads written, 0 rows rejected\n"));
+    QCOMPARE(WithoutBatchTimings(run.err), QByteArray("1 ads written, 0 rows rejected\n"));
     COMPARE_EXIT(run, 0);
     QCOMPARE(readFile(tmp(QStringLiteral("kept/mine.htm"))), QByteArray("mine"));
     QVERIFY(QFileInfo(link).isSymLink());
@@ -1253,7 +1243,7 @@ void TestCli::batchTemplateReadOnce()
              QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
     QVERIFY(!pipe || feed.waitForFinished(30000));
     COMPARE_EXIT(run, 0);
-    QCOMPARE(withoutTimings(run.err),
+    QCOMPARE(WithoutBatchTimings(run.err),
              notice + notice + notice + "3 ads written, 0 rows rejected\n");
     // The placeholder left open at the end is dropped.
     const QByteArray rest = tail.contains('{') ? tail.left(tail.indexOf('{')) : tail;
@@ -1325,14 +1315,14 @@ void TestCli::batchColourCells()
     const QString written = tmp(QStringLiteral("ads/a.htm"));
     if (ad.isEmpty()) {
         COMPARE_EXIT(run, 1);
-        QCOMPARE(withoutTimings(run.err), dir_->filePath(QStringLiteral("ads.csv")).toUtf8() +
-                                              ":2: ITEM.TITLE.COLOR: \"" + cell +
-                                              "\" is no colour; write six hex digits RRGGBB\n"
-                                              "0 ads written, 1 rows rejected\n");
+        QCOMPARE(WithoutBatchTimings(run.err), dir_->filePath(QStringLiteral("ads.csv")).toUtf8() +
+                                                   ":2: ITEM.TITLE.COLOR: \"" + cell +
+                                                   "\" is no colour; write six hex digits RRGGBB\n"
+                                                   "0 ads written, 1 rows rejected\n");
         QVERIFY(!QFile::exists(written));
     } else {
         COMPARE_EXIT(run, 0);
-        QCOMPARE(withoutTimings(run.err), QByteArray("1 ads written, 0 rows rejected\n"));
+        QCOMPARE(WithoutBatchTimings(run.err), QByteArray("1 ads written, 0 rows rejected\n"));
         QCOMPARE(readFile(written), "<html>" + ad + "</html>");
     }
 }
@@ -1451,7 +1441,7 @@ void TestCli::batchBadRows()
                             {}, pipe ? &csv : nullptr);
         const bool bad = error.contains("rejected\n") && !error.contains(" 0 rows rejected");
         COMPARE_EXIT(run, bad ? 1 : 0);
-        QCOMPARE(withoutTimings(run.err),
+        QCOMPARE(WithoutBatchTimings(run.err),
                  expectedError(pipe ? QByteArray("/dev/stdin")
                                     : dir_->filePath(QStringLiteral("ads.csv")).toUtf8()));
         const QDir out(tmp(QStringLiteral("ads")));

@@ -203,7 +203,10 @@ Run TestFaultsCli::cli(const QStringList& arguments, rlim_t fileSizeLimit,
             std::signal(SIGXFSZ, SIG_IGN);
         });
     }
-    return RunToEnd(process, QStringLiteral(BIDLOOM_CLI), arguments);
+    // What a fault test compares is never how fast a run went.
+    ProgramRun run = RunToEnd(process, QStringLiteral(BIDLOOM_CLI), arguments);
+    run.err = WithoutBatchTimings(run.err);
+    return run;
 }
 
 bool TestFaultsCli::startFromPipe(QProcess& process, QFile& feed, const QString& folder)
@@ -1106,12 +1109,7 @@ void TestFaultsCli::memoryLimits()
                       arguments);
     QVERIFY(process.waitForFinished(120000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QByteArray err;
-    for (const QByteArray& line : process.readAllStandardError().split('\n')) {
-        if (!line.isEmpty() && !line.endsWith(" ads a second"))
-            err += line + '\n';
-    }
-    QCOMPARE(err, error);
+    QCOMPARE(WithoutBatchTimings(process.readAllStandardError()), error);
     QCOMPARE(process.exitCode(), 1);
     for (const QString& entry : contents(dir_->path()).keys())
         QVERIFY2(!entry.contains(QStringLiteral(".bidloom-")), qPrintable(entry));

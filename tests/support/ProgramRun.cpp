@@ -1,10 +1,19 @@
 #include "tests/support/ProgramRun.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+
+QByteArray WithoutBatchTimings(const QByteArray& err)
+{
+    static const QRegularExpression timings(
+        QStringLiteral("^(line [0-9]+: [0-9]+ ads written|[0-9]+ ads a second)\\n"),
+        QRegularExpression::MultilineOption);
+    return QString::fromUtf8(err).remove(timings).toUtf8();
+}
 
 ProgramRun RunToEnd(QProcess& process, const QString& program, const QStringList& arguments,
                     const QByteArray* input, std::chrono::seconds limit)

@@ -20,6 +20,10 @@ struct ProgramRun
 // when given. A program that has not ended within the limit is told of as "no answer in N s",
 // and its whole group is killed, so that neither the test nor anything the program started is
 // left waiting.
+// Standard error of batch without the lines that depend on its speed, which no test can know:
+// the progress lines and the speed of a run that took a second or more.
+QByteArray WithoutBatchTimings(const QByteArray& err);
+
 ProgramRun RunToEnd(QProcess& process, const QString& program, const QStringList& arguments,
                     const QByteArray* input = nullptr,
                     std::chrono::seconds limit = std::chrono::seconds(60));
