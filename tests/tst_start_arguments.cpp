@@ -8,6 +8,7 @@
 
 using Action = StartArguments::Action;
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(PathSyntax)
 
 // The window's command line: what it asks for, and the real program answering it.
 class TestStartArguments : public QObject
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void program();
     void fileAsWritten_data();
     void fileAsWritten();
+    void fullPath_data();
+    void fullPath();
 };
 
 void TestStartArguments::parse_data()
@@ -150,6 +153,62 @@ void TestStartArguments::fileAsWritten()
     const QByteArray expected =
         path.startsWith(argument.left(1)) ? path : QFile::encodeName(QDir::currentPath()) + path;
     QCOMPARE(QByteArray::fromStdString(StartFilePath(*start.file)), expected);
+}
+
+void TestStartArguments::fullPath_data()
+{
+    QTest::addColumn<PathSyntax>("syntax");
+    QTest::addColumn<QString>("folder"); // the current one
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("path");
+
+    const auto posix = PathSyntax::Posix;
+    const auto windows = PathSyntax::Windows;
+    const QString home = QStringLiteral("/home/ann");
+    const QString work = QStringLiteral("C:/Users/Ann");
+    QTest::newRow("Linux: relative") << posix << home << QStringLiteral("samples/lamp.bdl")
+                                     << QStringLiteral("/home/ann/samples/lamp.bdl");
+    QTest::newRow("Linux: absolute")
+        << posix << home << QStringLiteral("/srv/./lamp.bdl") << QStringLiteral("/srv/lamp.bdl");
+    QTest::newRow("Linux: a backslash is part of a name")
+        << posix << home << QStringLiteral("a\\b.bdl") << QStringLiteral("/home/ann/a\\b.bdl");
+    QTest::newRow("Linux: a colon is part of a name")
+        << posix << home << QStringLiteral("Z:\\lamp.bdl")
+        << QStringLiteral("/home/ann/Z:\\lamp.bdl");
+    // What Explorer passes on a double click.
+    QTest::newRow("Windows: a drive's root")
+        << windows << work << QStringLiteral("Z:\\srv\\samples\\lamp.bdl")
+        << QStringLiteral("Z:/srv/samples/lamp.bdl");
+    QTest::newRow("Windows: a drive with a slash")
+        << windows << work << QStringLiteral("z:/srv/../lamp.bdl") << QStringLiteral("z:/lamp.bdl");
+    QTest::newRow("Windows: relative, with backslashes")
+        << windows << work << QStringLiteral("samples\\L\u00e4mpe.bdl")
+        << QStringLiteral("C:/Users/Ann/samples/L\u00e4mpe.bdl");
+    QTest::newRow("Windows: relative, cleaned")
+        << windows << work << QStringLiteral(".\\a\\..\\lamp.bdl")
+        << QStringLiteral("C:/Users/Ann/lamp.bdl");
+    QTest::newRow("Windows: the current drive's root")
+        << windows << work << QStringLiteral("\\srv\\lamp.bdl")
+        << QStringLiteral("C:/srv/lamp.bdl");
+    QTest::newRow("Windows: a share")
+        << windows << work << QStringLiteral("\\\\host\\share\\.\\lamp.bdl")
+        << QStringLiteral("//host/share/lamp.bdl");
+    QTest::newRow("Windows: a drive's current folder")
+        << windows << work << QStringLiteral("Z:lamp.bdl") << QStringLiteral("Z:lamp.bdl");
+    QTest::newRow("Windows: a letter beyond ASCII is no drive")
+        << windows << work << QStringLiteral("\u00c4:lamp.bdl")
+        << QStringLiteral("C:/Users/Ann/\u00c4:lamp.bdl");
+}
+
+// A path as each system writes it, absolute or relative.
+void TestStartArguments::fullPath()
+{
+    QFETCH(PathSyntax, syntax);
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(QString, path);
+
+    QCOMPARE(FullStartPath(file, folder, syntax), path);
 }
 
 QTEST_GUILESS_MAIN(TestStartArguments)
