@@ -24,7 +24,7 @@ public:
     void keepClipboard();
 
 private:
-    void waitUntilClipboardTaken();
+    void waitUntilClipboardTaken(); // on X11
 
     QString clipboardText_; // the last text put on the clipboard
 };
