@@ -24,7 +24,8 @@ public:
     void keepClipboard();
 
 private:
-    void waitUntilClipboardTaken(); // on X11
+    void setUpClipboard(); // the bytes the system clipboard is given
+    void waitUntilClipboardTaken();
 
     QString clipboardText_; // the last text put on the clipboard
 };

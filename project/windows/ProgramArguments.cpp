@@ -1,7 +1,8 @@
 #include "project/StartArguments.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h's types first.
+#include <shellapi.h>
 
 QStringList ProgramArguments(int, char*[])
 {
