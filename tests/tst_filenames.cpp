@@ -95,6 +95,9 @@ void TestFileNames::namesQtShows()
     QFETCH(QByteArray, named);
     QFETCH(QByteArray, expected);
 
+#ifdef _WIN32
+    QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
+#else
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     for (const QByteArray& file : files) {
@@ -105,6 +108,7 @@ void TestFileNames::namesQtShows()
     }
     QCOMPARE(QByteArray::fromStdString(FileSystemName(QFile::decodeName(folder + named))),
              folder + expected);
+#endif
 }
 
 void TestFileNames::pathsShown_data()
