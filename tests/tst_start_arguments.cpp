@@ -169,12 +169,12 @@ void TestStartArguments::fullPath_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("path");
 
-    const auto posix = PathSyntax::Posix;
     const auto windows = PathSyntax::Windows;
-    const QString home = QStringLiteral("/home/ann");
     const QString work = QStringLiteral("C:/Users/Ann");
     // Qt's cleaning takes a backslash on Windows for the separator it is there.
 #ifndef _WIN32
+    const auto posix = PathSyntax::Posix;
+    const QString home = QStringLiteral("/home/ann");
     QTest::newRow("Linux: relative") << posix << home << QStringLiteral("samples/lamp.bdl")
                                      << QStringLiteral("/home/ann/samples/lamp.bdl");
     QTest::newRow("Linux: absolute")
