@@ -122,8 +122,13 @@ void TestStartArguments::program()
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(BIDLOOM_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(10000));
-    const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+    QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+#ifdef _WIN32
+    // A console's text ends each line in CR LF there.
+    stdOut.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    stdErr.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
