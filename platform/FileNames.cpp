@@ -5,7 +5,6 @@
 #include "core/io/TemplateFile.h"
 #include "platform/Ansi.h"
 
-
 namespace platform {
 
 namespace {
