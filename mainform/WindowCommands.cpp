@@ -8,7 +8,6 @@
 #include "ufuncs/Ufuncs.h"
 #include "ufuncs/UserFiles.h"
 
-#include <QFile>
 #include <QLineEdit>
 
 using platform::ShellOpen;
@@ -80,8 +79,7 @@ void TPagesDlg::btnTemplateClick()
     OpenDialog1.Filter = kTemplateFilter;
     OpenDialog1.InitialDir = DialogStartFolder();
     if (OpenDialog1.Execute())
-        templateBox(*this).setText(
-            QFile::decodeName(QByteArray::fromStdString(OpenDialog1.FileName)));
+        templateBox(*this).setText(platform::QtPath(OpenDialog1.FileName));
 }
 
 void TPagesDlg::Image1Click()

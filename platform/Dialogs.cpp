@@ -10,10 +10,8 @@ namespace platform {
 
 bool TFileDialog::Execute()
 {
-    const auto chosen =
-        desktop().chooseFile({kind_, QFile::decodeName(QByteArray::fromStdString(FileName)),
-                              ansi::decodeText(DefaultExt), ansi::decodeText(Filter),
-                              QFile::decodeName(QByteArray::fromStdString(InitialDir))});
+    const auto chosen = desktop().chooseFile({kind_, QtPath(FileName), ansi::decodeText(DefaultExt),
+                                              ansi::decodeText(Filter), QtPath(InitialDir)});
     if (!chosen || chosen->isEmpty())
         return false;
     QString path = *chosen;

@@ -5,8 +5,6 @@
 #include "core/io/TemplateFile.h"
 #include "platform/Ansi.h"
 
-#include <QFile>
-
 namespace platform {
 
 namespace {
@@ -78,7 +76,7 @@ std::string entryShownAs(const std::string& folder, QStringView shown)
 {
     std::string found;
     for (std::string& name : NamesInFolder(folder)) {
-        if (QFile::decodeName(QByteArray::fromStdString(name)) != shown)
+        if (QtPath(name) != shown)
             continue;
         if (!found.empty())
             return {};
@@ -136,9 +134,14 @@ std::string TemplatePathOf(const QString& shown, const std::string& programFolde
     return path;
 }
 
+QString QtPath(std::string_view path)
+{
+    return QString::fromUtf8(path.data(), qsizetype(path.size()));
+}
+
 std::string ShownPath(std::string_view path)
 {
-    return ansi::encode(QFile::decodeName(QByteArray(path.data(), qsizetype(path.size()))));
+    return ansi::encode(QtPath(path));
 }
 
 } // namespace platform

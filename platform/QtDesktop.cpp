@@ -36,9 +36,12 @@ QtDesktop::QtDesktop()
     // Qt's colour dialog keeps its custom colours in the settings file that all Qt programs
     // share, and its file dialog its folders. The program keeps no settings: the dialogs keep
     // theirs in memory for the run, and Qt's settings point below a file, where no folder can
-    // ever be made, so that nothing is written nor left behind by a run that is killed.
+    // ever be made, so that nothing is written nor left behind by a run that is killed. On
+    // Windows, whose settings are the registry wherever they point, the dialogs of the program's
+    // own Qt keep none (tools/windows-qt-no-settings.patch).
     for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat})
         QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/settings"));
+    setUpClipboard();
 }
 
 QString QtDesktop::executablePath() const

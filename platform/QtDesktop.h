@@ -24,6 +24,7 @@ public:
     void keepClipboard();
 
 private:
+    void setUpClipboard(); // the bytes the system clipboard is given
     void waitUntilClipboardTaken();
 
     QString clipboardText_; // the last text put on the clipboard

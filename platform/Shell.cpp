@@ -2,8 +2,8 @@
 
 #include "platform/Ansi.h"
 #include "platform/Desktop.h"
+#include "platform/FileNames.h"
 
-#include <QFile>
 #include <QUrl>
 
 namespace platform {
@@ -24,7 +24,7 @@ void ShellOpenFile(const std::string& path)
 {
     if (path.empty()) // no file to show: a data folder that is not to be used, say
         return;
-    desktop().openUrl(QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(path))));
+    desktop().openUrl(QUrl::fromLocalFile(QtPath(path)));
 }
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Application.h"
-#include "platform/FileNames.h"
 #include "platform/QtDesktop.h"
 #include "project/StartArguments.h"
 
@@ -17,10 +16,7 @@ int main(int argc, char* argv[])
 {
     // Read before Qt starts, so that --help, --version and a wrong command line answer on the
     // terminal without a display and open no window.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << platform::ArgumentText(argv[i]);
-    const StartArguments start = ParseStartArguments(arguments);
+    const StartArguments start = ParseStartArguments(ProgramArguments(argc, argv));
     if (start.action != StartArguments::Action::Run) {
         const bool usage = start.action == StartArguments::Action::Usage;
         std::fputs(start.text.toLocal8Bit().constData(), usage ? stderr : stdout);

@@ -61,14 +61,39 @@ StartArguments ParseStartArguments(const QStringList& arguments)
     return {StartArguments::Action::Run, files.front(), {}};
 }
 
+QString FullStartPath(const QString& file, const QString& folder, PathSyntax syntax)
+{
+    if (syntax == PathSyntax::Posix)
+        return QDir::cleanPath(file.startsWith(u'/') ? file : folder + u'/' + file);
+    QString path = QString(file).replace(u'\\', u'/');
+    const bool drive =
+        path.size() >= 2 && path[0].unicode() < 0x80 && path[0].isLetter() && path[1] == u':';
+    // A drive with no root after it ("Z:ad.bdl") is that drive's current folder's: the system
+    // finds it.
+    if (drive)
+        return path.size() > 2 && path[2] == u'/' ? QDir::cleanPath(path) : path;
+    // Cleaning would take the second slash of a share's name for one too many.
+    if (path.startsWith(u"//"))
+        return u'/' + QDir::cleanPath(path.mid(1));
+    const QString root = QString(folder).replace(u'\\', u'/');
+    if (path.startsWith(u'/'))
+        return QDir::cleanPath(root.left(root.indexOf(u'/')) + path);
+    return QDir::cleanPath(root + u'/' + path);
+}
+
 std::string StartFilePath(const QString& file)
 {
     if (file.isEmpty())
         return {};
-    // Qt's own absolute paths go through its lossy names; the current folder's bytes do not.
-    const QString path =
-        file.startsWith(u'/')
-            ? file
-            : platform::ArgumentText(std::filesystem::current_path().native()) + u'/' + file;
-    return platform::FileSystemName(QDir::cleanPath(path));
+#ifdef _WIN32
+    constexpr PathSyntax syntax = PathSyntax::Windows;
+#else
+    constexpr PathSyntax syntax = PathSyntax::Posix;
+#endif
+    // Qt's own absolute paths go through its lossy names; the current folder's bytes do not (on
+    // Windows, its UTF-8).
+    const std::u8string folder = std::filesystem::current_path().u8string();
+    return platform::FileSystemName(FullStartPath(
+        file, platform::ArgumentText({reinterpret_cast<const char*>(folder.data()), folder.size()}),
+        syntax));
 }

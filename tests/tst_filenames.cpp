@@ -23,6 +23,8 @@ private Q_SLOTS:
     void anyBytesComeBack();
     void namesQtShows_data();
     void namesQtShows();
+    void pathsShown_data();
+    void pathsShown();
 };
 
 void TestFileNames::argumentsComeBack_data()
@@ -93,6 +95,9 @@ void TestFileNames::namesQtShows()
     QFETCH(QByteArray, named);
     QFETCH(QByteArray, expected);
 
+#ifdef _WIN32
+    QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
+#else
     QTemporaryDir dir;
     const QByteArray folder = QFile::encodeName(dir.path()) + '/';
     for (const QByteArray& file : files) {
@@ -103,6 +108,37 @@ void TestFileNames::namesQtShows()
     }
     QCOMPARE(QByteArray::fromStdString(FileSystemName(QFile::decodeName(folder + named))),
              folder + expected);
+#endif
+}
+
+void TestFileNames::pathsShown_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("qt");         // in a dialog, the template box, the shell
+    QTest::addColumn<QByteArray>("message"); // Windows-1252, as every message is
+
+    QTest::newRow("ASCII") << QByteArray("C:/ads/lamp.bdl") << QStringLiteral("C:/ads/lamp.bdl")
+                           << QByteArray("C:/ads/lamp.bdl");
+    // UTF-8 on every system, never the ANSI code page that Qt's own names take on Windows.
+    QTest::newRow("UTF-8 in the code page") << QByteArray("C:/J\xc3\xbcrgen/L\xc3\xa4mpe.bdl")
+                                            << QStringLiteral("C:/J\u00fcrgen/L\u00e4mpe.bdl")
+                                            << QByteArray("C:/J\xfcrgen/L\xe4mpe.bdl");
+    QTest::newRow("UTF-8 beyond the code page")
+        << QByteArray("/ads/\xce\xa9.bdl") << QStringLiteral("/ads/\u03a9.bdl")
+        << QByteArray("/ads/&#937;.bdl");
+    QTest::newRow("no UTF-8") << QByteArray("/ads/caf\xe9.bdl")
+                              << QStringLiteral("/ads/caf\ufffd.bdl")
+                              << QByteArray("/ads/caf&#65533;.bdl");
+}
+
+void TestFileNames::pathsShown()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QString, qt);
+    QFETCH(QByteArray, message);
+
+    QCOMPARE(platform::QtPath(path.toStdString()), qt);
+    QCOMPARE(QByteArray::fromStdString(platform::ShownPath(path.toStdString())), message);
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

@@ -8,6 +8,7 @@
 
 using Action = StartArguments::Action;
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(PathSyntax)
 
 // The window's command line: what it asks for, and the real program answering it.
 class TestStartArguments : public QObject
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void program();
     void fileAsWritten_data();
     void fileAsWritten();
+    void fullPath_data();
+    void fullPath();
 };
 
 void TestStartArguments::parse_data()
@@ -96,6 +99,10 @@ void TestStartArguments::program_data()
                           "Usage: bidloom [--help] [--version] [[--] FILE]\n");
     QTest::newRow("two files") << QStringList{QStringLiteral("a.bdl"), QStringLiteral("b.bdl")} << 2
                                << QString() << QStringLiteral("one file at most");
+    // On Windows main's argv holds the ANSI code page's bytes, which the program would not read.
+    QTest::newRow("a character beyond ASCII")
+        << QStringList{QStringLiteral("--b\u00e4d")} << 2 << QString()
+        << QStringLiteral("bidloom: Unknown option 'b\u00e4d'.");
 }
 
 // With no display to show a window on, the X11 platform would abort the program: so each of
@@ -115,8 +122,13 @@ void TestStartArguments::program()
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(BIDLOOM_PROGRAM), arguments);
     QVERIFY(program.waitForFinished(10000));
-    const QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
-    const QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+    QString stdOut = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QString stdErr = QString::fromLocal8Bit(program.readAllStandardError());
+#ifdef _WIN32
+    // A console's text ends each line in CR LF there.
+    stdOut.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    stdErr.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), exitCode);
     QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.contains(out), qPrintable(stdOut));
@@ -140,6 +152,9 @@ void TestStartArguments::fileAsWritten_data()
 // bidloom FILE loads the file of those bytes, as Load Ad loads the file picked.
 void TestStartArguments::fileAsWritten()
 {
+#ifdef _WIN32
+    QSKIP("Windows names files in UTF-16: an argument is never bytes there");
+#endif
     QFETCH(QByteArray, argument);
     QFETCH(QByteArray, path);
 
@@ -150,6 +165,65 @@ void TestStartArguments::fileAsWritten()
     const QByteArray expected =
         path.startsWith(argument.left(1)) ? path : QFile::encodeName(QDir::currentPath()) + path;
     QCOMPARE(QByteArray::fromStdString(StartFilePath(*start.file)), expected);
+}
+
+void TestStartArguments::fullPath_data()
+{
+    QTest::addColumn<PathSyntax>("syntax");
+    QTest::addColumn<QString>("folder"); // the current one
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("path");
+
+    const auto windows = PathSyntax::Windows;
+    const QString work = QStringLiteral("C:/Users/Ann");
+    // Qt's cleaning takes a backslash on Windows for the separator it is there.
+#ifndef _WIN32
+    const auto posix = PathSyntax::Posix;
+    const QString home = QStringLiteral("/home/ann");
+    QTest::newRow("Linux: relative") << posix << home << QStringLiteral("samples/lamp.bdl")
+                                     << QStringLiteral("/home/ann/samples/lamp.bdl");
+    QTest::newRow("Linux: absolute")
+        << posix << home << QStringLiteral("/srv/./lamp.bdl") << QStringLiteral("/srv/lamp.bdl");
+    QTest::newRow("Linux: a backslash is part of a name")
+        << posix << home << QStringLiteral("a\\b.bdl") << QStringLiteral("/home/ann/a\\b.bdl");
+    QTest::newRow("Linux: a colon is part of a name")
+        << posix << home << QStringLiteral("Z:\\lamp.bdl")
+        << QStringLiteral("/home/ann/Z:\\lamp.bdl");
+#endif
+    // What Explorer passes on a double click.
+    QTest::newRow("Windows: a drive's root")
+        << windows << work << QStringLiteral("Z:\\srv\\samples\\lamp.bdl")
+        << QStringLiteral("Z:/srv/samples/lamp.bdl");
+    QTest::newRow("Windows: a drive with a slash")
+        << windows << work << QStringLiteral("z:/srv/../lamp.bdl") << QStringLiteral("z:/lamp.bdl");
+    QTest::newRow("Windows: relative, with backslashes")
+        << windows << work << QStringLiteral("samples\\L\u00e4mpe.bdl")
+        << QStringLiteral("C:/Users/Ann/samples/L\u00e4mpe.bdl");
+    QTest::newRow("Windows: relative, cleaned")
+        << windows << work << QStringLiteral(".\\a\\..\\lamp.bdl")
+        << QStringLiteral("C:/Users/Ann/lamp.bdl");
+    QTest::newRow("Windows: the current drive's root")
+        << windows << work << QStringLiteral("\\srv\\lamp.bdl")
+        << QStringLiteral("C:/srv/lamp.bdl");
+    QTest::newRow("Windows: a share")
+        << windows << work << QStringLiteral("\\\\host\\share\\.\\lamp.bdl")
+        << QStringLiteral("//host/share/lamp.bdl");
+    QTest::newRow("Windows: a drive's current folder")
+        << windows << work << QStringLiteral("Z:lamp.bdl") << QStringLiteral("Z:lamp.bdl");
+    QTest::newRow("Windows: a letter beyond ASCII is no drive")
+        << windows << work << QStringLiteral("\u00c4:lamp.bdl")
+        << QStringLiteral("C:/Users/Ann/\u00c4:lamp.bdl");
+}
+
+// A path as each system writes it, absolute or relative.
+void TestStartArguments::fullPath()
+{
+    QFETCH(PathSyntax, syntax);
+    QFETCH(QString, folder);
+    QFETCH(QString, file);
+    QFETCH(QString, path);
+
+    QCOMPARE(FullStartPath(file, folder, syntax), path);
 }
 
 QTEST_GUILESS_MAIN(TestStartArguments)

@@ -7,10 +7,10 @@
 #include "core/io/OutputFile.h"
 #include "core/io/UserDataFolder.h"
 #include "platform/Application.h"
+#include "platform/FileNames.h"
 #include "ufuncs/Ufuncs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -99,6 +99,5 @@ std::string DialogStartFolder()
     if (ProgramFolderWritable())
         return {};
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QFile::encodeName(QFileInfo(documents).isDir() ? documents : QDir::homePath())
-        .toStdString();
+    return platform::FileSystemName(QFileInfo(documents).isDir() ? documents : QDir::homePath());
 }
