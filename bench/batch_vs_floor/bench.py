@@ -67,7 +67,7 @@ def measure(tools, argv, stderr_path, stdin=None, feed=None):
     if proc.returncode != 0:
         raise SystemExit("%s failed (%d): %s" % (argv[0], proc.returncode,
                                                  Path(stderr_path).read_text()[-400:]))
-    wall, peak, user, system = out.split()
+    wall, peak, user, system = out.split()[:4]
     return {"wall": float(wall), "peak": int(peak), "user": float(user), "sys": float(system)}
 
 
