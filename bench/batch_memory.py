@@ -71,7 +71,7 @@ def run_batch(measure, cli, template, out, count, named, prefix=()):
     writer.join()
     if proc.returncode != 0:
         raise SystemExit("%s failed (%d): %s" % (cli, proc.returncode, err[-400:].decode()))
-    wall, peak, user, system, voluntary, involuntary = out_text.split()[:6]
+    wall, peak, user, system, voluntary, involuntary = out_text.decode().split()[:6]
     return {"peak_kib": int(peak), "wall_s": wall, "user_s": user, "sys_s": system,
             "voluntary_cs": int(voluntary), "involuntary_cs": int(involuntary)}
 
