@@ -112,9 +112,9 @@ void TestFileTags::millionFilesStaySmall()
         QVERIFY(!tags.find({2049, 5000 + kFiles}));
     }
     // Four bytes a slot, the slots at most 1.25 / 0.85 of the files: under 6 MiB, and the
-    // records on disk. Kept whole in memory, a million files took some 50 MiB.
+    // records on disk. Kept whole in memory, a million files took some 57 MiB.
     const qint64 grown = peakKiB() - before;
-    QVERIFY2(grown < 6 * 1024, qPrintable(QString::number(grown) + QStringLiteral(" KiB")));
+    QVERIFY2(grown < qint64{6} * 1024, qPrintable(QString::number(grown) + QStringLiteral(" KiB")));
 }
 
 QTEST_APPLESS_MAIN(TestFileTags)
