@@ -92,7 +92,17 @@ def check_same(a, a_named, b, b_named, count):
             raise SystemExit("%s and %s differ at row %d" % (a, b, i))
 
 
-def memory(args, work, rounds):
+def remove_later(folder, removals):
+    """A folder of ads removed on a thread of its own: a million files take minutes to remove on
+    a busy disk, and neither the peaks nor the counts depend on what the disk is doing."""
+    gone = folder.with_name(folder.name + ".gone-%d" % len(removals))
+    folder.rename(gone)
+    thread = threading.Thread(target=shutil.rmtree, args=(gone,), kwargs={"ignore_errors": True})
+    thread.start()
+    removals.append(thread)
+
+
+def memory(args, work, rounds, removals):
     table = []
     for count in args.rows:
         peaks = {}
@@ -100,7 +110,6 @@ def memory(args, work, rounds):
         for tool, cli in [("batch", args.cli)] + ([("before", args.before)] if args.before else []):
             for named in (False, True):
                 out = work / ("%s-%s" % (tool, "named" if named else "numbered"))
-                shutil.rmtree(out, ignore_errors=True)
                 r = run_batch(args.measure, cli, args.template, out, count, named)
                 check_count(out, count)
                 rounds.append({"tool": tool, "rows": count, "named": int(named), **r})
@@ -112,7 +121,7 @@ def memory(args, work, rounds):
             for named in (False, True):
                 check_same(outs[("batch", named)], named, outs[("before", named)], named, count)
         for out in outs.values():
-            shutil.rmtree(out)
+            remove_later(out, removals)
         table.append((count, peaks))
     return table
 
@@ -166,8 +175,11 @@ def main():
     rounds = []
     with tempfile.TemporaryDirectory(prefix="batch-memory-", dir=args.dir) as tmp:
         work = Path(tmp)
-        table = memory(args, work, rounds)
+        removals = []
+        table = memory(args, work, rounds, removals)
         counts = strace_counts(args, work)
+        for thread in removals:
+            thread.join()
     conditions.finish()
 
     before = bool(args.before)
@@ -191,6 +203,13 @@ def main():
             row += " %.1f | %.1f |" % (peaks[("before", False)] / 1024,
                                        peaks[("before", True)] / 1024)
         lines.append(row)
+    lines += ["", "With a FILE column batch keeps, for each ad written, what finds a later row whose "
+              "name reaches the same file (`FileTags` in core/io): an index of four bytes a slot "
+              "(the place of the ad's record and eight bits of its file number's hash, the slots "
+              "at most 85 % full, grown by a quarter and built again from the records), and a "
+              "record of 24 bytes (the file's number and the row's line) in an unnamed file in "
+              "the system's temporary folder, read back to confirm a match. So memory grows by "
+              "about five bytes an ad, not by the names, and the temporary file by 24."]
     if counts:
         lines += ["", "## System calls a row (strace -c -f, %d rows)" % args.strace_rows, "",
                   "Counted over the whole run and divided by the rows: the start's few calls "
