@@ -15,14 +15,7 @@ constexpr std::size_t kBlockRecords = 2730; // 64 KiB of records a write
 
 } // namespace
 
-FileTags::FileTags() : file_(std::tmpfile())
-{
-    if (file_) {
-        // The records are written a block at a time from pending_: no buffer of stdio's besides.
-        std::setvbuf(file_.get(), nullptr, _IONBF, 0);
-        pending_.reserve(kBlockRecords);
-    }
-}
+FileTags::FileTags() = default;
 
 FileTags::~FileTags() = default;
 
@@ -53,7 +46,17 @@ void FileTags::add(FileId id, std::size_t tag)
 {
     // A file added again is found at its first place first: the index is probed in the order
     // the files came.
-    if (!file_ || full_ || count_ >= kMaxRecords) {
+    if (!file_ && !full_) {
+        // Made with the first file, so that a run that keeps none makes none.
+        file_.reset(std::tmpfile());
+        full_ = !file_;
+        if (file_) {
+            // The records are written a block at a time from pending_: no stdio buffer besides.
+            std::setvbuf(file_.get(), nullptr, _IONBF, 0);
+            pending_.reserve(kBlockRecords);
+        }
+    }
+    if (full_ || count_ >= kMaxRecords) {
         whole_.emplace(id, tag);
         return;
     }

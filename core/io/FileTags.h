@@ -61,7 +61,7 @@ private:
     std::unique_ptr<std::FILE, CloseFile> file_;
     std::size_t onDisk_ = 0;      // the first records, in the file
     std::vector<Record> pending_; // the records after those
-    bool full_ = false;           // the temporary file took no more
+    bool full_ = false;           // no temporary file, or it took no more
     mutable bool readLast_ = false;
     // The files that the index does not hold.
     std::unordered_map<FileId, std::size_t, FileIdHash> whole_;
