@@ -19,6 +19,7 @@ private Q_SLOTS:
     void findsWhatWasAdded_data();
     void findsWhatWasAdded();
     void firstTagStays();
+    void keptWholeAfterTheIndex();
 };
 
 namespace {
@@ -115,6 +116,21 @@ void TestFileTags::millionFilesStaySmall()
     // records on disk. Kept whole in memory, a million files took some 57 MiB.
     const qint64 grown = peakKiB() - before;
     QVERIFY2(grown < qint64{6} * 1024, qPrintable(QString::number(grown) + QStringLiteral(" KiB")));
+}
+
+void TestFileTags::keptWholeAfterTheIndex()
+{
+    // Past the files the index takes (16 million, or no temporary file), the next are kept
+    // whole: each is found, and one that comes back keeps the tag it had first.
+    FileTags tags(100);
+    const std::vector<FileId> ids = fileIds(300, 6, true);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        tags.add(ids[i], i + 5);
+    tags.add(ids[10], 1);
+    tags.add(ids[200], 2);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        QCOMPARE(tags.find(ids[i]), std::optional<std::size_t>(i + 5));
+    QVERIFY(!tags.find({99, 1}));
 }
 
 QTEST_APPLESS_MAIN(TestFileTags)

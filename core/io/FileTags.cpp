@@ -6,8 +6,7 @@ namespace {
 
 constexpr unsigned kPlaceBits = 24;
 constexpr std::uint32_t kPlaceMask = (std::uint32_t{1} << kPlaceBits) - 1;
-// Places 0 to kPlaceMask - 2: a slot holds the place + 1, and 0 is an empty slot.
-constexpr std::size_t kMaxRecords = kPlaceMask - 1;
+static_assert(FileTags::kMaxIndexed + 1 == kPlaceMask);
 constexpr std::size_t kFirstSlots = 1024;
 // Linear probing at 85 % full still looks at some twenty slots for a file that is not there.
 constexpr std::size_t kFullPerCent = 85;
@@ -15,7 +14,7 @@ constexpr std::size_t kBlockRecords = 2730; // 64 KiB of records a write
 
 } // namespace
 
-FileTags::FileTags() = default;
+FileTags::FileTags(std::size_t indexed) : indexed_(std::min(indexed, kMaxIndexed)) {}
 
 FileTags::~FileTags() = default;
 
@@ -56,7 +55,7 @@ void FileTags::add(FileId id, std::size_t tag)
             pending_.reserve(kBlockRecords);
         }
     }
-    if (full_ || count_ >= kMaxRecords) {
+    if (full_ || count_ >= indexed_) {
         whole_.emplace(id, tag);
         return;
     }
@@ -73,21 +72,20 @@ void FileTags::add(FileId id, std::size_t tag)
 
 std::optional<std::size_t> FileTags::find(FileId id) const
 {
-    if (!whole_.empty()) {
-        if (const auto found = whole_.find(id); found != whole_.end())
-            return found->second;
+    // The index first: it holds the files that came before any kept whole.
+    if (!slots_.empty()) {
+        const std::uint64_t hash = hashOf(id);
+        const std::uint32_t mark = std::uint32_t(hash >> 56);
+        for (std::size_t i = home(hash); slots_[i] != 0; i = i + 1 == slots_.size() ? 0 : i + 1) {
+            if (slots_[i] >> kPlaceBits != mark)
+                continue;
+            const auto found = record((slots_[i] & kPlaceMask) - 1);
+            if (found && found->device == id.device && found->inode == id.inode)
+                return std::size_t(found->tag);
+        }
     }
-    if (slots_.empty())
-        return std::nullopt;
-    const std::uint64_t hash = hashOf(id);
-    const std::uint32_t mark = std::uint32_t(hash >> 56);
-    for (std::size_t i = home(hash); slots_[i] != 0; i = i + 1 == slots_.size() ? 0 : i + 1) {
-        if (slots_[i] >> kPlaceBits != mark)
-            continue;
-        const auto found = record((slots_[i] & kPlaceMask) - 1);
-        if (found && found->device == id.device && found->inode == id.inode)
-            return std::size_t(found->tag);
-    }
+    if (const auto found = whole_.find(id); found != whole_.end())
+        return found->second;
     return std::nullopt;
 }
 

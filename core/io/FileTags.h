@@ -27,7 +27,12 @@
 class FileTags
 {
 public:
-    FileTags();
+    // A slot holds the place + 1 in 24 bits, and 0 is an empty slot.
+    static constexpr std::size_t kMaxIndexed = (std::size_t{1} << 24) - 2;
+
+    // indexed: how many files the index takes before the next are kept whole; less than the
+    // largest only to show that change in a test.
+    explicit FileTags(std::size_t indexed = kMaxIndexed);
     ~FileTags();
     FileTags(const FileTags&) = delete;
     FileTags& operator=(const FileTags&) = delete;
@@ -57,7 +62,8 @@ private:
     void rebuild(std::size_t slots);
 
     std::vector<std::uint32_t> slots_; // 0 empty, else the hash's top byte and place + 1
-    std::size_t count_ = 0;            // records indexed
+    std::size_t indexed_;
+    std::size_t count_ = 0; // records indexed
     std::unique_ptr<std::FILE, CloseFile> file_;
     std::size_t onDisk_ = 0;      // the first records, in the file
     std::vector<Record> pending_; // the records after those
