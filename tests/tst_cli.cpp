@@ -1111,9 +1111,11 @@ void TestCli::batchNamesFarBack()
     COMPARE_EXIT(run, 1);
     const QByteArray path = tmp(QStringLiteral("rows.csv")).toUtf8();
     const QByteArray last = QByteArray::number(kRows);
-    // A1.htm is a file of its own where names differ in case, the first row's where they do not.
-    const bool folded = QFileInfo::exists(tmp(QStringLiteral("ads/A1.htm"))) &&
-                        readFile(tmp(QStringLiteral("ads/A1.htm"))) == "<html>T1</html>";
+    // A1.htm is a file of its own where names differ in case; where they do not, it is the
+    // first row's, or (under Wine) the program found it so and wrote none.
+    const QString other = tmp(QStringLiteral("ads/A1.htm"));
+    const bool folded =
+        !QFileInfo::exists(other) || readFile(other) == QByteArray("<html>T1</html>");
     QCOMPARE(withoutTimings(run.err),
              path + ':' + QByteArray::number(kRows + 2) +
                  ": \"a1.htm\" is written already, for line 2\n" + path + ':' +
