@@ -17,7 +17,7 @@ Usage: bench/batch_memory.py CLI [--before CLI] [--measure build/dev/bench/measu
 [--dir FOLDER_ON_DISK] [--strace-rows 10000] [--results bench/BATCH_MEMORY.md]
 """
 import argparse
-import filecmp
+import hashlib
 import os
 import shutil
 import subprocess
@@ -86,10 +86,19 @@ def check_count(out, count):
         raise SystemExit("%s holds %d ads for %d rows" % (out, written, count))
 
 
-def check_same(a, a_named, b, b_named, count):
+def digests(out, named, count):
+    """Each row's ad's hash, read right after the run while the files are still in the cache."""
+    result = []
     for i in range(1, count + 1):
-        if not filecmp.cmp(a / ad_name(i, a_named), b / ad_name(i, b_named), shallow=False):
-            raise SystemExit("%s and %s differ at row %d" % (a, b, i))
+        with open(out / ad_name(i, named), "rb") as f:
+            result.append(hashlib.sha1(f.read()).digest())
+    return result
+
+
+def check_same(a, b, what):
+    if a != b:
+        row = next(i for i, (x, y) in enumerate(zip(a, b), 1) if x != y)
+        raise SystemExit("%s differ at row %d" % (what, row))
 
 
 def remove_later(folder, removals):
@@ -106,22 +115,23 @@ def memory(args, work, rounds, removals):
     table = []
     for count in args.rows:
         peaks = {}
-        outs = {}
+        ads = {}
         for tool, cli in [("batch", args.cli)] + ([("before", args.before)] if args.before else []):
             for named in (False, True):
                 out = work / ("%s-%s" % (tool, "named" if named else "numbered"))
                 r = run_batch(args.measure, cli, args.template, out, count, named)
                 check_count(out, count)
+                ads[(tool, named)] = digests(out, named, count)
+                remove_later(out, removals)
                 rounds.append({"tool": tool, "rows": count, "named": int(named), **r})
                 print(rounds[-1], flush=True)
                 peaks[(tool, named)] = r["peak_kib"]
-                outs[(tool, named)] = out
-            check_same(outs[(tool, False)], False, outs[(tool, True)], True, count)
+            check_same(ads[(tool, False)], ads[(tool, True)],
+                       "%s's numbered and named ads" % tool)
         if args.before:
             for named in (False, True):
-                check_same(outs[("batch", named)], named, outs[("before", named)], named, count)
-        for out in outs.values():
-            remove_later(out, removals)
+                check_same(ads[("batch", named)], ads[("before", named)],
+                           "batch's and before's ads")
         table.append((count, peaks))
     return table
 
