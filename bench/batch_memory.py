@@ -183,13 +183,10 @@ def main():
     conditions = Conditions()
     Path(args.dir).mkdir(parents=True, exist_ok=True)
     rounds = []
-    with tempfile.TemporaryDirectory(prefix="batch-memory-", dir=args.dir) as tmp:
-        work = Path(tmp)
-        removals = []
-        table = memory(args, work, rounds, removals)
-        counts = strace_counts(args, work)
-        for thread in removals:
-            thread.join()
+    work = Path(tempfile.mkdtemp(prefix="batch-memory-", dir=args.dir))
+    removals = []
+    table = memory(args, work, rounds, removals)
+    counts = strace_counts(args, work)
     conditions.finish()
 
     before = bool(args.before)
@@ -234,7 +231,11 @@ def main():
     Path(args.results).write_text(text)
     write_rounds(Path(args.results).with_name(Path(args.results).stem + "-rounds.csv"), FIELDS,
                  rounds)
-    print(text)
+    print(text, flush=True)
+    # The folders of ads go last: a million files take minutes to remove on a busy disk.
+    for thread in removals:
+        thread.join()
+    shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
