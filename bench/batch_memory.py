@@ -86,10 +86,19 @@ def check_count(out, count):
         raise SystemExit("%s holds %d ads for %d rows" % (out, written, count))
 
 
+CHECKED = 10000  # ads read back a run, spread evenly over the rows, the first and last among them
+
+
+def checked_rows(count):
+    step = max(1, count // CHECKED)
+    return sorted(set(range(1, count + 1, step)) | {count})
+
+
 def digests(out, named, count):
-    """Each row's ad's hash, read right after the run while the files are still in the cache."""
+    """The hashes of the ads of checked_rows(), read as the run ends: reading a million files back
+    from a busy disk takes longer than writing them."""
     result = []
-    for i in range(1, count + 1):
+    for i in checked_rows(count):
         with open(out / ad_name(i, named), "rb") as f:
             result.append(hashlib.sha1(f.read()).digest())
     return result
@@ -192,14 +201,15 @@ def main():
     before = bool(args.before)
     lines = ["# batch's peak memory and system calls a row", "",
              "Made by `bench/batch_memory.py`, %s. `%s`, a CSV of three columns (and FILE) "
-             "streamed from a pipe into a new folder on the disk; one ad a row checked, the "
-             "named run's ads checked to be the numbered run's byte for byte%s. Peak resident "
+             "streamed from a pipe into a new folder on the disk; one ad a row checked, and up to "
+             "%d ads of each run, spread evenly over the rows, checked to be the same bytes in the "
+             "numbered and the named run%s. Peak resident "
              "memory from the kernel's account of the process (wait4). It does not depend on the "
              "load; wall times, which do, are only in the rounds file "
              "(`bench/BATCH_MEMORY-rounds.csv`)." % (
-                 conditions.line(), os.path.relpath(args.template, ROOT),
-                 "; before is the bidloom-cli given with --before, its folders checked to hold "
-                 "the same files" if before else ""), "",
+                 conditions.line(), os.path.relpath(args.template, ROOT), CHECKED,
+                 "; before is the bidloom-cli given with --before, its ads checked the same way"
+                 if before else ""), "",
              "| rows | numbered, MiB | FILE column, MiB |%s" % (
                  " before numbered, MiB | before FILE, MiB |" if before else ""),
              "|---|---|---|" + ("---|---|" if before else "")]
