@@ -9,9 +9,13 @@ that no run pays for freeing another's pages. Rounds run the commands side by si
 that turns from round to round; printed are the medians of wall time and the peak memory, and
 the median over the rounds of each pair's ratio with its lowest and highest. With --before, an
 earlier bidloom-cli runs in the same rounds, and its output is checked to be the same bytes.
-Usage: bench/generate_vs_floor.py BUILD_DIR [--before CLI] [--runs 15] [--dir /dev/shm]
-[--results bench/RESULTS.md --label WORD]; BUILD_DIR is a build with BIDLOOM_BUILD_BENCH=ON
-(bidloom-cli, measure and copy_floor).
+With --pinned CPU, the same bidloom-cli pinned to that one processor (taskset) runs in the same
+rounds too, its output checked the same way: whether the threads pay on this machine at its load.
+The cores and the load are said with the figures, and each run's figures (wall time, peak,
+context switches) go beside the results file (RESULTS-generate_vs_floor-rounds.csv).
+Usage: bench/generate_vs_floor.py BUILD_DIR [--before CLI] [--pinned CPU] [--runs 15]
+[--dir /dev/shm] [--results bench/RESULTS.md --label WORD]; BUILD_DIR is a build with
+BIDLOOM_BUILD_BENCH=ON (bidloom-cli, measure and copy_floor).
 """
 import argparse
 import filecmp
@@ -20,25 +24,25 @@ import statistics
 import subprocess
 import sys
 import tempfile
-from datetime import datetime, timezone
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 from expand_vs_cat import dense, literal_heavy, write_template  # noqa: E402
 from results_section import replace_section  # noqa: E402
+from conditions import Conditions, write_rounds  # noqa: E402
 
 MIB = 1 << 20
 TEMPLATES = ((dense, 64), (literal_heavy, 128))
 
 
 def measure(tool, argv):
-    """Wall seconds and peak KiB of one run."""
+    """Wall seconds, peak KiB and voluntary and involuntary context switches of one run."""
     result = subprocess.run([tool, os.devnull, *argv], capture_output=True, text=True)
     if result.returncode != 0:
         raise SystemExit("%s failed (%d): %s" % (argv[0], result.returncode, result.stderr[-400:]))
-    wall, peak = result.stdout.split()[:2]
-    return float(wall), int(peak)
+    wall, peak, _, _, voluntary, involuntary = result.stdout.split()[:6]
+    return float(wall), int(peak), int(voluntary), int(involuntary)
 
 
 def run_template(tools, commands, out, runs):
@@ -66,6 +70,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build_dir")
     parser.add_argument("--before", help="an earlier bidloom-cli, run beside this one")
+    parser.add_argument("--pinned", help="a processor to run bidloom-cli on alone, beside it free")
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--dir", default="/dev/shm", help="a folder on tmpfs")
     parser.add_argument("--ad", default=str(HERE.parent / "samples" / "lamp.bdl"))
@@ -79,7 +84,10 @@ def main():
 
     header = "| template | MiB | tool | wall s | peak MiB |"
     lines = [header, "|---|---|---|---|---|"]
-    pairs = ["generate / floor"] + (["before / floor", "generate / before"] if args.before else [])
+    conditions = Conditions()
+    rounds = []
+    pairs = ["generate / floor"] + (["before / floor", "generate / before"] if args.before else []) \
+        + (["generate / pinned"] if args.pinned else [])
     summary = ["| template | MiB | " + " | ".join(pairs) + " |",
                "|---|---|" + "---|" * len(pairs)]
     with tempfile.TemporaryDirectory(prefix="generate-vs-floor-", dir=args.dir) as tmp:
@@ -91,13 +99,25 @@ def main():
                         "floor": [tools["floor"], templ, out]}
             if args.before:
                 commands["before"] = [args.before, *generate]
-                measure(tools["measure"], commands["before"])
-                os.rename(out, out + ".before")
+            if args.pinned:
+                commands["pinned"] = ["taskset", "-c", args.pinned, tools["cli"], *generate]
+            for other in ("before", "pinned"):
+                if other not in commands:
+                    continue
+                if os.path.exists(out):
+                    os.remove(out)
+                measure(tools["measure"], commands[other])
+                os.rename(out, out + ".other")
                 measure(tools["measure"], commands["generate"])
-                if not filecmp.cmp(out, out + ".before", shallow=False):
-                    raise SystemExit("generate and before wrote different bytes")
-                os.remove(out + ".before")
+                if not filecmp.cmp(out, out + ".other", shallow=False):
+                    raise SystemExit("generate and %s wrote different bytes" % other)
+                os.remove(out + ".other")
             samples = run_template(tools, commands, out, args.runs)
+            for name, s in samples.items():
+                for round_, (wall, peak, voluntary, involuntary) in enumerate(s):
+                    rounds.append({"template": kind.__name__, "mib": mib, "tool": name,
+                                   "round": round_, "wall_s": "%.6f" % wall, "peak_kib": peak,
+                                   "voluntary_cs": voluntary, "involuntary_cs": involuntary})
             for name, s in samples.items():
                 lines.append("| %s | %d | %s | %.3f | %.1f |" % (
                     kind.__name__, mib, name, statistics.median(x[0] for x in s),
@@ -106,9 +126,12 @@ def main():
             if args.before:
                 cells += [spread(ratios(samples, "before", "floor")),
                           spread(ratios(samples, "generate", "before"))]
+            if args.pinned:
+                cells.append(spread(ratios(samples, "generate", "pinned")))
             summary.append("| %s | %d | %s |" % (kind.__name__, mib, " | ".join(cells)))
             print("\n".join(lines[-len(samples):] + summary[-1:]), flush=True)
 
+    conditions.finish()
     text = "\n".join([
         "# generate -o against the floor%s" % (": " + args.label if args.label else ""), "",
         "Made by `bench/generate_vs_floor.py`, %s, %d paired rounds, template and output on tmpfs, "
@@ -116,14 +139,20 @@ def main():
         "file beside the output with 1 MiB buffers; every run writes a file that did not exist%s. "
         "Wall time and peak memory of the whole process; ratios are the median over the rounds "
         "of each pair's, lowest and highest in brackets." % (
-            datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M+00:00"), args.runs,
-            os.path.relpath(args.ad, HERE.parent),
+            conditions.line(), args.runs, os.path.relpath(args.ad, HERE.parent),
             "; before is an earlier bidloom-cli in the same rounds, its output checked to be the "
-            "same bytes" if args.before else ""), "",
+            "same bytes" if args.before else "") + (
+            " Pinned is the same bidloom-cli on processor %s alone (taskset), its output checked "
+            "the same way." % args.pinned if args.pinned else "") + (
+            "" if conditions.quiet() else " The machine was busy (load above a quarter of its "
+            "cores): these times wait for a run on a quiet machine."), "",
         *lines, "", *summary])
+    section = "generate_vs_floor" + ("-" + args.label if args.label else "")
     if args.results:
-        replace_section(args.results, "generate_vs_floor" + ("-" + args.label if args.label else ""),
-                        text)
+        replace_section(args.results, section, text)
+        write_rounds(Path(args.results).with_name("RESULTS-%s-rounds.csv" % section),
+                     ["template", "mib", "tool", "round", "wall_s", "peak_kib", "voluntary_cs",
+                      "involuntary_cs"], rounds)
     else:
         print("\n" + text)
 

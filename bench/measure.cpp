@@ -1,5 +1,6 @@
 // Runs a command with its standard output sent to a file and prints its wall time in seconds, its
-// peak resident memory in KiB, and its user and system time in seconds. A small process of its
+// peak resident memory in KiB, its user and system time in seconds, and its voluntary and
+// involuntary context switches. A small process of its
 // own, so that the peak it reports is the command's and not that of the script that drives the
 // benchmark.
 #include <chrono>
@@ -38,7 +39,7 @@ int main(int argc, char* argv[])
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
         return 1;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%.6f %ld %.6f %.6f\n", elapsed.count(), usage.ru_maxrss, seconds(usage.ru_utime),
-                seconds(usage.ru_stime));
+    std::printf("%.6f %ld %.6f %.6f %ld %ld\n", elapsed.count(), usage.ru_maxrss,
+                seconds(usage.ru_utime), seconds(usage.ru_stime), usage.ru_nvcsw, usage.ru_nivcsw);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

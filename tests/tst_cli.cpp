@@ -121,6 +121,8 @@ private Q_SLOTS:
     void namesAsWritten();
     void batch();
     void batchManyRows();
+    void batchNamesFarBack_data();
+    void batchNamesFarBack();
     void batchTemplateReadOnce_data();
     void batchTemplateReadOnce();
     void batchIntoANewFolderNamedWithASlash();
@@ -1168,6 +1170,61 @@ void TestCli::batchManyRows()
 }
 
 // "ads/" names the folder ads: made whole beside its parent, not inside itself.
+void TestCli::batchNamesFarBack_data()
+{
+    QTest::addColumn<bool>("newFolder");
+    QTest::newRow("into a new folder") << true;
+    QTest::newRow("into one that exists, its ads of an earlier run replaced") << false;
+}
+
+// Thousands of named ads, more than the files a run keeps in memory before it writes their
+// records to disk and than its first index holds: a name of the first row, of one whose record
+// is on disk and of the one before is each found taken, with the line that wrote it.
+void TestCli::batchNamesFarBack()
+{
+    QFETCH(bool, newFolder);
+    writeFile(tmp(QStringLiteral("t.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    constexpr int kRows = 3000;
+    if (!newFolder) {
+        QVERIFY(QDir().mkpath(tmp(QStringLiteral("ads"))));
+        for (int row = 1; row <= kRows; row += 7)
+            writeFile(tmp(QStringLiteral("ads/a%1.htm").arg(row)), "an ad of an earlier run");
+    }
+    QByteArray csv = "FILE,ITEM.TITLE.TEXT\r\n";
+    for (int row = 1; row <= kRows; ++row)
+        csv += "a" + QByteArray::number(row) + ".htm,T" + QByteArray::number(row) + "\r\n";
+    csv += "a1.htm,again\r\na2000.htm,again\r\na" + QByteArray::number(kRows) +
+           ".htm,again\r\nA1.htm,other\r\n";
+    writeFile(tmp(QStringLiteral("rows.csv")), csv);
+
+    const Run run =
+        cli({QStringLiteral("batch"), QStringLiteral("%TMP%/rows.csv"), QStringLiteral("-t"),
+             QStringLiteral("%TMP%/t.tem"), QStringLiteral("-o"), QStringLiteral("%TMP%/ads")});
+    COMPARE_EXIT(run, 1);
+    const QByteArray path = tmp(QStringLiteral("rows.csv")).toUtf8();
+    const QByteArray last = QByteArray::number(kRows);
+    // A1.htm is a file of its own where names differ in case; where they do not, it is the
+    // first row's, or (under Wine) the program found it so and wrote none.
+    const QString other = tmp(QStringLiteral("ads/A1.htm"));
+    const bool folded =
+        !QFileInfo::exists(other) || readFile(other) == QByteArray("<html>T1</html>");
+    QCOMPARE(withoutTimings(run.err),
+             path + ':' + QByteArray::number(kRows + 2) +
+                 ": \"a1.htm\" is written already, for line 2\n" + path + ':' +
+                 QByteArray::number(kRows + 3) +
+                 ": \"a2000.htm\" is written already, for line 2001\n" + path + ':' +
+                 QByteArray::number(kRows + 4) + ": \"a" + last +
+                 ".htm\" is written already, for line " + QByteArray::number(kRows + 1) + "\n" +
+                 (folded ? path + ':' + QByteArray::number(kRows + 5) +
+                               ": \"A1.htm\" is written already, for line 2\n"
+                         : QByteArray()) +
+                 QByteArray::number(kRows + (folded ? 0 : 1)) + " ads written, " +
+                 QByteArray::number(folded ? 4 : 3) + " rows rejected\n");
+    for (const int row : {1, 2000, kRows})
+        QCOMPARE(readFile(tmp(QStringLiteral("ads/a%1.htm").arg(row))),
+                 "<html>T" + QByteArray::number(row) + "</html>");
+}
+
 void TestCli::batchIntoANewFolderNamedWithASlash()
 {
     writeFile(tmp(QStringLiteral("row.tem")), "<html>{ITEM.TITLE.TEXT}</html>");

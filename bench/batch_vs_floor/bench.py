@@ -11,17 +11,17 @@ system time per ad. Then batch alone with the CSV streamed from a pipe, for the 
 import argparse
 import ctypes
 import os
-import platform
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
-from datetime import datetime, timezone
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent))
+from conditions import Conditions, write_rounds  # noqa: E402
 TOOLS = ["batch", "floor", "floor+sync", "jinja2"]
 NEW_FOLDER = False  # --new-folder: batch writes into a folder that does not exist yet
 COLUMNS = ("ITEM.TITLE.TEXT", "ITEM.SUBTITLE.TEXT", "ITEM.DESCRIPTION.TEXT", "ITEM.TITLE.COLOR",
@@ -67,7 +67,7 @@ def measure(tools, argv, stderr_path, stdin=None, feed=None):
     if proc.returncode != 0:
         raise SystemExit("%s failed (%d): %s" % (argv[0], proc.returncode,
                                                  Path(stderr_path).read_text()[-400:]))
-    wall, peak, user, system = out.split()
+    wall, peak, user, system = out.split()[:4]
     return {"wall": float(wall), "peak": int(peak), "user": float(user), "sys": float(system)}
 
 
@@ -202,12 +202,6 @@ def stream(tools, place, rows):
     return lines
 
 
-def machine():
-    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo")
-                if line.startswith("model name")), platform.processor())
-    return "%s, %d cores, Linux %s" % (cpu, os.cpu_count(), platform.release())
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--cli", required=True)
@@ -236,30 +230,46 @@ def main():
         TOOLS.append("before")
     rows = [int(n) for n in args.rows.split(",")]
     places = {"disk": args.disk, "tmpfs": args.tmpfs}
+    conditions = Conditions()
+    rounds = []
 
+    body = []
+    for name in args.places.split(","):
+        results = run_place(tools, places[name], rows, args.runs)
+        for count, per_tool in results:
+            for tool, samples in per_tool.items():
+                for round_, sample in enumerate(samples):
+                    rounds.append({"place": name, "rows": count, "tool": tool, "round": round_,
+                                   **sample})
+        table = place_table(name, results, args.runs)
+        print("\n".join(table) + "\n", flush=True)
+        body += table + [""]
+    if args.stream_rows:
+        body += stream(tools, args.disk, [int(n) for n in args.stream_rows.split(",")])
+    conditions.finish()
     lines = ["# Batch against the floor%s" % (": " + args.label if args.label else ""), "",
-             "Made by `bench/batch_vs_floor/run`, %s, on %s. `templates/classic.tem`, a generated "
+             "Made by `bench/batch_vs_floor/run`, %s. `templates/classic.tem`, a generated "
              "CSV of six columns (about 260 bytes a row); the floor only creates and writes the "
              "same files (open, write, close), floor+sync then waits until they are on disk "
              "(syncfs), as batch does before it reports success; Jinja2 (Debian's python3-jinja2) does the whole "
              "job and writes the same bytes (checked with diff -r)%s." % (
-                 datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M+00:00"), machine(),
+                 conditions.line(),
                  "; before is the bidloom-cli given with --before, run in the same rounds and "
                  "checked the same way" if args.before else "") + (
                  " bidloom-cli (batch, before) writes into a folder that does not exist yet, the "
                  "others into an empty one made before they start." if args.new_folder else ""),
              ""]
-    for name in args.places.split(","):
-        table = place_table(name, run_place(tools, places[name], rows, args.runs), args.runs)
-        print("\n".join(table) + "\n", flush=True)
-        lines += table + [""]
-    if args.stream_rows:
-        lines += stream(tools, args.disk, [int(n) for n in args.stream_rows.split(",")])
+    lines += body
+    if not conditions.quiet():
+        lines += ["", "The machine was busy (load above a quarter of its cores): the times wait for "
+                  "a run on a quiet machine; peak memory and the outputs' check stand."]
     if args.results:
         sys.path.insert(0, str(HERE.parent))
         from results_section import replace_section
         section = "batch_vs_floor" + ("-" + args.label if args.label else "")
         replace_section(args.results, section, "\n".join(lines))
+        write_rounds(Path(args.results).with_name("RESULTS-%s-rounds.csv" % section),
+                     ["place", "rows", "tool", "round", "wall", "user", "sys", "peak"], rounds)
 
 
 if __name__ == "__main__":

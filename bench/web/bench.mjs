@@ -7,6 +7,8 @@
 //     browser showing the same ad in the same frame without the page's work;
 //  4. long tasks on the page's thread while a 400 KB description is typed into, against typing
 //     into a plain text area.
+// Each run's times go beside the summary (bench/web/last-run-rounds.csv), and the summary says
+// the cores and the load it ran at.
 // usage: node bench/web/bench.mjs [--runs N]   (after tools/dev build and tools/dev web)
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -28,6 +30,11 @@ const say = line => {
     lines.push(line);
     console.log(line);
 };
+const rounds = [];
+const keep = (bench, what, list) => list.forEach((ms, round) => rounds.push([bench, what, round, ms.toFixed(3)]));
+const cores = os.availableParallelism?.() ?? os.cpus().length;
+const loadBefore = os.loadavg().map(n => n.toFixed(2)).join(' ');
+const started = new Date().toISOString().slice(0, 16);
 
 function timed(command, args) {
     const start = process.hrtime.bigint();
@@ -78,6 +85,10 @@ for (const [kind, unit] of Object.entries(kinds)) {
     }
     if (!readFileSync(path.join(work, 'native.htm')).equals(readFileSync(path.join(work, 'wasm.htm'))))
         throw new Error(`${kind}: the ads differ`);
+    keep(`expansion ${kind}`, 'bidloom-cli process', native);
+    keep(`expansion ${kind}`, 'bidloom-cli one-line template', nativeFloor);
+    keep(`expansion ${kind}`, 'wasm process', wasm);
+    keep(`expansion ${kind}`, 'wasm expansion', wasmInside);
     const nativeExpansion = median(native) - median(nativeFloor);
     say(`| ${kind} | ${fmt(median(native))} | ${fmt(median(wasm))} | ${fmt(median(wasm) / median(native), 2)} | ` +
         `${fmt(nativeExpansion)} | ${fmt(median(wasmInside))} | ${fmt(median(wasmInside) / nativeExpansion, 2)} |`);
@@ -124,6 +135,8 @@ for (let i = 0; i < runs + 1; ++i) {
     }
     await context.close();
 }
+keep('page', 'ready', ready);
+keep('page', 'empty page loaded', blankLoad);
 const pageFiles = ['index.html', 'bidloom.css', 'bidloom.js', 'bidloom-core.js', 'icon.svg'];
 const sizes = pageFiles.map(file => [file, readFileSync(path.join(webDir, file)).length,
                                      gzipSync(readFileSync(path.join(webDir, file)), { level: 9 }).length]);
@@ -215,6 +228,10 @@ await plainPage.goto(pathToFileURL(plain).href);
 const plainTasks = await typing(plainPage, '#area');
 await context.close();
 await browser.close();
+keep('key', 'key to preview', keys);
+keep('key', 'shown in the frame', shows);
+keep('typing', 'long task on the page', pageTasks);
+keep('typing', 'long task on a plain text area', plainTasks);
 say('');
 say('## A key in the lamp sample\'s title: from the key to the preview updated');
 say('');
@@ -239,4 +256,13 @@ say('|---|---|---|');
 say(`| Bidloom | ${over(pageTasks).length} | ${fmt(Math.max(0, ...pageTasks))} |`);
 say(`| plain text area | ${over(plainTasks).length} | ${fmt(Math.max(0, ...plainTasks))} |`);
 rmSync(work, { recursive: true, force: true });
+const loadAfter = os.loadavg().map(n => n.toFixed(2)).join(' ');
+const busy = Math.max(Number(loadBefore.split(' ')[0]), Number(loadAfter.split(' ')[0])) >= cores / 4;
+lines.unshift(`Made by \`node bench/web/bench.mjs\`, ${started}+00:00, ${cores} cores usable (nproc) of ` +
+              `${os.cpus()[0]?.model ?? 'unknown'}; load average (1, 5, 15 min) ${loadBefore} before and ` +
+              `${loadAfter} after. Each run's times: \`bench/web/last-run-rounds.csv\`.` +
+              (busy ? ' The machine was busy (load above a quarter of its cores): the times wait for a ' +
+                      'run on a quiet machine; the file sizes stand.' : ''), '');
 writeFileSync(path.join(top, 'bench/web/last-run.md'), `${lines.join('\n')}\n`);
+writeFileSync(path.join(top, 'bench/web/last-run-rounds.csv'),
+              `bench,what,round,ms\n${rounds.map(r => r.join(',')).join('\n')}\n`);

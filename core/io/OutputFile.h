@@ -28,6 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
+class FileTags;
 struct OutputTarget;
 
 // A file as the file system knows it, by whichever name it is reached.
@@ -164,6 +165,11 @@ private:
 class WrittenFiles
 {
 public:
+    WrittenFiles();
+    ~WrittenFiles();
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+
     // The file that place() put under name in the folder, with what came of it.
     void add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
              std::size_t tag);
@@ -173,7 +179,7 @@ private:
     // Whether two spellings of one name reach files of one number where they are one file.
     enum class Folding { Unknown, ShownByFile, HiddenByFile };
 
-    std::unordered_map<FileId, std::size_t, FileIdHash> byFile_;
+    std::unique_ptr<FileTags> byFile_;
     std::unordered_map<std::string, std::size_t> byFoldedName_; // while Folding may be hidden
     Folding folding_ = Folding::Unknown;
 };

@@ -1,3 +1,4 @@
+#include "core/io/FileTags.h"
 #include "core/io/OutputFile.h"
 #include "core/io/OutputTarget.h"
 
@@ -95,10 +96,14 @@ std::optional<std::string_view> OutputInputs::find(FileId id) const
     return std::nullopt;
 }
 
+WrittenFiles::WrittenFiles() : byFile_(std::make_unique<FileTags>()) {}
+
+WrittenFiles::~WrittenFiles() = default;
+
 void WrittenFiles::add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
                        std::size_t tag)
 {
-    byFile_.emplace(placed.id, tag);
+    byFile_->add(placed.id, tag);
     if (folding_ == Folding::Unknown) {
         // Asked once, of a name that has letters: does its other spelling reach a file too, and
         // is that file this one by its number?
@@ -118,8 +123,8 @@ void WrittenFiles::add(const OutputFolder& folder, std::string_view name, const 
 
 std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) const
 {
-    if (const auto written = byFile_.find(id); written != byFile_.end())
-        return written->second;
+    if (const auto written = byFile_->find(id))
+        return written;
     if (!byFoldedName_.empty()) {
         if (const auto written = byFoldedName_.find(folded(name)); written != byFoldedName_.end())
             return written->second;
