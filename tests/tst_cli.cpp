@@ -1208,7 +1208,7 @@ void TestCli::batchNamesFarBack()
     const QString other = tmp(QStringLiteral("ads/A1.htm"));
     const bool folded =
         !QFileInfo::exists(other) || readFile(other) == QByteArray("<html>T1</html>");
-    QCOMPARE(withoutTimings(run.err),
+    QCOMPARE(WithoutBatchTimings(run.err),
              path + ':' + QByteArray::number(kRows + 2) +
                  ": \"a1.htm\" is written already, for line 2\n" + path + ':' +
                  QByteArray::number(kRows + 3) +
