@@ -1655,38 +1655,41 @@ private:
         }
         if (ns != Namespace::Html)
             return;
-        std::size_t rule = 0;
-        switch (tag_.element) {
-        case Element::Style:
+        if (tag_.element == Element::Style) {
             styleElement(offset);
             return;
-        // The frames: HTML § 4.8.5 iframe, the Fenced Frame and Portals drafts, and § 16.3
-        // frameset and frame; a <frame> outside a frameset is dropped (HTML § 13.2.6.4.7).
+        }
+        // A <frame> outside a frameset is dropped (HTML § 13.2.6.4.7).
+        if (tag_.element == Element::Frame && framesets_ == 0)
+            return;
+        if (const std::optional<std::size_t> rule = refusingRule(tag_.element))
+            report(offset, *rule, [name] {
+                return "<" + std::string(name) + "> is not allowed in a description";
+            });
+    }
+
+    // The rule that refuses a frame, a form or a plug-in in a description (a script is read on
+    // its own); none for another element. The frames: HTML § 4.8.5 iframe, the Fenced Frame and
+    // Portals drafts, and § 16.3 frameset and frame.
+    static std::optional<std::size_t> refusingRule(Element element)
+    {
+        switch (element) {
         case Element::Frame:
-            if (framesets_ == 0)
-                return;
-            [[fallthrough]];
         case Element::Iframe:
         case Element::FencedFrame:
         case Element::Portal:
         case Element::Frameset:
-            rule = RuleIndex("no-iframe");
-            break;
+            return RuleIndex("no-iframe");
         case Element::Form:
-            rule = RuleIndex("no-form");
-            break;
+            return RuleIndex("no-form");
         case Element::Object:
         case Element::Applet:
-            rule = RuleIndex("no-object");
-            break;
+            return RuleIndex("no-object");
         case Element::Embed:
-            rule = RuleIndex("no-embed");
-            break;
+            return RuleIndex("no-embed");
         default:
-            return;
+            return std::nullopt;
         }
-        report(offset, rule,
-               [name] { return "<" + std::string(name) + "> is not allowed in a description"; });
     }
 
     // A start tag whose name holds a placeholder, as it is in an ad where the placeholder is
@@ -1694,31 +1697,14 @@ private:
     void emptiedElement(std::string_view name, std::size_t offset)
     {
         const std::string emptied = withPlaceholdersEmpty(name);
-        std::size_t rule = 0;
-        switch (kElements.find(emptied, Element::Other)) {
-        case Element::Script:
-            rule = RuleIndex("no-script");
-            break;
-        case Element::Iframe:
-        case Element::FencedFrame:
-        case Element::Portal:
-        case Element::Frameset:
-            rule = RuleIndex("no-iframe");
-            break;
-        case Element::Form:
-            rule = RuleIndex("no-form");
-            break;
-        case Element::Object:
-        case Element::Applet:
-            rule = RuleIndex("no-object");
-            break;
-        case Element::Embed:
-            rule = RuleIndex("no-embed");
-            break;
-        default:
+        const Element element = kElements.find(emptied, Element::Other);
+        // As refused() reads a <frame>: one outside a frameset is dropped.
+        const std::optional<std::size_t> rule = element == Element::Script  ? RuleIndex("no-script")
+                                                : element == Element::Frame ? std::nullopt
+                                                                            : refusingRule(element);
+        if (!rule)
             return;
-        }
-        report(offset, rule, [&] {
+        report(offset, *rule, [&] {
             return "<" + shown(text_.seen().substr(offset + 1, name.size())) + "> is <" + emptied +
                    "> when its placeholder is empty, which is not allowed in a description";
         });
