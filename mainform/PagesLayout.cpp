@@ -25,39 +25,48 @@ namespace {
 using namespace design;
 using TP = TPagesDlg;
 
-// The window's handler that a design row names.
-constexpr void (TPagesDlg::*handlerNamed(Handler name))()
+// The window's handlers by the names the design rows give them.
+constexpr std::pair<std::string_view, void (TPagesDlg::*)()> kHandlers[] = {
+    {"btnTitleColorClick", &TP::btnTitleColorClick},
+    {"btnSubTitleColorClick", &TP::btnSubTitleColorClick},
+    {"btnDescriptionColorClick", &TP::btnDescriptionColorClick},
+    {"btnTemplateClick", &TP::btnTemplateClick},
+    {"btnNameColorClick", &TP::btnNameColorClick},
+    {"btnEmailColorClick", &TP::btnEmailColorClick},
+    {"btnHomePageColorClick", &TP::btnHomePageColorClick},
+    {"btnYourAuctionColorClick", &TP::btnYourAuctionColorClick},
+    {"btnBckGndColorClick", &TP::btnBckGndColorClick},
+    {"Image1Click", &TP::Image1Click},
+    {"StaticText2Click", &TP::StaticText2Click},
+    {"btnNewAdClick", &TP::btnNewAdClick},
+    {"btnLoadAdClick", &TP::btnLoadAdClick},
+    {"btnSaveAdClick", &TP::btnSaveAdClick},
+    {"BtnGenAdClick", &TP::BtnGenAdClick},
+    {"BtnViewClick", &TP::BtnViewClick},
+    {"btnCloseClick", &TP::btnCloseClick},
+    {"btnHelpClick", &TP::btnHelpClick},
+};
+
+// Where the handler a design row names stands in kHandlers; kHandlers' size for a name it lacks.
+constexpr std::size_t handlerIndex(Handler name)
 {
-    constexpr std::pair<std::string_view, void (TPagesDlg::*)()> kHandlers[] = {
-        {"btnTitleColorClick", &TP::btnTitleColorClick},
-        {"btnSubTitleColorClick", &TP::btnSubTitleColorClick},
-        {"btnDescriptionColorClick", &TP::btnDescriptionColorClick},
-        {"btnTemplateClick", &TP::btnTemplateClick},
-        {"btnNameColorClick", &TP::btnNameColorClick},
-        {"btnEmailColorClick", &TP::btnEmailColorClick},
-        {"btnHomePageColorClick", &TP::btnHomePageColorClick},
-        {"btnYourAuctionColorClick", &TP::btnYourAuctionColorClick},
-        {"btnBckGndColorClick", &TP::btnBckGndColorClick},
-        {"Image1Click", &TP::Image1Click},
-        {"StaticText2Click", &TP::StaticText2Click},
-        {"btnNewAdClick", &TP::btnNewAdClick},
-        {"btnLoadAdClick", &TP::btnLoadAdClick},
-        {"btnSaveAdClick", &TP::btnSaveAdClick},
-        {"BtnGenAdClick", &TP::BtnGenAdClick},
-        {"BtnViewClick", &TP::BtnViewClick},
-        {"btnCloseClick", &TP::btnCloseClick},
-        {"btnHelpClick", &TP::btnHelpClick},
-    };
-    for (const auto& [known, handler] : kHandlers) {
-        if (known == name)
-            return handler;
-    }
-    return nullptr;
+    std::size_t at = 0;
+    while (at < std::size(kHandlers) && kHandlers[at].first != name)
+        ++at;
+    return at;
 }
 
-// Every handler a row names is the window's: a name written wrongly does not compile.
+// The window's handler that a design row names.
+void (TPagesDlg::*handlerNamed(Handler name))()
+{
+    const std::size_t at = handlerIndex(name);
+    return at < std::size(kHandlers) ? kHandlers[at].second : nullptr;
+}
+
+// Every handler a row names is the window's: a name written wrongly does not compile. (The names
+// alone are compared: a pointer to a member is no constant to compare in every build.)
 static_assert(std::all_of(std::begin(kDesign), std::end(kDesign), [](const ControlDesign& row) {
-    return row.handler.empty() || handlerNamed(row.handler) != nullptr;
+    return row.handler.empty() || handlerIndex(row.handler) < std::size(kHandlers);
 }));
 
 QRect rectOf(Place place)
