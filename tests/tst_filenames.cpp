@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ArgumentText;
 using platform::FileSystemName;
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void namesQtShows();
     void pathsShown_data();
     void pathsShown();
+    void templateBoxPaths_data();
+    void templateBoxPaths();
 };
 
 void TestFileNames::argumentsComeBack_data()
@@ -139,6 +142,48 @@ void TestFileNames::pathsShown()
 
     QCOMPARE(platform::QtPath(path.toStdString()), qt);
     QCOMPARE(QByteArray::fromStdString(platform::ShownPath(path.toStdString())), message);
+}
+
+void TestFileNames::templateBoxPaths_data()
+{
+    QTest::addColumn<QByteArrayList>("files"); // made in the test's folder
+    QTest::addColumn<QString>("shown");        // the template box's text
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("as shown") << QByteArrayList{"caf\xc3\xa9.tem"}
+                              << QStringLiteral("caf\u00e9.tem") << QByteArray("caf\xc3\xa9.tem");
+    QTest::newRow("Windows-1252 bytes where the name as shown finds nothing")
+        << QByteArrayList{"caf\xe9.tem"} << QStringLiteral("caf\u00e9.tem")
+        << QByteArray("caf\xe9.tem");
+    QTest::newRow("a reference where the name as shown finds nothing")
+        << QByteArrayList{"&#937;.tem"} << QStringLiteral("\u03a9.tem") << QByteArray("&#937;.tem");
+    QTest::newRow("both found: as shown")
+        << QByteArrayList{"caf\xc3\xa9.tem", "caf\xe9.tem"} << QStringLiteral("caf\u00e9.tem")
+        << QByteArray("caf\xc3\xa9.tem");
+    QTest::newRow("neither found: as shown")
+        << QByteArrayList{} << QStringLiteral("caf\u00e9.tem") << QByteArray("caf\xc3\xa9.tem");
+}
+
+void TestFileNames::templateBoxPaths()
+{
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, expected);
+
+#ifdef _WIN32
+    QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
+#else
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    for (const QByteArray& file : files)
+        writeFileNamed(folder + file, "x");
+    QCOMPARE(QByteArray::fromStdString(
+                 platform::TemplatePathOf(QFile::decodeName(folder) + shown, "/nonexistent")),
+             folder + expected);
+    // QTemporaryDir removes only the names Qt can show.
+    for (const QByteArray& file : files)
+        ::unlink((folder + file).constData());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)
