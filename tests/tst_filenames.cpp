@@ -12,6 +12,43 @@
 using platform::ArgumentText;
 using platform::FileSystemName;
 
+#ifndef _WIN32
+// A new folder holding the files (a folder where the name ends in "/") that these bytes name. It
+// removes them again itself: QTemporaryDir removes only the names Qt can show.
+class FolderOfFiles
+{
+public:
+    explicit FolderOfFiles(QByteArrayList files) : files_(std::move(files))
+    {
+        for (const QByteArray& file : files_) {
+            if (file.endsWith('/'))
+                QCOMPARE(::mkdir((path_ + file).constData(), 0700), 0);
+            else
+                writeFileNamed(path_ + file, "x");
+        }
+    }
+    ~FolderOfFiles()
+    {
+        for (auto file = files_.crbegin(); file != files_.crend(); ++file) {
+            if (file->endsWith('/'))
+                ::rmdir((path_ + *file).constData());
+            else
+                ::unlink((path_ + *file).constData());
+        }
+    }
+    FolderOfFiles(const FolderOfFiles&) = delete;
+    FolderOfFiles& operator=(const FolderOfFiles&) = delete;
+
+    // With a final slash.
+    const QByteArray& path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_ = QFile::encodeName(dir_.path()) + '/';
+    QByteArrayList files_;
+};
+#endif
+
 // File names as the file system's bytes: an argument comes back to its bytes whatever they are,
 // and a name as Qt shows it to the one file it shows.
 class TestFileNames : public QObject
@@ -101,14 +138,8 @@ void TestFileNames::namesQtShows()
 #ifdef _WIN32
     QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
 #else
-    QTemporaryDir dir;
-    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
-    for (const QByteArray& file : files) {
-        if (file.endsWith('/'))
-            QCOMPARE(::mkdir((folder + file).constData(), 0700), 0);
-        else
-            writeFileNamed(folder + file, "x");
-    }
+    const FolderOfFiles made(files);
+    const QByteArray& folder = made.path();
     QCOMPARE(QByteArray::fromStdString(FileSystemName(QFile::decodeName(folder + named))),
              folder + expected);
 #endif
@@ -173,16 +204,11 @@ void TestFileNames::templateBoxPaths()
 #ifdef _WIN32
     QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
 #else
-    QTemporaryDir dir;
-    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
-    for (const QByteArray& file : files)
-        writeFileNamed(folder + file, "x");
+    const FolderOfFiles made(files);
+    const QByteArray& folder = made.path();
     QCOMPARE(QByteArray::fromStdString(
                  platform::TemplatePathOf(QFile::decodeName(folder) + shown, "/nonexistent")),
              folder + expected);
-    // QTemporaryDir removes only the names Qt can show.
-    for (const QByteArray& file : files)
-        ::unlink((folder + file).constData());
 #endif
 }
 
