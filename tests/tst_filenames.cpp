@@ -181,6 +181,8 @@ void TestFileNames::templateBoxPaths_data()
     QTest::addColumn<QString>("shown");        // the template box's text
     QTest::addColumn<QByteArray>("expected");
 
+    QTest::newRow("neither found: as shown")
+        << QByteArrayList{} << QStringLiteral("caf\u00e9.tem") << QByteArray("caf\xc3\xa9.tem");
     QTest::newRow("as shown") << QByteArrayList{"caf\xc3\xa9.tem"}
                               << QStringLiteral("caf\u00e9.tem") << QByteArray("caf\xc3\xa9.tem");
     QTest::newRow("Windows-1252 bytes where the name as shown finds nothing")
@@ -191,24 +193,21 @@ void TestFileNames::templateBoxPaths_data()
     QTest::newRow("both found: as shown")
         << QByteArrayList{"caf\xc3\xa9.tem", "caf\xe9.tem"} << QStringLiteral("caf\u00e9.tem")
         << QByteArray("caf\xc3\xa9.tem");
-    QTest::newRow("neither found: as shown")
-        << QByteArrayList{} << QStringLiteral("caf\u00e9.tem") << QByteArray("caf\xc3\xa9.tem");
 }
 
 void TestFileNames::templateBoxPaths()
 {
-    QFETCH(QByteArrayList, files);
-    QFETCH(QString, shown);
-    QFETCH(QByteArray, expected);
-
 #ifdef _WIN32
     QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
 #else
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, expected);
+    // Absolute paths: the program's folder has no say.
     const FolderOfFiles made(files);
-    const QByteArray& folder = made.path();
     QCOMPARE(QByteArray::fromStdString(
-                 platform::TemplatePathOf(QFile::decodeName(folder) + shown, "/nonexistent")),
-             folder + expected);
+                 platform::TemplatePathOf(QFile::decodeName(made.path()) + shown, "/nonexistent")),
+             made.path() + expected);
 #endif
 }
 
