@@ -7,6 +7,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/OutputFile.h"
 #include "core/io/OverlappedExpand.h"
+#include "core/io/TemplateBoxPath.h"
 #include "core/io/TemplateFile.h"
 #include "core/template/TemplateExpander.h"
 
@@ -32,13 +33,8 @@ NamedTemplate TemplateOfAd(const AdFields& fields)
     // finds no file and they do, the field's Windows-1252 bytes themselves.
     const std::string& field = fields[TextField::edTemplate];
     const std::string folder = ExecutableFolder();
-    const auto found = [&folder](const std::string& candidate) {
-        return KindOf(ResolveTemplatePath(candidate, folder)) != PathKind::Missing;
-    };
-    std::string path = console::pathOf(field);
-    if (path != field && !found(path) && found(field))
-        path = field;
-    return {ResolveTemplatePath(path, folder), field};
+    return {ResolveTemplatePath(TemplateBoxPath(console::pathOf(field), field, folder), folder),
+            field};
 }
 
 bool ExpandInto(const ValueList& values, const NamedTemplate& templ, ByteSink* out,

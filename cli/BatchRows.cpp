@@ -98,7 +98,7 @@ std::optional<std::string> BatchRows::readRow(const CsvRecord& record, std::size
             value.swap(text);
             break;
         case Kind::Description:
-            ToMemoLineBreaks(text, memo_);
+            MemoLineBreaks(text, memo_);
             DescriptionToHtml(memo_, value);
             break;
         case Kind::Color: {

@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 
+#include "core/ad/AdFields.h"
 #include "platform/Ansi.h"
 
 #include <QAbstractItemView>
@@ -129,15 +130,7 @@ std::string TMemo::Text() const
     // The raw text, because toPlainText() turns no-break spaces into blanks.
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
-    const std::string bytes = ansi::encode(text);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 16);
-    for (const char c : bytes) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
+    return MemoLineBreaks(ansi::encode(text));
 }
 
 void TMemo::SetText(std::string_view text)

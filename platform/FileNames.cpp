@@ -2,7 +2,7 @@
 
 #include "core/io/FileSystem.h"
 #include "core/io/FolderNames.h"
-#include "core/io/TemplateFile.h"
+#include "core/io/TemplateBoxPath.h"
 #include "platform/Ansi.h"
 
 namespace platform {
@@ -125,13 +125,7 @@ std::string FileSystemName(const QString& name)
 
 std::string TemplatePathOf(const QString& shown, const std::string& programFolder)
 {
-    std::string path = FileSystemName(shown);
-    const auto found = [&programFolder](const std::string& candidate) {
-        return KindOf(ResolveTemplatePath(candidate, programFolder)) != PathKind::Missing;
-    };
-    if (std::string stored = ansi::encode(shown); stored != path && !found(path) && found(stored))
-        return stored;
-    return path;
+    return TemplateBoxPath(FileSystemName(shown), ansi::encode(shown), programFolder);
 }
 
 QString QtPath(std::string_view path)

@@ -29,11 +29,9 @@ QString QtPath(std::string_view path);
 // A file system path as the messages show it (Windows-1252 text, as every message is).
 std::string ShownPath(std::string_view path);
 
-// The template path that the template box names with its text: the name as it shows there
-// (FileSystemName). An ad file keeps the box's text as Windows-1252 text, in which a name
-// holding "&#937;" cannot be told from one holding "Ω", nor a Latin-1 name from its characters;
-// where the name as shown finds no file (from the current folder or the program's, as
-// ResolveTemplatePath finds it), the text's Windows-1252 bytes are taken when they find one.
+// The template path that the template box names with its text, as TemplateBoxPath
+// (core/io/TemplateBoxPath.h) takes it: the name as it shows there (FileSystemName), or else the
+// text's Windows-1252 bytes.
 std::string TemplatePathOf(const QString& shown, const std::string& programFolder);
 
 } // namespace platform

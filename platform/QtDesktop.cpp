@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSettings>
@@ -95,7 +96,7 @@ void QtDesktop::keepClipboard()
     const QString platform = QGuiApplication::platformName();
     if (platform == u"xcb") {
         // It leaves the text to a clipboard manager where one runs, as Qt does at exit.
-        keeper.setProgram(QCoreApplication::applicationDirPath() +
+        keeper.setProgram(QFileInfo(executablePath()).path() +
                           QStringLiteral("/bidloom-clipboard"));
     } else if (platform.startsWith(u"wayland")) {
         // wl-copy serves it as the keeper does, until the clipboard has another owner.

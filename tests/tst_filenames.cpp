@@ -7,9 +7,47 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using platform::ArgumentText;
 using platform::FileSystemName;
+
+#ifndef _WIN32
+// A new folder holding the files (a folder where the name ends in "/") that these bytes name. It
+// removes them again itself: QTemporaryDir removes only the names Qt can show.
+class FolderOfFiles
+{
+public:
+    explicit FolderOfFiles(QByteArrayList files) : files_(std::move(files))
+    {
+        for (const QByteArray& file : files_) {
+            if (file.endsWith('/'))
+                QCOMPARE(::mkdir((path_ + file).constData(), 0700), 0);
+            else
+                writeFileNamed(path_ + file, "x");
+        }
+    }
+    ~FolderOfFiles()
+    {
+        for (auto file = files_.crbegin(); file != files_.crend(); ++file) {
+            if (file->endsWith('/'))
+                ::rmdir((path_ + *file).constData());
+            else
+                ::unlink((path_ + *file).constData());
+        }
+    }
+    FolderOfFiles(const FolderOfFiles&) = delete;
+    FolderOfFiles& operator=(const FolderOfFiles&) = delete;
+
+    // With a final slash.
+    const QByteArray& path() const { return path_; }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray path_ = QFile::encodeName(dir_.path()) + '/';
+    QByteArrayList files_;
+};
+#endif
 
 // File names as the file system's bytes: an argument comes back to its bytes whatever they are,
 // and a name as Qt shows it to the one file it shows.
@@ -25,6 +63,8 @@ private Q_SLOTS:
     void namesQtShows();
     void pathsShown_data();
     void pathsShown();
+    void templateBoxPaths_data();
+    void templateBoxPaths();
 };
 
 void TestFileNames::argumentsComeBack_data()
@@ -98,14 +138,8 @@ void TestFileNames::namesQtShows()
 #ifdef _WIN32
     QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
 #else
-    QTemporaryDir dir;
-    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
-    for (const QByteArray& file : files) {
-        if (file.endsWith('/'))
-            QCOMPARE(::mkdir((folder + file).constData(), 0700), 0);
-        else
-            writeFileNamed(folder + file, "x");
-    }
+    const FolderOfFiles made(files);
+    const QByteArray& folder = made.path();
     QCOMPARE(QByteArray::fromStdString(FileSystemName(QFile::decodeName(folder + named))),
              folder + expected);
 #endif
@@ -139,6 +173,42 @@ void TestFileNames::pathsShown()
 
     QCOMPARE(platform::QtPath(path.toStdString()), qt);
     QCOMPARE(QByteArray::fromStdString(platform::ShownPath(path.toStdString())), message);
+}
+
+void TestFileNames::templateBoxPaths_data()
+{
+    QTest::addColumn<QByteArrayList>("files"); // made in the test's folder
+    QTest::addColumn<QString>("shown");        // the template box's text
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("neither found: as shown")
+        << QByteArrayList{} << QStringLiteral("caf\u00e9.tem") << QByteArray("caf\xc3\xa9.tem");
+    QTest::newRow("as shown") << QByteArrayList{"caf\xc3\xa9.tem"}
+                              << QStringLiteral("caf\u00e9.tem") << QByteArray("caf\xc3\xa9.tem");
+    QTest::newRow("Windows-1252 bytes where the name as shown finds nothing")
+        << QByteArrayList{"caf\xe9.tem"} << QStringLiteral("caf\u00e9.tem")
+        << QByteArray("caf\xe9.tem");
+    QTest::newRow("a reference where the name as shown finds nothing")
+        << QByteArrayList{"&#937;.tem"} << QStringLiteral("\u03a9.tem") << QByteArray("&#937;.tem");
+    QTest::newRow("both found: as shown")
+        << QByteArrayList{"caf\xc3\xa9.tem", "caf\xe9.tem"} << QStringLiteral("caf\u00e9.tem")
+        << QByteArray("caf\xc3\xa9.tem");
+}
+
+void TestFileNames::templateBoxPaths()
+{
+#ifdef _WIN32
+    QSKIP("Windows names files in UTF-16: a name is never bytes that are no UTF-8 there");
+#else
+    QFETCH(QByteArrayList, files);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, expected);
+    // Absolute paths: the program's folder has no say.
+    const FolderOfFiles made(files);
+    QCOMPARE(QByteArray::fromStdString(
+                 platform::TemplatePathOf(QFile::decodeName(made.path()) + shown, "/nonexistent")),
+             made.path() + expected);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

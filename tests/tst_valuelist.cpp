@@ -119,7 +119,7 @@ void TestValueList::cellLineBreaks()
     QFETCH(QByteArray, cell);
     QFETCH(QByteArray, memo);
     std::string converted = "left over from the last cell";
-    ToMemoLineBreaks(cell.toStdString(), converted);
+    MemoLineBreaks(cell.toStdString(), converted);
     QCOMPARE(QByteArray::fromStdString(converted), memo);
     // And on to the ad: each line break one "<br>" and LF, as the memo's.
     std::string html = "left over";

@@ -21,12 +21,17 @@ platform::Answer ShowMessage(const Message& message, platform::Buttons buttons)
     return Application().MessageBox(message.text, std::string(message.caption), buttons);
 }
 
+std::string ProgramFolder()
+{
+    return SplitPath(Application().ExeName()).first;
+}
+
 std::string AddExepath(std::string_view name)
 {
     // A path of any length, whole: nothing to report.
-    std::string path = Application().ExeName();
-    const std::size_t separator = path.rfind('/');
-    path.resize(separator == std::string::npos ? 0 : separator + 1);
+    std::string path = ProgramFolder();
+    if (path.back() != '/')
+        path += '/';
     path += name;
     return path;
 }

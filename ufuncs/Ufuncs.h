@@ -15,6 +15,10 @@
 platform::Answer ShowMessage(const Message& message,
                              platform::Buttons buttons = platform::Buttons::Ok);
 
+// The folder of the running executable, as the desktop names it (so a test's too): "/" for the
+// root, otherwise without a final slash. Paths are the file system's bytes.
+std::string ProgramFolder();
+
 // The full path of the file of that name in the directory of the running executable. The name
 // is appended as it is. Paths are the file system's bytes.
 std::string AddExepath(std::string_view name);

@@ -6,7 +6,6 @@
 #include "core/io/FolderWriters.h"
 #include "core/io/OutputFile.h"
 #include "core/io/UserDataFolder.h"
-#include "platform/Application.h"
 #include "platform/FileNames.h"
 #include "ufuncs/Ufuncs.h"
 
@@ -17,11 +16,6 @@
 #include <filesystem>
 
 namespace {
-
-std::string programFolder()
-{
-    return SplitPath(platform::Application().ExeName()).first;
-}
 
 // The path without "." and ".." parts, doubled separators or a final one, as UTF-8 with "/".
 std::u8string cleaned(const std::string& path)
@@ -50,13 +44,13 @@ bool ProgramFolderWritable()
 {
     // A folder that others may write to is not the user's to write in, whatever the user may do
     // there: the rule the data folder is held to.
-    const std::string folder = programFolder();
+    const std::string folder = ProgramFolder();
     return WhoMayWriteIn(folder) == FolderWriters::UserAlone && CanCreateFileIn(folder);
 }
 
 bool OthersMayWriteInProgramFolder()
 {
-    return WhoMayWriteIn(programFolder()) == FolderWriters::Others;
+    return WhoMayWriteIn(ProgramFolder()) == FolderWriters::Others;
 }
 
 std::string UserFilePath(std::string_view name)
@@ -88,7 +82,7 @@ std::string WritableFilePath(std::string_view name)
 std::string SaveAdFilePath(const std::string& chosen)
 {
     const auto [folder, name] = SplitPath(chosen);
-    if (name != kDefaultAdFileName || !sameFolder(folder, programFolder()) ||
+    if (name != kDefaultAdFileName || !sameFolder(folder, ProgramFolder()) ||
         ProgramFolderWritable())
         return chosen;
     return WritableFilePath(kDefaultAdFileName);

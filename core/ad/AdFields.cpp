@@ -10,16 +10,27 @@ AdFields::AdFields()
 
 std::string MemoLineBreaks(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            out += "\r\n";
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else {
-            out += text[i];
-        }
+    std::string memo;
+    memo.reserve(text.size());
+    MemoLineBreaks(text, memo);
+    return memo;
+}
+
+void MemoLineBreaks(std::string_view text, std::string& memo)
+{
+    LineBreaksAs(text, "\r\n", memo);
+}
+
+void LineBreaksAs(std::string_view text, std::string_view lineBreak, std::string& out)
+{
+    out.clear();
+    // Run by run: a text is mostly what lies between its line breaks.
+    for (;;) {
+        const std::size_t end = text.find_first_of("\r\n");
+        out.append(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return;
+        out += lineBreak;
+        text.remove_prefix(end + (text.substr(end, 2) == "\r\n" ? 2 : 1));
     }
-    return out;
 }

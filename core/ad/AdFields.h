@@ -90,8 +90,12 @@ inline constexpr std::array<std::string_view, 4> kFontChoices = {
     "Arial", "Courier", "Times New Roman", "Comic Sans MS"};
 
 // A text as the description memo gives it back: every line break (CR LF, a lone CR, a lone LF)
-// as CR LF.
+// as CR LF. Also what a spreadsheet's cell (whose line breaks are often a lone CR) becomes.
 std::string MemoLineBreaks(std::string_view text);
+// The same into memo, whose memory serves again from one text to the next.
+void MemoLineBreaks(std::string_view text, std::string& memo);
+// The text with each of its line breaks (CR LF, a lone CR, a lone LF) as lineBreak, into out.
+void LineBreaksAs(std::string_view text, std::string_view lineBreak, std::string& out);
 
 // Texts are Windows-1252 bytes.
 struct AdFields

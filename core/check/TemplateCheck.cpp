@@ -1254,9 +1254,7 @@ public:
     MarkupRules(FollowedText& text, std::string_view siteHost, Reading reading, Findings& findings)
         : text_(text), siteHost_(siteHost), reading_(reading), findings_(findings)
     {
-        siteIsMarketplace_ =
-            std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
-                        [&](std::string_view domain) { return isUnder(siteHost_, domain); });
+        siteIsMarketplace_ = IsMarketplaceHost(siteHost_);
     }
 
     void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag, std::size_t offset,
@@ -1942,9 +1940,7 @@ private:
             return false;
         if (isUnder(host, siteHost_) || isUnder(siteHost_, host))
             return true;
-        return siteIsMarketplace_ &&
-               std::any_of(kMarketplaceHosts.begin(), kMarketplaceHosts.end(),
-                           [&](std::string_view domain) { return isUnder(host, domain); });
+        return siteIsMarketplace_ && IsMarketplaceHost(host);
     }
 
     void address(std::string_view name, const Attribute& attribute,

@@ -17,9 +17,5 @@ std::string DescriptionToHtml(std::string_view memoText);
 // The same into html, whose memory serves again from one ad to the next.
 void DescriptionToHtml(std::string_view memoText, std::string& html);
 
-// A text whose lines end in LF, CR LF or a lone CR (as spreadsheets write a line break inside a
-// cell) with every line break as the memo holds it, CR LF, into memo.
-void ToMemoLineBreaks(std::string_view text, std::string& memo);
-
 // The value of every template key for this ad.
 ValueList MakeValueList(const AdFields& fields);
