@@ -76,7 +76,7 @@ std::string entryShownAs(const std::string& folder, QStringView shown)
 {
     std::string found;
     for (std::string& name : NamesInFolder(folder)) {
-        if (QtPath(name) != shown)
+        if (!QAnyStringView::equal(QUtf8StringView(name), shown))
             continue;
         if (!found.empty())
             return {};
