@@ -101,6 +101,11 @@ void TestFileTags::firstTagStays()
 
 void TestFileTags::millionFilesStaySmall()
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory aside and pads every block: the peak of such a build
+    // says nothing of the program's.
+    QSKIP("memory as AddressSanitizer takes it");
+#endif
     constexpr std::uint64_t kFiles = 1000000;
     const qint64 before = peakKiB();
     if (before < 0)
