@@ -114,7 +114,8 @@ void sharedTextFolder(const std::string& parent)
          put(".ship.htm.swp", "x") &&
          WriteAdFileBytes(folder + "/big.htm", std::string(kSharedTextSizeLimit + 1, 'x'))),
         "a folder of texts");
-    ::symlink((folder + "/ship.htm").c_str(), (folder + "/link.htm").c_str());
+    CHECK_MESSAGE(::symlink((folder + "/ship.htm").c_str(), (folder + "/link.htm").c_str()) == 0,
+                  "a link in the folder");
     std::vector<std::string> notices;
     SharedTextFolder texts(folder, "texts", [&](const Message& m) { notices.push_back(m.text); });
     const SharedTextFound ship = texts.find("ship");
