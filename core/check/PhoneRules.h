@@ -27,7 +27,8 @@ inline constexpr double kPhoneWidthPixels = 375;
 inline constexpr std::size_t kTitleCharacterLimit = 80;
 
 // The characters a text stands for: each byte one character, as in Windows-1252, and each
-// character reference the one character it stands for.
+// numeric character reference, or a common named one (as DecodeHtmlReferences decodes them),
+// the one character it stands for.
 std::size_t Characters(std::string_view text);
 
 // Why a CSS font-size value is too small for a phone; nothing when it is not, or when its size
