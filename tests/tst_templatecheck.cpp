@@ -759,6 +759,10 @@ void TestTemplateCheck::phoneRules_data()
     QTest::newRow("a font under 12 px in a style sheet")
         << framed("<style>/* font-size:1px */ p{font-size:11px} b{font-size:12px}</style>")
         << strings({"1:7 style-sheet", "1:36 small-font"});
+    QTest::newRow("a style sheet's comments and other properties")
+        << framed(
+               "<style>/*a*/ p{FONT-SIZE : 10px}/* b{font-size:1px} */ i{x-font-size:1px}</style>")
+        << strings({"1:7 style-sheet", "1:22 small-font"});
 
     QTest::newRow("375 pixels fit a phone")
         << framed("<table width=375><td>a</td></table><img src=\"https://x.example/a.jpg\" "

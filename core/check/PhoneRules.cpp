@@ -21,11 +21,6 @@ bool equalsNoCase(std::string_view text, std::string_view lower)
                       [](char a, char b) { return lowered(a) == b; });
 }
 
-bool startsWithNoCase(std::string_view text, std::string_view lower)
-{
-    return text.size() >= lower.size() && equalsNoCase(text.substr(0, lower.size()), lower);
-}
-
 bool blank(char c)
 {
     return static_cast<unsigned char>(c) <= ' ';
@@ -221,30 +216,38 @@ std::optional<std::string> SmallLegacyFont(std::string_view element, std::string
 std::vector<std::pair<std::size_t, std::string_view>> FontSizesOfSheet(std::string_view sheet)
 {
     constexpr std::string_view property = "font-size";
+    constexpr std::size_t dashAt = 4; // "font" before it
     std::vector<std::pair<std::size_t, std::string_view>> found;
-    for (std::size_t p = 0; p < sheet.size();) {
-        if (sheet.substr(p, 2) == "/*") {
-            const std::size_t end = sheet.find("*/", p + 2);
-            p = end == std::string_view::npos ? sheet.size() : end + 2;
+    // Found by its dash, which memchr finds fast in a large sheet that holds none; comments are
+    // passed over as far as each candidate.
+    std::size_t commentStart = sheet.find("/*");
+    std::size_t commentEnd = 0;
+    for (std::size_t dash = sheet.find('-', dashAt); dash != std::string_view::npos;
+         dash = sheet.find('-', dash + 1)) {
+        const std::size_t p = dash - dashAt;
+        if (!equalsNoCase(sheet.substr(p, property.size()), property))
             continue;
+        while (commentStart < p) {
+            const std::size_t close = sheet.find("*/", commentStart + 2);
+            commentEnd = close == std::string_view::npos ? sheet.size() : close + 2;
+            if (commentEnd > p)
+                break;
+            commentStart = sheet.find("/*", commentEnd);
         }
-        const bool named = startsWithNoCase(sheet.substr(p), property) &&
-                           (p == 0 || sheet[p - 1] == '{' || sheet[p - 1] == ';' ||
-                            blank(sheet[p - 1]) || sheet.substr(p - 1, 1) == "/");
-        if (!named) {
-            ++p;
+        if (commentStart < p && p < commentEnd)
             continue;
-        }
+        const bool named = p == 0 || sheet[p - 1] == '{' || sheet[p - 1] == ';' ||
+                           sheet[p - 1] == '/' || blank(sheet[p - 1]);
         std::size_t colon = p + property.size();
         while (colon < sheet.size() && blank(sheet[colon]))
             ++colon;
-        if (colon >= sheet.size() || sheet[colon] != ':') {
-            p += property.size();
+        if (!named || colon >= sheet.size() || sheet[colon] != ':')
             continue;
-        }
         const std::size_t end = std::min(sheet.find_first_of(";}", colon), sheet.size());
         found.emplace_back(p, sheet.substr(colon + 1, end - colon - 1));
-        p = end;
+        if (end >= sheet.size())
+            break;
+        dash = end;
     }
     return found;
 }
