@@ -70,7 +70,7 @@ std::optional<std::pair<double, std::size_t>> leadingNumber(std::string_view tex
     return std::pair(number, p);
 }
 
-// CSS Values § 6.2, the absolute lengths, in CSS pixels: what a phone shows exactly as written.
+// CSS Values and Units' absolute lengths, in CSS pixels: what a phone shows exactly as written.
 // Relative ones (em, rem, %, vw) hang on a size set elsewhere and are not known here.
 std::optional<double> cssPixels(std::string_view value)
 {
@@ -102,7 +102,7 @@ std::optional<double> cssPixels(std::string_view value)
     return std::nullopt;
 }
 
-// HTML § 2.3.4.3, the rules for parsing dimension values: a number, then a percentage or
+// HTML's rules for parsing dimension values: a number, then a percentage or
 // pixels, whatever follows.
 std::optional<double> htmlPixels(std::string_view value)
 {
@@ -145,7 +145,7 @@ std::optional<double> keywordPixels(std::string_view value)
 }
 
 // The elements a phone must fit into its width: tables, pictures and the blocks of the
-// rendering section's display:block rules (HTML § 15.3.3).
+// rendering section's display:block rules (HTML, Rendering: flow content).
 bool fitsThePhone(std::string_view element)
 {
     static constexpr auto names = std::to_array<std::string_view>({
@@ -189,7 +189,7 @@ std::optional<std::string> SmallLegacyFont(std::string_view element, std::string
 {
     if (attribute.size() != 4 || !equalsNoCase(attribute, "size") || !equalsNoCase(element, "font"))
         return std::nullopt;
-    // HTML § 2.3.4.1.1, the rules for parsing a legacy font size: "+N" and "-N" are relative to
+    // HTML's rules for parsing a legacy font size: "+N" and "-N" are relative to
     // 3, and the result is held to 1 to 7; 1 is x-small, 10 pixels at a base of 16.
     std::string_view rest = value;
     while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\n' ||
