@@ -4,6 +4,7 @@
 #include "cli/Console.h"
 #include "cli/SharedTextsOption.h"
 #include "core/Messages.h"
+#include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
@@ -177,11 +178,13 @@ std::string description()
         "placeholder waits for its value). With --ad, the template is also expanded for the "
         "ad file and the ad checked by the markup rules, at TEMPLATE[AD_FILE]:LINE:COLUMN (a "
         "finding of the template's markup that the ad repeats is shown there only), and the "
-        "template that the ad file itself names is checked, at AD_FILE:1:1.\n";
+        "template that the ad file itself names is checked, and its own fields (the title), at "
+        "AD_FILE:1:1.\n";
     const std::pair<RuleSource, const char*> groups[] = {
         {RuleSource::Template, "Rules of the template language:"},
         {RuleSource::Markup, "Rules of the markup, in the template and in the ad:"},
         {RuleSource::AdFile, "Rule of the template an ad file names (--ad):"},
+        {RuleSource::AdFields, "Rule of the ad file's own fields (--ad):"},
         {RuleSource::Any, "Of every check:"},
     };
     std::size_t width = 0;
@@ -262,6 +265,8 @@ int RunCheck(const commandline::Arguments& arguments)
     const NamedTemplate named = TemplateOfAd(*fields);
     if (const auto finding = CheckNamedTemplate(named.name, namedTemplateFile(named)))
         clean = print(console::pathBytes(adPath), {*finding}) && clean;
+    clean = print(console::pathBytes(adPath), CheckAdFields((*fields)[TextField::EdItemTitle])) &&
+            clean;
     clean = print(templateName + '[' + console::pathBytes(adPath) + ']', adFindings) && clean;
     return clean ? commandline::kSuccess : commandline::kFailure;
 }

@@ -7,6 +7,7 @@
 #include "core/ad/AdFile.h"
 #include "core/ad/ClipboardText.h"
 #include "core/ad/Windows1252.h"
+#include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/AdFileIo.h"
 #include "core/io/FileStreams.h"
@@ -378,8 +379,13 @@ Shop::Job Shop::prepare(const std::vector<std::string>& names, std::size_t index
         job.notes.emplace_back(messages::kFieldNameTooLong.text);
     if (textProblem)
         return fail(textProblem->text);
-    if (options_.check)
-        job.findings = CheckAd(job.ad, HostOfAddress(fields[TextField::EdAuctionLink]));
+    if (options_.check) {
+        job.findings = CheckAdFields(fields[TextField::EdItemTitle]);
+        std::vector<Finding> adFindings =
+            CheckAd(job.ad, HostOfAddress(fields[TextField::EdAuctionLink]));
+        job.findings.insert(job.findings.end(), std::make_move_iterator(adFindings.begin()),
+                            std::make_move_iterator(adFindings.end()));
+    }
     return job;
 }
 

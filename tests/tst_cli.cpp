@@ -107,6 +107,8 @@ private Q_SLOTS:
     void check();
     void checkOfALargeAd_data();
     void checkOfALargeAd();
+    void checkOfTheTitle_data();
+    void checkOfTheTitle();
     void checkTheAdFilesTemplate_data();
     void checkTheAdFilesTemplate();
     void aTemplateOffThisComputer_data();
@@ -590,9 +592,16 @@ void TestCli::checkOfALargeAd_data()
     const QByteArray https = "https-only: the relative address of a link means nothing on the "
                              "marketplace: give it whole, over https: href=\"A-1\"\n";
     const QByteArray where = "%TMP%/t.tem[%TMP%/big.bdl]:";
+    const auto noSummary = [&](const char* characters) {
+        return where + "1:1: summary-missing: warning: the ad has " + characters +
+               " characters and no summary block (<div vocab=\"https://schema.org/\" "
+               "typeof=\"Product\"><span property=\"description\">): a phone shows no "
+               "description over 800 characters, and the marketplace cuts a summary of its own "
+               "from it\n";
+    };
     QTest::newRow("checked as it is expanded")
         << "<html>" + lines + link + "<body></html>" << QByteArray("Brass.")
-        << where +
+        << noSummary("340025") + where +
                "2941:13: clipboard-limit: the ad has 340038 bytes; the clipboard receives "
                "only its first 49998\n" +
                where + "20001:4: " + https + where +
@@ -603,7 +612,7 @@ void TestCli::checkOfALargeAd_data()
         << "<html>" + lines + QByteArray("{ITEM.DESCRIPTION.TEXT}\n").repeated(70) + link +
                "</html>"
         << QByteArray(1 << 20, 'x')
-        << where +
+        << noSummary("73740409") + where +
                "2941:13: clipboard-limit: the ad has 73740422 bytes; the clipboard receives "
                "only its first 49998\n" +
                where +
@@ -628,6 +637,39 @@ void TestCli::checkOfALargeAd()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
     COMPARE_EXIT(run, 1);
+}
+
+// The ad file's title, at the ad file's 1:1, counted in characters: a byte of Windows-1252 or a
+// reference for a character it lacks is one.
+void TestCli::checkOfTheTitle_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QByteArray>("out");
+
+    QByteArray title = QByteArray(40, '\xE9');
+    for (int i = 0; i < 40; ++i)
+        title += "&#1046;";
+    QTest::newRow("80 characters") << title << QByteArray();
+    QTest::newRow("81 characters")
+        << title + "!"
+        << QByteArray("%TMP%/title.bdl:1:1: title-length: the title has 81 characters; the "
+                      "marketplace takes 80 at most\n");
+}
+
+void TestCli::checkOfTheTitle()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QByteArray, out);
+
+    writeFile(tmp(QStringLiteral("t.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    AdFields fields;
+    fields[TextField::EdItemTitle] = title.toStdString();
+    writeFile(tmp(QStringLiteral("title.bdl")), QByteArray::fromStdString(EncodeAdFile(fields)));
+    const Run run = cli({QStringLiteral("check"), tmp(QStringLiteral("t.tem")),
+                         QStringLiteral("--ad"), tmp(QStringLiteral("title.bdl"))});
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray(out).replace("%TMP%", dir_->path().toUtf8()));
+    COMPARE_EXIT(run, out.isEmpty() ? 0 : 1);
 }
 
 void TestCli::checkTheAdFilesTemplate_data()

@@ -435,6 +435,7 @@ void TestShop::checkEveryAd()
     put(QStringLiteral("ads/a.bdl"), adFile("<b>fine</b>", "1", "t.tem"));
     put(QStringLiteral("ads/b.bdl"), adFile("<script>x()</script>", "2", "t.tem"));
     put(QStringLiteral("ads/c.bdl"), adFile("<a href=\"http://x.example\">x</a>", "3", "t.tem"));
+    put(QStringLiteral("ads/e.bdl"), adFile(std::string(81, 'T'), "5", "t.tem"));
     for (const QString& report : {QStringLiteral("report.json"), QStringLiteral("report.csv")}) {
         QDir(tmp(QStringLiteral("out"))).removeRecursively();
         const Run run = cli({QStringLiteral("batch"), QStringLiteral("ads"), QStringLiteral("-o"),
@@ -443,6 +444,7 @@ void TestShop::checkEveryAd()
         COMPARE_EXIT(run, 1);
         QVERIFY2(run.out.contains("ads/b.bdl:2:1: no-script: "), run.out.constData());
         QVERIFY2(run.out.contains("ads/c.bdl:2:4: https-only: "), run.out.constData());
+        QVERIFY2(run.out.contains("ads/e.bdl:1:1: title-length: "), run.out.constData());
         QVERIFY(!run.out.contains("ads/a.bdl:"));
         QProcess python;
         python.setWorkingDirectory(dir_->path());
@@ -467,6 +469,7 @@ for r in rows:
     // Without an error, only warnings: the run succeeds.
     QFile::remove(tmp(QStringLiteral("ads/b.bdl")));
     QFile::remove(tmp(QStringLiteral("ads/c.bdl")));
+    QFile::remove(tmp(QStringLiteral("ads/e.bdl")));
     put(QStringLiteral("ads/d.bdl"),
         adFile("<a href=\"https://elsewhere.example\">x</a>", "4", "t.tem"));
     const Run clean = cli({QStringLiteral("batch"), QStringLiteral("ads"), QStringLiteral("-o"),

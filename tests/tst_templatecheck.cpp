@@ -1,4 +1,6 @@
+#include "core/ad/AdFile.h"
 #include "core/check/HtmlTokenizer.h"
+#include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
@@ -195,7 +197,12 @@ private Q_SLOTS:
     void walkedPast();
     void siteRules_data();
     void siteRules();
+    void phoneRules_data();
+    void phoneRules();
+    void titleLength_data();
+    void titleLength();
     void shippedTemplatesPassTheSiteRules();
+    void shippedTemplatesWithEverySample();
     void warningsAreMarked();
     void manyFindingsOfOneRule();
     void manyFindingsOfBothReadings();
@@ -400,10 +407,13 @@ void TestTemplateCheck::adFindings_data()
         << framed("<a title=\"a>b\" href=\"http://x.example/\">x</a>")
         << QStringList{QStringLiteral("1:22 https-only")};
     QTest::newRow("longer than the clipboard takes")
-        << framed(QByteArray(49998, 'x')) << QStringList{QStringLiteral("1:49999 clipboard-limit")};
+        << framed(QByteArray(49998, 'x'))
+        << QStringList{QStringLiteral("1:1 summary-missing"),
+                       QStringLiteral("1:49999 clipboard-limit")};
     QTest::newRow("longer than a description may be")
         << framed(QByteArray(500000, 'x'))
-        << QStringList{QStringLiteral("1:49999 clipboard-limit"),
+        << QStringList{QStringLiteral("1:1 summary-missing"),
+                       QStringLiteral("1:49999 clipboard-limit"),
                        QStringLiteral("1:500001 max-length")};
 }
 
@@ -588,7 +598,8 @@ void TestTemplateCheck::walkedPast_data()
     QTest::newRow("a long tag, then what runs")
         << framed(longTag + "<script>go()</script><a href=\"javascript:go()\">x</a><b "
                             "onclick=go()>y</b>")
-        << QStringList{QStringLiteral("1:%1 no-script").arg(after),
+        << QStringList{QStringLiteral("1:1 summary-missing"),
+                       QStringLiteral("1:%1 no-script").arg(after),
                        QStringLiteral("1:%1 no-script").arg(after + 24),
                        QStringLiteral("1:%1 no-event-handler").arg(after + 55)};
     QTest::newRow("a stray quote in a script tag")
@@ -684,6 +695,139 @@ void TestTemplateCheck::siteRules()
     QCOMPARE(located(checkedForSite(expanded(templ, sellerAd()))), findings);
 }
 
+// The marketplace's rules for a phone, on ads as they come out of a template.
+void TestTemplateCheck::phoneRules_data()
+{
+    QTest::addColumn<QByteArray>("ad");
+    QTest::addColumn<QStringList>("findings");
+
+    // The block as the marketplace's developer guide writes it; its <span> is at 1:57.
+    const auto summary = [](const QByteArray& content) {
+        return "<div vocab=\"https://schema.org/\" typeof=\"Product\"><span "
+               "property=\"description\">" +
+               content + "</span></div>";
+    };
+    const auto text = [](int characters) { return QByteArray(characters, 'a'); };
+    QTest::newRow("a summary of 800 characters") << framed(summary(text(800))) << QStringList();
+    QTest::newRow("a summary of 801 characters")
+        << framed(summary(text(801))) << strings({"1:57 mobile-summary"});
+    QTest::newRow("its tags count toward the 800: <br> as its 4")
+        << framed(summary(text(796) + "<br>")) << QStringList();
+    QTest::newRow("<br> as its 4, one over")
+        << framed(summary(text(797) + "<br>")) << strings({"1:57 mobile-summary"});
+    QTest::newRow("<br/> as its 5")
+        << framed(summary(text(796) + "<br/>")) << strings({"1:57 mobile-summary"});
+    QTest::newRow("a list item as its tags are written")
+        << framed(summary("<ul><li>" + text(782) + "</li></ul>")) << QStringList();
+    QTest::newRow("a list item as its tags are written, one over")
+        << framed(summary("<ul><li>" + text(783) + "</li></ul>"))
+        << strings({"1:57 mobile-summary"});
+    QTest::newRow("&nbsp; is one character")
+        << framed(summary(text(799) + "&nbsp;")) << QStringList();
+    QTest::newRow("a character the code page lacks is one character")
+        << framed(summary(text(799) + "&#26085;")) << QStringList();
+    QTest::newRow("&nbsp; is one character, one over")
+        << framed(summary(text(800) + "&nbsp;")) << strings({"1:57 mobile-summary"});
+    QTest::newRow("the first block alone is judged: a later one is passed over")
+        << framed(summary("short") + summary("<b>" + text(900) + "</b>")) << QStringList();
+    QTest::newRow("the first block is judged whatever follows")
+        << framed(summary("<b>x</b>") + summary("fine")) << strings({"1:86 mobile-summary"});
+
+    QTest::newRow("an ad of 800 characters needs no summary") << framed(text(800)) << QStringList();
+    QTest::newRow("an ad of 801 characters without a summary")
+        << framed(text(801)) << strings({"1:1 summary-missing"});
+    QTest::newRow("an ad of 801 characters counts a reference as one")
+        << framed(text(799) + "&#26085;") << QStringList();
+    QTest::newRow("a summary anywhere in the ad")
+        << framed("<p>" + text(900) + "</p>" + summary("x")) << QStringList();
+
+    QTest::newRow("a font of 12 px, 9 pt and small passes")
+        << framed("<p style=\"font-size:12px\">a</p><p style=\"font-size: 9pt\">b</p>"
+                  "<p style=\"font-size:small\">c</p><p style=\"font-size:0.7em\">d</p>")
+        << QStringList();
+    QTest::newRow("a font of 11.5 px")
+        << framed("<p style=\"font-size:11.5px\">a</p>") << strings({"1:10 small-font"});
+    QTest::newRow("a font under 12 px, any case, important")
+        << framed("<p style=\"color:red; FONT-SIZE: 8.5PT !important\">a</p>")
+        << strings({"1:10 small-font"});
+    QTest::newRow("a font of x-small, 10 px at a base of 16")
+        << framed("<span style=\"font-size:x-small\">a</span>") << strings({"1:13 small-font"});
+    QTest::newRow("<font size=1>, also as -2")
+        << framed("<font size=1>a</font><font size=\"2\">b</font><FONT SIZE=\"-2\">c</FONT>"
+                  "<font size=+1>d</font>")
+        << strings({"1:13 small-font", "1:57 small-font"});
+    QTest::newRow("a font under 12 px in a style sheet")
+        << framed("<style>/* font-size:1px */ p{font-size:11px} b{font-size:12px}</style>")
+        << strings({"1:7 style-sheet", "1:36 small-font"});
+    QTest::newRow("a style sheet's comments and other properties")
+        << framed(
+               "<style>/*a*/ p{FONT-SIZE : 10px}/* b{font-size:1px} */ i{x-font-size:1px}</style>")
+        << strings({"1:7 style-sheet", "1:22 small-font"});
+
+    QTest::newRow("375 pixels fit a phone")
+        << framed("<table width=375><td>a</td></table><img src=\"https://x.example/a.jpg\" "
+                  "style=\"width:375px\">")
+        << QStringList();
+    QTest::newRow("376 pixels do not")
+        << framed("<table width=376><td>a</td></table><img src=\"https://x.example/a.jpg\" "
+                  "style=\"width:376px\"><div style=\"width:375.5px\">b</div>")
+        << strings({"1:14 phone-width", "1:77 phone-width", "1:102 phone-width"});
+    QTest::newRow("376 pixels held in by a max-width")
+        << framed("<table width=376 style=\"max-width:100%\"><td>a</td></table>"
+                  "<img src=\"https://x.example/a.jpg\" style=\"max-width:375px;width:376px\">")
+        << QStringList();
+    QTest::newRow("a max-width wider than a phone holds nothing in")
+        << framed("<div style=\"width:500px; max-width:600px\">a</div>")
+        << strings({"1:12 phone-width"});
+    QTest::newRow("a min-width wins over the max-width")
+        << framed("<p style=\"min-width:400px; max-width:100%\">a</p>")
+        << strings({"1:10 phone-width"});
+    QTest::newRow("the style's width is the one that counts")
+        << framed("<table width=600 style=\"width:100%\"><td>a</td></table>") << QStringList();
+    QTest::newRow("percentages, inline elements and cells are not judged")
+        << framed("<table width=\"50%\"><td width=500>a</td></table><span "
+                  "style=\"width:500px\">b</span>")
+        << QStringList();
+    QTest::newRow("over 700 pixels is fixed-size's alone")
+        << framed("<div style=\"width:760px\">a</div>") << strings({"1:12 fixed-size"});
+}
+
+void TestTemplateCheck::phoneRules()
+{
+    QFETCH(QByteArray, ad);
+    QFETCH(QStringList, findings);
+    QCOMPARE(located(checked(ad)), findings);
+}
+
+// The title as the marketplace counts its characters: Windows-1252 bytes one each, and the
+// references the code page writes for the characters it lacks one each too.
+void TestTemplateCheck::titleLength_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<bool>("tooLong");
+
+    QTest::newRow("80 ASCII characters") << QByteArray(80, 'T') << false;
+    QTest::newRow("81 ASCII characters") << QByteArray(81, 'T') << true;
+    const QByteArray accented(40, '\xE9');
+    QByteArray japanese;
+    for (int i = 0; i < 40; ++i)
+        japanese += "&#26085;";
+    QTest::newRow("80 characters past ASCII") << accented + japanese << false;
+    QTest::newRow("81 characters past ASCII") << accented + japanese + "\x80" << true;
+    QTest::newRow("an ampersand written as a reference") << QByteArray(79, 'T') + "&amp;" << false;
+}
+
+void TestTemplateCheck::titleLength()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(bool, tooLong);
+    const std::vector<Finding> findings =
+        CheckAdFields(std::string_view(title.constData(), std::size_t(title.size())));
+    QCOMPARE(located(findings), tooLong ? strings({"1:1 title-length"}) : QStringList());
+    if (tooLong)
+        QVERIFY(!findings.front().warning);
+}
+
 void TestTemplateCheck::shippedTemplatesPassTheSiteRules()
 {
     const QDir dir(QStringLiteral(BIDLOOM_TEMPLATES_DIR));
@@ -692,8 +836,47 @@ void TestTemplateCheck::shippedTemplatesPassTheSiteRules()
     for (const QString& name : names) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList findings = located(checkedForSite(expanded(file.readAll(), sellerAd())));
+        const QByteArray templ = file.readAll();
+        QStringList findings = located(checkedForSite(expanded(templ, sellerAd())));
+        // A template that places no summary block leaves the phone's summary to the
+        // marketplace, which the warning tells; one that places it must place it right.
+        if (!templ.contains("property=\"description\""))
+            findings.removeAll(QStringLiteral("1:1 summary-missing"));
         QVERIFY2(findings.isEmpty(), qPrintable(name + u' ' + findings.join(u',')));
+    }
+}
+
+// Every shipped template with every sample ad: nothing of the phone rules, in the ad or in its
+// fields (the samples' pictures are the seller's to put on line).
+void TestTemplateCheck::shippedTemplatesWithEverySample()
+{
+    const QDir templates(QStringLiteral(BIDLOOM_TEMPLATES_DIR));
+    const QDir samples(QStringLiteral(BIDLOOM_SOURCE_DIR "/samples"));
+    const QStringList ads = samples.entryList({QStringLiteral("*.bdl")}, QDir::Files);
+    QVERIFY(ads.size() >= 2);
+    const auto phoneRules = std::to_array<std::string_view>(
+        {"fixed-size", "mobile-summary", "small-font", "phone-width"});
+    for (const QString& sample : ads) {
+        QFile adFile(samples.filePath(sample));
+        QVERIFY(adFile.open(QIODevice::ReadOnly));
+        const QByteArray bytes = adFile.readAll();
+        AdFields ad;
+        ClearForNewAd(ad);
+        QCOMPARE(ApplyAdFile(std::string_view(bytes.constData(), std::size_t(bytes.size())), ad),
+                 AdFileLoad::Loaded);
+        QVERIFY2(CheckAdFields(ad[TextField::EdItemTitle]).empty(), qPrintable(sample));
+        for (const QString& name : templates.entryList({QStringLiteral("*.tem")}, QDir::Files)) {
+            QFile file(templates.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QStringList errors;
+            for (const Finding& finding : checkedForSite(expanded(file.readAll(), ad))) {
+                if (std::find(phoneRules.begin(), phoneRules.end(), finding.rule) !=
+                    phoneRules.end())
+                    errors +=
+                        QString::fromStdString(std::string(finding.rule) + ' ' + finding.message);
+            }
+            QVERIFY2(errors.isEmpty(), qPrintable(name + u' ' + sample + u' ' + errors.join(u',')));
+        }
     }
 }
 
@@ -710,7 +893,8 @@ void TestTemplateCheck::warningsAreMarked()
 
 void TestTemplateCheck::manyFindingsOfOneRule()
 {
-    QByteArray ad = "<html>";
+    // With a summary, as an ad of this length wants one.
+    QByteArray ad = "<html><span property=\"description\"></span>";
     for (std::size_t i = 0; i < kFindingsPerRule + 50; ++i)
         ad += "<embed>\n";
     const QStringList findings = located(checkedForSite(ad + "</html>"));
@@ -988,7 +1172,7 @@ void TestTemplateCheck::browserReadings_data()
     QTest::newRow("an encoding declared too late, or without its pragma")
         << framed("<meta content=\"charset=utf-8\">" + QByteArray(1024, ' ') +
                   "<meta charset=utf-8>")
-        << QStringList();
+        << strings({"1:1 summary-missing"});
     // Shapes that do nothing in any browser.
     QTest::newRow("meta refresh that refreshes nothing")
         << framed("<meta http-equiv=\" refresh \" content=0><meta http-equiv=refresh "

@@ -9,6 +9,7 @@
 #include "core/ad/AdFile.h"
 #include "core/ad/ClipboardText.h"
 #include "core/ad/Windows1252.h"
+#include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
 #include "core/template/TemplateBytes.h"
 #include "core/template/TemplateExpander.h"
@@ -296,6 +297,7 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool ch
     if (check) {
         addFindings("template", CheckTemplate(templ));
         addFindings("ad", CheckAd(expansion, HostOfAddress(ad[TextField::EdAuctionLink])));
+        addFindings("fields", CheckAdFields(ad[TextField::EdItemTitle]));
     }
     return int(notices.size());
 }

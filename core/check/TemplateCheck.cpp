@@ -2,6 +2,7 @@
 
 #include "core/ad/ClipboardText.h"
 #include "core/check/HtmlTokenizer.h"
+#include "core/check/PhoneRules.h"
 #include "core/template/TemplateBytes.h"
 #include "core/template/TemplateKeys.h"
 
@@ -1368,6 +1369,9 @@ public:
             tag_.content = attribute;
             break;
         case Attr::Width:
+            if (html && !holdsPlaceholder(value))
+                tagWidth_.attribute(value, nameOffset);
+            [[fallthrough]];
         case Attr::Height:
             if (!holdsPlaceholder(value))
                 fixedSize(name, pixels(value, false), nameOffset);
@@ -1399,6 +1403,9 @@ public:
                 tag_.animated.push_back(attribute);
             break;
         case Attr::Other:
+            if (html && !holdsPlaceholder(value))
+                if (auto small = phone::SmallLegacyFont(tag_.name, name, value))
+                    report(nameOffset, RuleIndex("small-font"), std::move(*small));
             break;
         }
     }
@@ -1447,6 +1454,8 @@ public:
             startTagEnds();
         if (tag_.ns == Namespace::Html && tag_.element == Element::A)
             inMailto_ = !tag_.endTag && tag_.mailto;
+        if (tagWidth_.touched())
+            phoneWidth();
         trackSummary(end);
     }
 
@@ -1454,6 +1463,8 @@ public:
     {
         if (inert)
             return;
+        if (summary_)
+            summaryText(offset, length);
         if (!inMailto_)
             emailAddresses(offset, length);
         if (mathStyle_ && holdsImport(text_.seen().substr(offset, length))) {
@@ -1482,6 +1493,8 @@ public:
             report(tag_.offset, RuleIndex("no-script"), "<script> is not allowed in a description");
         if (tag_.element == Element::Textarea && !inMailto_)
             emailAddresses(offset, length);
+        if (tag_.element == Element::Style && tag_.ns != Namespace::MathMl)
+            styleSheetFonts(offset, length);
     }
 
     void comment(std::size_t offset, std::size_t, bool closed) override
@@ -1520,6 +1533,8 @@ public:
         const std::size_t size = text_.whole().size();
         if (summary_)
             summaryEnds(size);
+        if (!summarySeen_)
+            summaryMissing(size);
         if (size > kClipboardReadBack)
             report(kClipboardReadBack, RuleIndex("clipboard-limit"),
                    "the ad has " + std::to_string(size) +
@@ -1605,6 +1620,7 @@ private:
         std::string element;
         int depth = 1;
         bool markupReported = false;
+        std::size_t referenceBytes = 0; // beyond the one character each reference counts as
     };
 
     static std::optional<std::string_view> valueOf(const std::optional<Attribute>& attribute)
@@ -2100,6 +2116,30 @@ private:
                 if (equalsNoCase(property, sized))
                     fixedSize(sized, pixels(length, true), offset);
             }
+            if (equalsNoCase(property, "font-size")) {
+                if (auto small = phone::SmallCssFont(length))
+                    report(offset, RuleIndex("small-font"), std::move(*small));
+            } else if (tag_.ns == Namespace::Html) {
+                tagWidth_.declaration(property, length, offset);
+            }
+        }
+    }
+
+    // The phone rules on what a tag's width attribute and style said.
+    void phoneWidth()
+    {
+        if (auto wide = tagWidth_.tooWide(tag_.ns == Namespace::Html ? tag_.name : ""))
+            report(wide->first, RuleIndex("phone-width"), std::move(wide->second));
+    }
+
+    void styleSheetFonts(std::size_t offset, std::size_t length)
+    {
+        const std::string_view sheet = text_.seen().substr(offset, length);
+        if (holdsPlaceholder(sheet))
+            return; // the engine takes its rules' braces for placeholders
+        for (const auto& [at, value] : phone::FontSizesOfSheet(sheet)) {
+            if (auto small = phone::SmallCssFont(value))
+                report(offset + at, RuleIndex("small-font"), std::move(*small));
         }
     }
 
@@ -2113,14 +2153,43 @@ private:
             }
             return;
         }
-        if (tag_.summary && !tag_.endTag)
+        // The marketplace reads the first block alone and passes over any later one.
+        if (tag_.summary && !tag_.endTag && !summarySeen_) {
             summary_ = Summary{tag_.offset, end, std::string(tag_.name)};
+            summarySeen_ = true;
+        }
+    }
+
+    // A character reference in the summary counts as the character it stands for.
+    void summaryText(std::size_t offset, std::size_t length)
+    {
+        const std::string_view text = text_.seen().substr(offset, length);
+        if (reading_ == Reading::Ad && text.find('&') != std::string_view::npos)
+            summary_->referenceBytes += text.size() - phone::Characters(text);
+    }
+
+    // A phone shows a description of at most 800 characters whole; of a longer one, the summary
+    // block, or else what the marketplace cuts from it. Counted as the summary is, of what is
+    // pasted.
+    void summaryMissing(std::size_t size)
+    {
+        const std::size_t frame = kClipboardHead + kClipboardTail;
+        if (size <= frame + kMobileSummaryLimit)
+            return;
+        // A reference is at least 4 bytes for its one character: past that, no count is needed.
+        const std::size_t characters =
+            size - frame > 4 * kMobileSummaryLimit
+                ? size - frame
+                : phone::Characters(text_.whole().substr(kClipboardHead, size - frame));
+        if (characters > kMobileSummaryLimit)
+            report(0, RuleIndex("summary-missing"), phone::SummaryMissing(characters));
     }
 
     void summaryEnds(std::size_t end)
     {
         // Tags count toward the limit too; in a template, the values are not in yet.
-        const std::size_t length = end - std::min(end, summary_->contentStart);
+        const std::size_t length =
+            end - std::min(end, summary_->contentStart) - summary_->referenceBytes;
         if (length > kMobileSummaryLimit && reading_ == Reading::Ad)
             report(summary_->offset, RuleIndex("mobile-summary"), [&] {
                 return "the mobile summary has " + std::to_string(length) +
@@ -2181,6 +2250,8 @@ private:
     Tag tag_;
     bool inMailto_ = false;
     std::optional<Summary> summary_;
+    bool summarySeen_ = false;
+    phone::TagWidth tagWidth_;
     std::optional<DocumentTag> documentTag_;
     // Inside a <style> of <math>, which the preload scanner reads as a style sheet.
     bool mathStyle_ = false;

@@ -20,6 +20,7 @@ enum class RuleSource : std::uint8_t {
     Template, // CheckTemplate: the template language
     Markup,   // CheckAd on an expansion, and CheckTemplate on the template's own markup
     AdFile,   // CheckNamedTemplate: the template an ad file names
+    AdFields, // CheckAdFields: the ad file's own fields
     Any,      // whichever check stops
 };
 
@@ -64,8 +65,17 @@ inline constexpr auto kCheckRules = std::to_array<CheckRule>({
      "url() or a srcset (mailto: and # links pass)"},
     {"fixed-size", false, RuleSource::Markup,
      "a width, height, min-width or min-height over 700 pixels"},
+    // The marketplace's developer guide, "Mobile-friendly listings": 800 characters "within the
+    // span tags, and any HTML tags count toward this limit"; only the first block is read.
     {"mobile-summary", false, RuleSource::Markup,
-     "the mobile summary over 800 characters, or holding tags other than lists and <br>"},
+     "the first mobile summary over 800 characters, its tags as written and a character "
+     "reference as one, or holding tags other than lists and <br> (marketplace's developer "
+     "guide, mobile-friendly listings)"},
+    // The marketplace's mobile-friendly listing tips: a base font of 16 px, never under 12.
+    {"small-font", false, RuleSource::Markup,
+     "a font under 12 pixels: a font-size in px, pt or another absolute unit, xx-small or "
+     "x-small, in a style or a style sheet, or <font size=1> (marketplace's mobile-friendly "
+     "tips)"},
     {"email-address", false, RuleSource::Markup,
      "an e-mail address in the text, outside its mailto: link"},
     {"document-tag", false, RuleSource::Markup, "an <html>, <head> or <body> in the pasted part"},
@@ -86,9 +96,22 @@ inline constexpr auto kCheckRules = std::to_array<CheckRule>({
     {"odd-quoting", true, RuleSource::Markup,
      "quotes or \"<\" in unquoted values and names, which browsers and filters split "
      "differently"},
+    // The marketplace's mobile-friendly listing tips: no sideways scrolling on a phone.
+    {"phone-width", true, RuleSource::Markup,
+     "a table, picture or block over 375 pixels wide (width, CSS width or min-width) and no "
+     "max-width within a phone's (marketplace's mobile-friendly tips)"},
+    // The marketplace's seller help, "View Item description summary": a description over 800
+    // characters is not shown whole on a phone, and without a block the marketplace cuts one.
+    {"summary-missing", true, RuleSource::Markup,
+     "an ad of more than 800 characters with no summary block for phones (marketplace's "
+     "seller help, item description summary)"},
     {"ad-template", false, RuleSource::AdFile,
      "the template the ad file names is no template: hidden, not a regular file, a file of the "
      "kernel's or on another machine, binary, or without the <html> frame"},
+    // The marketplace's listing rules: a title has at most 80 characters.
+    {"title-length", false, RuleSource::AdFields,
+     "the ad's title over 80 characters, a character reference counted as the one it stands "
+     "for (marketplace's listing rules)"},
     {"check-failed", false, RuleSource::Any,
      "the check stopped (out of memory): what follows is unchecked"},
 });

@@ -95,9 +95,14 @@ test('the program ships templates and sample ads with é, € and Ω in their te
 for (const template of templates) {
     describe(template, () => {
         test('check --ad is clean for an ad with https pictures', () => {
-            const check = spawnSync(cli, ['check', path.join(programDir, 'templates', template),
-                                          '--ad', httpsAd], { encoding: 'utf8' });
-            assert.equal(check.stdout + check.stderr, '', 'findings');
+            const templatePath = path.join(programDir, 'templates', template);
+            const check = spawnSync(cli, ['check', templatePath, '--ad', httpsAd], { encoding: 'utf8' });
+            // A template that places no summary block leaves the phone's summary to the
+            // marketplace, which the warning tells; one that places it must place it right.
+            const placesSummary = readFileSync(templatePath, 'latin1').includes('property="description"');
+            const findings = check.stdout.split('\n')
+                .filter(line => placesSummary || !line.includes(': summary-missing: warning: ')).join('\n');
+            assert.equal(findings + check.stderr, '', 'findings');
             assert.equal(check.status, 0);
         });
         for (const sample of [...samples, httpsAd]) {

@@ -599,6 +599,49 @@ describe('the page as a seller tries it', () => {
         await context.close();
     });
 
+    test('the checker\'s phone rules find on the page what check --ad finds', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
+        const { page, record } = await openPage(context);
+        const templ = path.join(work, 'phone.tem');
+        writeFileSync(templ, '<html><p style="font-size:11px">{ITEM.TITLE.TEXT}</p><table width="400"><tr><td>x</td>' +
+            '</tr></table><font size="1">{ITEM.DESCRIPTION.TEXT}</font></html>');
+        await page.click('#tab-Item');
+        // 81 characters, each of them the Windows-1252 reference &#937; in the ad file.
+        await page.fill('#EdItemTitle', '\u03a9'.repeat(81));
+        await page.fill('#EdDescription', 'Solid brass. '.repeat(70));
+        await page.click('#tab-Preferences');
+        await page.click('#btnTemplate');
+        await page.setInputFiles('#own-template', templ);
+        await page.click('#BtnGenAd');
+        await page.waitForSelector('body[data-generated="1"]');
+        const phoneRules = ['mobile-summary', 'small-font', 'phone-width', 'summary-missing', 'title-length'];
+        const listed = await page.locator('#findings li').evaluateAll(items => items.map(li =>
+            `${li.querySelector('.where').textContent} ${li.querySelector('code').textContent}`));
+        const onPage = listed.filter(f => !f.startsWith('Template') && phoneRules.includes(f.split(' ').pop()));
+
+        const file = await savedAd(page, 'phone.bdl');
+        let out;
+        try {
+            out = runCli(['check', templ, '--ad', file], { encoding: 'utf8' });
+        } catch (failed) {
+            out = String(failed.stdout);
+        }
+        const byCli = [];
+        for (const line of out.split('\n').filter(Boolean)) {
+            const inAd = line.startsWith(`${templ}[${file}]:`);
+            const rest = inAd ? line.slice(`${templ}[${file}]:`.length)
+                : line.startsWith(`${file}:`) ? line.slice(`${file}:`.length) : null;
+            const [, row, column, rule] = /^(\d+):(\d+): ([a-z-]+): /.exec(rest ?? '') ?? [];
+            if (rule && phoneRules.includes(rule))
+                byCli.push(inAd ? `Ad ${row}:${column} ${rule}` : `Fields ${rule}`);
+        }
+        assert.deepEqual([...new Set(onPage.map(f => f.split(' ').pop()))].sort(),
+                         ['phone-width', 'small-font', 'summary-missing', 'title-length']);
+        assert.deepEqual(onPage.sort(), byCli.sort());
+        assert.deepEqual(record.errors, []);
+        await context.close();
+    });
+
     test('an ad file\'s lone line breaks give the same ad before and after Save and Load', async () => {
         const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
         const { page } = await openPage(context);

@@ -644,7 +644,7 @@ function showOutcome(outcome) {
     }
     const list = $('findings');
     list.replaceChildren(...outcome.findings.map(f => element('li', { className: f.warning ? 'warning' : 'error' },
-        element('span', { className: 'where' }, `${f.where === 'ad' ? 'Ad' : 'Template'} ${f.line}:${f.column}`), ' ',
+        element('span', { className: 'where' }, f.where === 'fields' ? 'Fields' : `${f.where === 'ad' ? 'Ad' : 'Template'} ${f.line}:${f.column}`), ' ',
         element('code', {}, f.rule), ': ', f.warning ? 'warning: ' : '', f.message)));
     $('findings-none').hidden = outcome.findings.length > 0;
     document.body.dataset.made = String(Number(document.body.dataset.made ?? 0) + 1);
