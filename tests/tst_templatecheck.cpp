@@ -4,6 +4,7 @@
 #include "core/check/TemplateCheck.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
+#include "tests/support/ShippedTemplates.h"
 #include "tests/support/TestAds.h"
 
 #include <QBuffer>
@@ -370,7 +371,12 @@ void TestTemplateCheck::shippedTemplatesAreClean()
     for (const QString& name : names) {
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QStringList findings = located(CheckTemplate(file.readAll().toStdString()));
+        const QByteArray templ = file.readAll();
+        std::vector<Finding> all = CheckTemplate(templ.toStdString());
+        std::erase_if(all, [&](const Finding& finding) {
+            return IsKeptFindingOfShippedTemplate(name, templ, finding.rule);
+        });
+        const QStringList findings = located(all);
         QVERIFY2(findings.isEmpty(), qPrintable(name + u' ' + findings.join(u',')));
     }
 }
@@ -837,11 +843,11 @@ void TestTemplateCheck::shippedTemplatesPassTheSiteRules()
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray templ = file.readAll();
-        QStringList findings = located(checkedForSite(expanded(templ, sellerAd())));
-        // A template that places no summary block leaves the phone's summary to the
-        // marketplace, which the warning tells; one that places it must place it right.
-        if (!templ.contains("property=\"description\""))
-            findings.removeAll(QStringLiteral("1:1 summary-missing"));
+        std::vector<Finding> all = checkedForSite(expanded(templ, sellerAd()));
+        std::erase_if(all, [&](const Finding& finding) {
+            return IsKeptFindingOfShippedTemplate(name, templ, finding.rule);
+        });
+        const QStringList findings = located(all);
         QVERIFY2(findings.isEmpty(), qPrintable(name + u' ' + findings.join(u',')));
     }
 }
@@ -868,10 +874,12 @@ void TestTemplateCheck::shippedTemplatesWithEverySample()
         for (const QString& name : templates.entryList({QStringLiteral("*.tem")}, QDir::Files)) {
             QFile file(templates.filePath(name));
             QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray templ = file.readAll();
             QStringList errors;
-            for (const Finding& finding : checkedForSite(expanded(file.readAll(), ad))) {
+            for (const Finding& finding : checkedForSite(expanded(templ, ad))) {
                 if (std::find(phoneRules.begin(), phoneRules.end(), finding.rule) !=
-                    phoneRules.end())
+                        phoneRules.end() &&
+                    !IsKeptFindingOfShippedTemplate(name, templ, finding.rule))
                     errors +=
                         QString::fromStdString(std::string(finding.rule) + ' ' + finding.message);
             }

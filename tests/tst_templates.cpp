@@ -1,6 +1,7 @@
 #include "core/check/TemplateCheck.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
+#include "tests/support/ShippedTemplates.h"
 #include "tests/support/TestAds.h"
 
 #include <QBuffer>
@@ -53,15 +54,13 @@ bool optional(const QString& key)
            key != u"ADFONT.TEXT";
 }
 
-// The site rules' findings of a shipped template's ad. A template that places no summary block
-// leaves the phone's summary to the marketplace, which the warning tells; one that places it must
-// place it right.
-std::vector<Finding> siteFindings(const QByteArray& templ, std::string_view ad)
+// The site rules' findings of a shipped template's ad, but for those kept on purpose.
+std::vector<Finding> siteFindings(const QString& name, const QByteArray& templ, std::string_view ad)
 {
     std::vector<Finding> findings = CheckAd(ad);
-    if (!templ.contains("property=\"description\""))
-        std::erase_if(findings,
-                      [](const Finding& finding) { return finding.rule == "summary-missing"; });
+    std::erase_if(findings, [&](const Finding& finding) {
+        return IsKeptFindingOfShippedTemplate(name, templ, finding.rule);
+    });
     return findings;
 }
 
@@ -123,7 +122,7 @@ void TestTemplates::shippedWithSharedTexts()
     const std::string ad = expand(withSection, &texts);
     QVERIFY(ad.find("<div><p><b>Shipping:</b> two days, insured &#8364;</p></div></html>") !=
             std::string::npos);
-    QVERIFY(siteFindings(bytes, ad).empty());
+    QVERIFY(siteFindings(name, bytes, ad).empty());
     SharedTextMap none;
     QCOMPARE(expand(withSection, &none), plain);
 }
@@ -162,7 +161,7 @@ void TestTemplates::shipped()
     StringSink out;
     QCOMPARE(ExpandTemplate(MakeValueList(sellerAd()), templ, out, [] { QFAIL("field name"); }),
              ExpandStatus::Ok);
-    const std::vector<Finding> findings = siteFindings(bytes, out.bytes());
+    const std::vector<Finding> findings = siteFindings(name, bytes, out.bytes());
     for (const Finding& finding : findings)
         qWarning("%zu:%zu %s %s", finding.line, finding.column, finding.rule.data(),
                  finding.message.c_str());

@@ -71,8 +71,9 @@ inline constexpr auto kCheckRules = std::to_array<CheckRule>({
      "the first mobile summary over 800 characters, its tags as written and a character "
      "reference as one, or holding tags other than lists and <br> (marketplace's developer "
      "guide, mobile-friendly listings)"},
-    // The marketplace's mobile-friendly listing tips: a base font of 16 px, never under 12.
-    {"small-font", false, RuleSource::Markup,
+    // The marketplace's mobile-friendly listing tips: a base font of 16 px, never under 12. A tip,
+    // not a rule the listing is refused by, so a warning.
+    {"small-font", true, RuleSource::Markup,
      "a font under 12 pixels: a font-size in px, pt or another absolute unit, xx-small or "
      "x-small, in a style or a style sheet, or <font size=1> (marketplace's mobile-friendly "
      "tips)"},

@@ -97,11 +97,13 @@ for (const template of templates) {
         test('check --ad is clean for an ad with https pictures', () => {
             const templatePath = path.join(programDir, 'templates', template);
             const check = spawnSync(cli, ['check', templatePath, '--ad', httpsAd], { encoding: 'utf8' });
-            // A template that places no summary block leaves the phone's summary to the
-            // marketplace, which the warning tells; one that places it must place it right.
+            // The warnings kept on purpose, as tests/support/ShippedTemplates.h has them: a
+            // template that places no summary block leaves the phone's summary to the
+            // marketplace, and the showcase's line of thanks is set in the smallest size.
             const placesSummary = readFileSync(templatePath, 'latin1').includes('property="description"');
-            const findings = check.stdout.split('\n')
-                .filter(line => placesSummary || !line.includes(': summary-missing: warning: ')).join('\n');
+            const kept = line => (!placesSummary && line.includes(': summary-missing: warning: ')) ||
+                (template === 'showcase.tem' && line.includes(': small-font: warning: '));
+            const findings = check.stdout.split('\n').filter(line => !kept(line)).join('\n');
             assert.equal(findings + check.stderr, '', 'findings');
             assert.equal(check.status, 0);
         });
