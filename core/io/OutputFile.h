@@ -90,11 +90,15 @@ class OutputFolder
 {
 public:
     explicit OutputFolder(const std::string& path);
+    // The folder under the name in parent, never reached through a link; on Windows its handle
+    // keeps it from being removed or moved while it is open.
+    OutputFolder(const OutputFolder& parent, const std::string& name);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     bool isOpen() const { return fd_.isOpen(); }
     int fd() const { return fd_.get(); }
+    const std::string& path() const { return path_; }
     // Everything written into the folder's file system is on disk; false when it could not be.
     bool sync() const;
 
@@ -111,7 +115,7 @@ private:
     friend OutputTarget LookAt(const OutputFolder& folder, const std::string& name);
 
     UniqueFd fd_;
-    std::string path_; // Windows names every file by its whole path
+    std::string path_; // as opened; Windows names every file by its whole path
     Placing placing_ = Placing::Unknown;
     // The temporary files that killed runs left here are removed once, when the first pending
     // file of this run needs a name (where anonymous files exist, only a kill between naming a
@@ -147,9 +151,11 @@ public:
     Outcome putInPlace(std::size_t files);
 
 private:
+    void removeLeftovers();
+    bool removeLeftover(const std::string& staging);
     void removeStaging();
 
-    UniqueFd parent_;
+    std::unique_ptr<OutputFolder> parent_;
     UniqueFd lock_; // the lock file beside the hidden folder, held while the run lives
     std::string parentPath_;
     std::string name_;
@@ -228,7 +234,6 @@ private:
     Free placeIfFree(const std::string& name);
     Outcome replace(const std::string& name, mode_t mode);
     bool nameTemporary();
-    bool linkAs(const std::string& name);
     bool closeFile();
     void discard();
 
