@@ -105,6 +105,7 @@ public:
 private:
     friend class PendingFile;
     friend class StagedFolder;
+    friend class WrittenFiles;
     // ByReplacing: the folder's file system can give a file a name only by replacing what
     // stands under it, having neither anonymous files, nor a rename that refuses to replace,
     // nor links (FAT through FUSE); known once a free name has been given. Directly: the folder
@@ -167,7 +168,10 @@ private:
 // The files a run has written into one folder, each with the caller's tag, so that no later
 // output of the run replaces one: told apart by the file each name reaches, and, in a folder
 // whose names are compared without regard to case but that gives every spelling a file number
-// of its own (FAT through FUSE), by the name as such a folder folds it.
+// of its own (FAT through FUSE), by the name as such a folder folds it. In a folder that only
+// this run writes to (a StagedFolder's) and that keeps every spelling of a name apart, a name
+// is taken only by the file the run wrote under that very name: there the files are told apart
+// by their names alone, and place() asks no file for its number.
 class WrittenFiles
 {
 public:
@@ -176,16 +180,21 @@ public:
     WrittenFiles(const WrittenFiles&) = delete;
     WrittenFiles& operator=(const WrittenFiles&) = delete;
 
-    // The file that place() put under name in the folder, with what came of it.
+    // Whether the next file placed in the folder is told apart by its number (Outcome::id).
+    bool needsFileNumber(const OutputFolder& folder) const;
+    // The file that place() put under name in the folder, with what came of it; added before
+    // the next file is placed there.
     void add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
              std::size_t tag);
     std::optional<std::size_t> find(FileId id, std::string_view name) const;
 
 private:
-    // Whether two spellings of one name reach files of one number where they are one file.
-    enum class Folding { Unknown, ShownByFile, HiddenByFile };
+    // Whether two spellings of one name reach files of one number where they are one file; in
+    // a folder that no one else writes to, Apart: they are never one file.
+    enum class Folding { Unknown, Apart, ShownByFile, HiddenByFile };
 
     std::unique_ptr<FileTags> byFile_;
+    std::unique_ptr<FileTags> byName_; // where the names alone tell the files apart
     std::unordered_map<std::string, std::size_t> byFoldedName_; // while Folding may be hidden
     Folding folding_ = Folding::Unknown;
 };

@@ -34,6 +34,17 @@ std::string folded(std::string_view name)
     return upper;
 }
 
+// A name as a key of FileTags: two hashes of 64 bits, which two names share about once in 2^128.
+FileId nameKey(std::string_view name)
+{
+    std::uint64_t fnv = 0xCBF29CE484222325u; // FNV-1a
+    for (const char c : name) {
+        fnv ^= std::uint8_t(c);
+        fnv *= 0x100000001B3u;
+    }
+    return {fnv, std::uint64_t(std::hash<std::string_view>{}(name))};
+}
+
 } // namespace
 
 std::optional<Outcome> RefusalOf(const OutputTarget& target, const OutputFolder& folder,
@@ -98,26 +109,42 @@ std::optional<std::string_view> OutputInputs::find(FileId id) const
     return std::nullopt;
 }
 
-WrittenFiles::WrittenFiles() : byFile_(std::make_unique<FileTags>()) {}
+WrittenFiles::WrittenFiles()
+    : byFile_(std::make_unique<FileTags>()), byName_(std::make_unique<FileTags>())
+{}
 
 WrittenFiles::~WrittenFiles() = default;
+
+bool WrittenFiles::needsFileNumber(const OutputFolder& folder) const
+{
+    // Where no one else writes, a name is taken only by the run's own file of that name, or,
+    // where the spellings of a name are one file with a number each, of that folded name.
+    return folder.placing_ != OutputFolder::Placing::Directly ||
+           (folding_ != Folding::Apart && folding_ != Folding::HiddenByFile);
+}
 
 void WrittenFiles::add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
                        std::size_t tag)
 {
-    byFile_->add(placed.id, tag);
+    if (needsFileNumber(folder))
+        byFile_->add(placed.id, tag);
+    else if (folding_ == Folding::Apart)
+        byName_->add(nameKey(name), tag);
     if (folding_ == Folding::Unknown) {
         // Asked once, of a name that has letters: does its other spelling reach a file too, and
-        // is that file this one by its number?
+        // is that file this one by its number? In a folder that only this run writes to, no
+        // other spelling stands there unless it is this file's.
         const std::string other = otherCase(name);
         if (other != name) {
             const OutputTarget target = LookAt(folder, other);
-            folding_ = target.kind == OutputTarget::Kind::Missing || target.id == placed.id
-                           ? Folding::ShownByFile
-                           : Folding::HiddenByFile;
+            const bool missing = target.kind == OutputTarget::Kind::Missing;
+            folding_ = missing && folder.placing_ == OutputFolder::Placing::Directly
+                           ? Folding::Apart
+                       : missing || target.id == placed.id ? Folding::ShownByFile
+                                                           : Folding::HiddenByFile;
         }
     }
-    if (folding_ == Folding::ShownByFile)
+    if (folding_ == Folding::ShownByFile || folding_ == Folding::Apart)
         byFoldedName_.clear();
     else
         byFoldedName_.emplace(folded(name), tag);
@@ -127,6 +154,10 @@ std::optional<std::size_t> WrittenFiles::find(FileId id, std::string_view name) 
 {
     if (const auto written = byFile_->find(id))
         return written;
+    if (byName_->size() != 0) {
+        if (const auto written = byName_->find(nameKey(name)))
+            return written;
+    }
     if (!byFoldedName_.empty()) {
         if (const auto written = byFoldedName_.find(folded(name)); written != byFoldedName_.end())
             return written->second;
@@ -286,11 +317,13 @@ PendingFile::PendingFile(OutputFolder& folder, const std::string& name)
 Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) &&
 {
     Outcome outcome(OutputResult::PlaceFailed);
-    // The file's number only for a run that keeps the files it wrote: a call less an ad.
+    // The file's number only for a run that tells the files it wrote apart by their numbers: a
+    // call less an ad.
     std::optional<FileId> id;
     const bool ready = fd_.isOpen() && !failed_ &&
                        (policy.durability == Durability::Later || os::syncFile(fd_.get())) &&
-                       (policy.written == nullptr || (id = os::idOf(fd_.get())));
+                       (policy.written == nullptr || !policy.written->needsFileNumber(*folder_) ||
+                        (id = os::idOf(fd_.get())));
     if (id)
         id_ = *id;
     if (!named_.empty()) {
