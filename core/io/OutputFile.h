@@ -13,7 +13,8 @@
 // out.htm alone is rewritten in place, under its lock: see RewriteInPlace.
 
 #include "core/ByteStream.h"
-#include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
+#include "core/io/UniqueFd.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -308,5 +309,4 @@ private:
 // last owns it. Only a regular file is rewritten: a folder, a device or a named pipe under the
 // name (or where a link followed leads) is refused without waiting on it. Not open when the file
 // cannot be opened or is refused.
-enum class LinkRule { Follow, Refuse };
 UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileMode);

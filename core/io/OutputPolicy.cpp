@@ -1,3 +1,4 @@
+#include "core/io/FileStreams.h"
 #include "core/io/FileTags.h"
 #include "core/io/OutputFile.h"
 #include "core/io/OutputSystem.h"

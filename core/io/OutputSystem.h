@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/io/FileStreams.h"
 #include "core/io/OutputFile.h"
+#include "core/io/UniqueFd.h"
 
 #include <cstdint>
 #include <functional>
