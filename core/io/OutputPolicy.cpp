@@ -439,7 +439,7 @@ Outcome PendingFile::replace(const std::string& name, mode_t mode)
 bool PendingFile::nameTemporary()
 {
     static unsigned counter = 0;
-    if (!folder_->temporariesSwept_) {
+    if (!folder_->temporariesSwept_ && os::killedRunsLeaveTemporaries()) {
         folder_->temporariesSwept_ = true;
         removeLeftoverTemporaries(*folder_);
     }
@@ -618,8 +618,10 @@ StagedFolder::StagedFolder(const std::string& path)
         if (os::makeFolder(*parent_, staging, os::FolderUse::Hidden) != os::Made::Created)
             return;
         auto folder = std::make_unique<OutputFolder>(*parent_, staging);
-        if (!folder->isOpen())
+        if (!folder->isOpen()) {
+            os::removeEmptyFolder(*parent_, staging);
             return;
+        }
         // Locked for as long as the run writes there. A run that took the folder for a leftover
         // between its making and the lock has removed it by the time the lock is had: then it is
         // made again. A file system without locks leaves it unlocked, and no run removes it.
@@ -643,7 +645,7 @@ void StagedFolder::removeLeftovers()
     std::vector<std::string> leftovers; // by the hidden folder's name
     os::forEachName(*parent_, [this, &leftovers](const std::string& entry) {
         std::string_view found = entry;
-        if (found.ends_with(kLockSuffix))
+        if (os::locksFoldersByFile() && found.ends_with(kLockSuffix))
             found.remove_suffix(kLockSuffix.size());
         if (const auto process = stagingProcess(found, name_);
             process && isGone(*process) &&
@@ -667,7 +669,9 @@ void StagedFolder::removeLeftovers()
 bool StagedFolder::removeLeftover(const std::string& staging)
 {
     const std::string lockName = staging + std::string(kLockSuffix);
-    const os::Opened lock = os::openLeftover(*parent_, lockName, os::Leftover::File);
+    const os::Opened lock = os::locksFoldersByFile()
+                                ? os::openLeftover(*parent_, lockName, os::Leftover::File)
+                                : os::Opened{UniqueFd(), true};
     if (lock.fd.isOpen() ? !os::tryLock(lock.fd.get()) : !lock.missing)
         return false;
     os::Opened folder = os::openLeftover(*parent_, staging, os::Leftover::Folder);

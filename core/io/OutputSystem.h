@@ -34,6 +34,9 @@ struct NewFile
 enum class FileUse { Named, Temporary };
 // Creates the file under the name, refusing anything that stands there.
 NewFile createExclusive(const OutputFolder& folder, const std::string& name, FileUse use);
+// Whether a run killed while writing can leave its temporary files behind: POSIX, on a file
+// system without anonymous files. Windows removes them with the process (FileUse::Temporary).
+bool killedRunsLeaveTemporaries();
 // A file in the folder with no name, where the file system has such files; not open otherwise.
 UniqueFd createAnonymous(const OutputFolder& folder);
 

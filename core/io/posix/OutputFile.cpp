@@ -141,6 +141,11 @@ NewFile createExclusive(const OutputFolder& folder, const std::string& name, Fil
     return file;
 }
 
+bool killedRunsLeaveTemporaries()
+{
+    return true;
+}
+
 UniqueFd createAnonymous(const OutputFolder& folder)
 {
     return UniqueFd(retried([&folder] {

@@ -262,6 +262,11 @@ NewFile createExclusive(const OutputFolder& folder, const std::string& name, Fil
     return file;
 }
 
+bool killedRunsLeaveTemporaries()
+{
+    return false;
+}
+
 UniqueFd createAnonymous(const OutputFolder&)
 {
     return {};
@@ -335,24 +340,21 @@ bool leadsTo(const OutputFolder&, const std::string&, int)
 
 Opened openLeftover(const OutputFolder& folder, const std::string& name, Leftover kind)
 {
+    // No file is ever taken for a leftover here (killedRunsLeaveTemporaries, locksFoldersByFile):
+    // under Wine a POSIX link to a file looks like the file itself.
     Opened opened;
-    const HANDLE handle =
-        ::CreateFileW(WideIn(folder.path(), name).c_str(),
-                      kind == Leftover::Folder ? DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES
-                                               : DELETE | FILE_READ_ATTRIBUTES,
-                      FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (kind != Leftover::Folder)
+        return opened;
+    // With DELETE access, which a live run's handle of its folder does not share.
+    const HANDLE handle = ::CreateFileW(
+        WideIn(folder.path(), name).c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         opened.missing = missing(::GetLastError());
         return opened;
     }
-    const DWORD attributes = attributesOf(handle);
-    const bool plain =
-        kind == Leftover::Folder
-            ? isPlainFolder(attributes)
-            : attributes != INVALID_FILE_ATTRIBUTES &&
-                  (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-    if (!plain) {
+    if (!isPlainFolder(attributesOf(handle))) {
         ::CloseHandle(handle);
         return opened;
     }
