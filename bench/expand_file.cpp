@@ -1,6 +1,8 @@
 // Expands a template file into an output file with a fixed ad, through the same engine as
 // Generate Ad, so that its speed and memory can be set against a plain copy of the same file.
 #include "core/io/FileStreams.h"
+#include "core/io/OpenToRead.h"
+#include "core/io/UniqueFd.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -20,7 +22,7 @@ int main(int argc, char* argv[])
     fields[TextField::EdImage1] = "https://img.example.com/lamp1.jpg";
     const ValueList values = MakeValueList(fields);
 
-    const UniqueFd in = OpenForReading(argv[1]);
+    const UniqueFd in = OpenToReadAnyKind(argv[1]);
     const UniqueFd out(::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!in.isOpen() || !out.isOpen()) {
         std::fprintf(stderr, "expand_file: cannot open the files\n");

@@ -10,8 +10,10 @@
 #include "core/Messages.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
+#include "core/io/OpenToRead.h"
 #include "core/io/OutputFile.h"
 #include "core/io/TemplateFile.h"
+#include "core/io/UniqueFd.h"
 #include "core/template/TemplateExpander.h"
 
 #include <memory>
@@ -105,7 +107,7 @@ int RunBatch(const commandline::Arguments& arguments)
     if (!parser.isSet(templateOption) || !parser.isSet(dirOption))
         return commandline::usageError(std::string(messages::usage::kBatchNeedsTemplateAndFolder));
 
-    const UniqueFd csv = OpenFileForReading(csvPath);
+    const UniqueFd csv = OpenToReadNoFolder(csvPath);
     if (!csv.isOpen()) {
         console::error(messages::unableToFind(console::pathBytes(csvPath)));
         return commandline::kFailure;
@@ -139,7 +141,7 @@ int RunBatch(const commandline::Arguments& arguments)
 
     // Every row would fail the same way.
     const NamedTemplate templ = TemplateNamed(parser.value(templateOption));
-    const UniqueFd templateFile = OpenFileForReading(templ.path);
+    const UniqueFd templateFile = OpenToReadNoFolder(templ.path);
     if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templ.name));
         return failEarly();

@@ -1,6 +1,6 @@
 #include "cli/BatchRun.h"
 
-#include "cli/AdSource.h"
+#include "cli/AdOutput.h"
 #include "cli/Console.h"
 #include "core/Messages.h"
 

@@ -6,10 +6,13 @@
 #include "core/Messages.h"
 #include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
-#include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/GrowingText.h"
+#include "core/io/MappedBytes.h"
+#include "core/io/OpenToRead.h"
+#include "core/io/ReadBytes.h"
 #include "core/io/TemplateFile.h"
+#include "core/io/UniqueFd.h"
 #include "core/template/TemplateBytes.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
@@ -49,7 +52,7 @@ NamedTemplateFile namedTemplateFile(const NamedTemplate& templ)
     file.regularFile = kind == PathKind::Regular;
     if (!file.exists || !file.regularFile)
         return file;
-    if (const UniqueFd fd = OpenRegularFile(named);
+    if (const UniqueFd fd = OpenToReadRegularOnly(named);
         fd.isOpen() && WhyNoTemplate(fd.get()) == NoTemplate::PseudoFileSystem) {
         file.kernelFile = true;
         return file;
@@ -78,7 +81,7 @@ NamedTemplateFile namedTemplateFile(const NamedTemplate& templ)
             return file;
         }
     }
-    const UniqueFd opened = OpenFileForReading(named);
+    const UniqueFd opened = OpenToReadNoFolder(named);
     if (!opened.isOpen()) {
         file.exists = false; // what cannot be read, Generate Ad reports
         return file;
@@ -217,7 +220,7 @@ int RunCheck(const commandline::Arguments& arguments)
 
     const NamedTemplate checked = TemplateNamed(parser.positionalArguments().front());
     const std::string& templateName = checked.name;
-    const UniqueFd templateFile = OpenForReading(checked.path);
+    const UniqueFd templateFile = OpenToReadAnyKind(checked.path);
     if (!templateFile.isOpen()) {
         console::error(messages::unableToFind(templateName));
         return commandline::kFailure;

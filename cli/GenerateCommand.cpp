@@ -1,4 +1,4 @@
-#include "cli/AdSource.h"
+#include "cli/AdOutput.h"
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
 #include "cli/Console.h"

@@ -1,5 +1,6 @@
 #include "cli/ShopRun.h"
 
+#include "cli/AdOutput.h"
 #include "cli/Console.h"
 #include "cli/ShopReports.h"
 #include "cli/UnifiedDiff.h"
@@ -12,7 +13,10 @@
 #include "core/io/AdFileIo.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
+#include "core/io/OpenToRead.h"
 #include "core/io/OutputFile.h"
+#include "core/io/ReadBytes.h"
+#include "core/io/UniqueFd.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -240,7 +244,7 @@ ShopTemplate& Shop::templateFor(const NamedTemplate& named, bool& added)
     added = fresh;
     if (!fresh)
         return templ;
-    const UniqueFd file = OpenFileForReading(named.path);
+    const UniqueFd file = OpenToReadNoFolder(named.path);
     if (!file.isOpen()) {
         templ.problem = messages::unableToFind(named.name);
         return templ;
@@ -433,7 +437,8 @@ bool Shop::write(const std::string& adPath, const std::string& output, const std
     // What the folder holds from the last run, if it is this ad, is left as it is.
     std::optional<std::string> last;
     if (!freshFolder_) {
-        if (const UniqueFd file = OpenRegularFile(outPrefix_ + output, O_NOFOLLOW); file.isOpen())
+        if (const UniqueFd file = OpenToReadRegularOnly(outPrefix_ + output, LinkRule::Refuse);
+            file.isOpen())
             // One byte more than the ad tells them apart; a diff needs the whole.
             last = options_.diff ? ReadToEnd(file.get()) : ReadUpTo(file.get(), ad.size() + 1);
     }

@@ -129,6 +129,7 @@ private Q_SLOTS:
     void batchTemplateReadOnce();
     void batchIntoANewFolderNamedWithASlash();
     void batchLeavesALinkNamedLikeALeftover();
+    void batchRemovesAKilledRunsFolder();
     void batchHeaderFaults_data();
     void batchHeaderFaults();
     void batchColourCells_data();
@@ -1299,6 +1300,27 @@ void TestCli::batchLeavesALinkNamedLikeALeftover()
     COMPARE_EXIT(run, 0);
     QCOMPARE(readFile(tmp(QStringLiteral("kept/mine.htm"))), QByteArray("mine"));
     QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))), QByteArray("<html>Lamp</html>"));
+}
+
+// A hidden folder of a run whose process is gone is a leftover: removed with its files and told
+// (on Windows too, where no lock file stands beside it).
+void TestCli::batchRemovesAKilledRunsFolder()
+{
+    writeFile(tmp(QStringLiteral("row.tem")), "<html>{ITEM.TITLE.TEXT}</html>");
+    writeFile(tmp(QStringLiteral("ads.csv")), "ITEM.TITLE.TEXT\r\nLamp\r\n");
+    // No process has this number: Linux's are smaller, Windows' are multiples of four.
+    const QString leftover = tmp(QStringLiteral(".ads.bidloom-9999999"));
+    QVERIFY(QDir().mkpath(leftover));
+    writeFile(leftover + QStringLiteral("/1.htm"), "<html>La");
+    const Run run = cli({QStringLiteral("batch"), QStringLiteral("ads.csv"), QStringLiteral("-t"),
+                         QStringLiteral("row.tem"), QStringLiteral("-o"), QStringLiteral("ads")},
+                        dir_->path());
+    QCOMPARE(WithoutBatchTimings(run.err),
+             QByteArray("removed \".ads.bidloom-9999999\", which a run that ended before its time "
+                        "left behind\n1 ads written, 0 rows rejected\n"));
+    COMPARE_EXIT(run, 0);
+    QVERIFY(!QFileInfo::exists(leftover));
     QCOMPARE(readFile(tmp(QStringLiteral("ads/1.htm"))), QByteArray("<html>Lamp</html>"));
 }
 

@@ -134,6 +134,7 @@ private Q_SLOTS:
     void refusedOutputs_data();
     void refusedOutputs();
     void fatImage();
+    void fatImageCaseCollision_data();
     void fatImageCaseCollision();
     void fileSizeLimit();
     void faultsDeepInARun_data();
@@ -500,27 +501,42 @@ void TestFaultsCli::fatImage()
     }
 }
 
+void TestFaultsCli::fatImageCaseCollision_data()
+{
+    QTest::addColumn<Mount::FatDriver>("driver");
+    QTest::addColumn<QString>("folder"); // in the file system; empty for its root
+    QTest::newRow("the kernel's, a folder that exists") << Mount::FatDriver::Kernel << QString();
+    QTest::newRow("the kernel's, a new folder")
+        << Mount::FatDriver::Kernel << QStringLiteral("ads");
+    QTest::newRow("FUSE, a folder that exists") << Mount::FatDriver::Fuse << QString();
+    QTest::newRow("FUSE, a new folder") << Mount::FatDriver::Fuse << QStringLiteral("ads");
+}
+
 void TestFaultsCli::fatImageCaseCollision()
 {
     // Three spellings of one name on FAT: the first is written, the others refused. The kernel's
     // FAT shows that they are one file; through FUSE every spelling gets a file number of its
-    // own, and no rename refuses to replace. Run twice: into an empty folder, and into the
-    // same folder again, where every name stands already.
+    // own, and no rename refuses to replace. Run twice: into an empty folder (or one that the
+    // run makes, whose files no one else writes), and into the same folder again, where every
+    // name stands already.
+    QFETCH(Mount::FatDriver, driver);
+    QFETCH(QString, folder);
     Mount mount;
     const QString fat = path(QStringLiteral("fat"));
-    if (!mount.fat(path(QStringLiteral("fat.img")), fat))
+    if (!mount.fat(path(QStringLiteral("fat.img")), fat, driver))
         QSKIP(qPrintable(mount.skipReason));
+    const QString ads = folder.isEmpty() ? fat : fat + QLatin1Char('/') + folder;
     writeFile(path(QStringLiteral("rows.csv")), "FILE,ITEM.TITLE.TEXT\r\nLamp.htm,First\r\n"
                                                 "lamp.htm,Second\r\nLAMP.HTM,Third\r\n");
     for (int run = 0; run < 2; ++run) {
         const Run batch =
             cli({QStringLiteral("batch"), QStringLiteral("rows.csv"), QStringLiteral("-t"),
-                 QStringLiteral("t.tem"), QStringLiteral("-o"), fat});
+                 QStringLiteral("t.tem"), QStringLiteral("-o"), ads});
         QCOMPARE(batch.exitCode, 1);
         QCOMPARE(batch.err, "rows.csv:3: \"lamp.htm\" is written already, for line 2\n"
                             "rows.csv:4: \"LAMP.HTM\" is written already, for line 2\n"
                             "1 ads written, 2 rows rejected\n");
-        QCOMPARE(contents(fat).values(), QList<QByteArray>{"<html>First</html>"});
+        QCOMPARE(contents(ads).values(), QList<QByteArray>{"<html>First</html>"});
     }
 }
 

@@ -3,9 +3,13 @@
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
 #include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
+#include "core/io/OpenToRead.h"
 #include "core/io/OutputFile.h"
 #include "core/io/OverlappedExpand.h"
+#include "core/io/ReadBytes.h"
 #include "core/io/TemplateFile.h"
+#include "core/io/UniqueFd.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
@@ -52,7 +56,7 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
     Expansion result;
     // Unlike bidloom-cli's, the window's template is a regular file only, and none that can be
     // no template: it is refused as a missing one is.
-    UniqueFd templateFd = OpenRegularFile(ResolveTemplatePath(templatePath, AddExepath({})));
+    UniqueFd templateFd = OpenToReadRegularOnly(ResolveTemplatePath(templatePath, AddExepath({})));
     if (templateFd.isOpen() && WhyNoTemplate(templateFd.get()) != NoTemplate::None)
         templateFd.reset();
     const WritableFile outHtm = WritableFileOf("out.htm");

@@ -1,6 +1,5 @@
 #include "ufuncs/UserFiles.h"
 
-#include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/FolderProbe.h"
 #include "core/io/FolderWriters.h"

@@ -1,7 +1,10 @@
 #include "core/io/AdFileIo.h"
 
-#include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
+#include "core/io/OpenToRead.h"
 #include "core/io/OutputFile.h"
+#include "core/io/ReadBytes.h"
+#include "core/io/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,7 +34,7 @@ AdFileBytes readLimited(int fd)
 
 AdFileBytes ReadAdFileBytes(const std::string& path)
 {
-    const UniqueFd fd = OpenForReading(path);
+    const UniqueFd fd = OpenToReadAnyKind(path);
     return fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
 }
 
@@ -45,9 +48,10 @@ bool WriteAdFileBytes(const std::string& path, std::string_view bytes)
 AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& fields,
                       AdFileKinds kinds)
 {
-    const UniqueFd fd = kinds == AdFileKinds::Any              ? OpenForReading(path)
-                        : kinds == AdFileKinds::RegularNotLink ? OpenRegularFile(path, O_NOFOLLOW)
-                                                               : OpenRegularFile(path);
+    const UniqueFd fd = kinds == AdFileKinds::Any ? OpenToReadAnyKind(path)
+                        : kinds == AdFileKinds::RegularNotLink
+                            ? OpenToReadRegularOnly(path, LinkRule::Refuse)
+                            : OpenToReadRegularOnly(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
     const AdFileLoad status = read.status == AdFileBytes::Status::TooLarge ? AdFileLoad::TooLarge
                               : read.status != AdFileBytes::Status::Read

@@ -3,11 +3,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Paths and folders of the file system. Paths are the file system's bytes (UTF-8 on Windows).
 
 enum class PathKind { Missing, Regular, Folder, Other };
+
+// Whether a symbolic link in a path's last name is followed.
+enum class LinkRule { Follow, Refuse };
+
+// A path cut before its last name: the folder ("." for none, "/" for the root) and the name.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
 
 // What a path leads to, links followed.
 PathKind KindOf(const std::string& path);

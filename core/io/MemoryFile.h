@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/io/FileStreams.h"
+#include "core/io/UniqueFd.h"
 
 #include <optional>
 #include <string>

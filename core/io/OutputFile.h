@@ -13,7 +13,8 @@
 // out.htm alone is rewritten in place, under its lock: see RewriteInPlace.
 
 #include "core/ByteStream.h"
-#include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
+#include "core/io/UniqueFd.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -90,17 +91,22 @@ class OutputFolder
 {
 public:
     explicit OutputFolder(const std::string& path);
+    // The folder under the name in parent, never reached through a link; on Windows its handle
+    // keeps it from being removed or moved while it is open.
+    OutputFolder(const OutputFolder& parent, const std::string& name);
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
     bool isOpen() const { return fd_.isOpen(); }
     int fd() const { return fd_.get(); }
+    const std::string& path() const { return path_; }
     // Everything written into the folder's file system is on disk; false when it could not be.
     bool sync() const;
 
 private:
     friend class PendingFile;
     friend class StagedFolder;
+    friend class WrittenFiles;
     // ByReplacing: the folder's file system can give a file a name only by replacing what
     // stands under it, having neither anonymous files, nor a rename that refuses to replace,
     // nor links (FAT through FUSE); known once a free name has been given. Directly: the folder
@@ -111,7 +117,7 @@ private:
     friend OutputTarget LookAt(const OutputFolder& folder, const std::string& name);
 
     UniqueFd fd_;
-    std::string path_; // Windows names every file by its whole path
+    std::string path_; // as opened; Windows names every file by its whole path
     Placing placing_ = Placing::Unknown;
     // The temporary files that killed runs left here are removed once, when the first pending
     // file of this run needs a name (where anonymous files exist, only a kill between naming a
@@ -147,9 +153,11 @@ public:
     Outcome putInPlace(std::size_t files);
 
 private:
+    void removeLeftovers();
+    bool removeLeftover(const std::string& staging);
     void removeStaging();
 
-    UniqueFd parent_;
+    std::unique_ptr<OutputFolder> parent_;
     UniqueFd lock_; // the lock file beside the hidden folder, held while the run lives
     std::string parentPath_;
     std::string name_;
@@ -161,7 +169,10 @@ private:
 // The files a run has written into one folder, each with the caller's tag, so that no later
 // output of the run replaces one: told apart by the file each name reaches, and, in a folder
 // whose names are compared without regard to case but that gives every spelling a file number
-// of its own (FAT through FUSE), by the name as such a folder folds it.
+// of its own (FAT through FUSE), by the name as such a folder folds it. In a folder that only
+// this run writes to (a StagedFolder's) and that keeps every spelling of a name apart, a name
+// is taken only by the file the run wrote under that very name: there the files are told apart
+// by their names alone, and place() asks no file for its number.
 class WrittenFiles
 {
 public:
@@ -170,16 +181,21 @@ public:
     WrittenFiles(const WrittenFiles&) = delete;
     WrittenFiles& operator=(const WrittenFiles&) = delete;
 
-    // The file that place() put under name in the folder, with what came of it.
+    // Whether the next file placed in the folder is told apart by its number (Outcome::id).
+    bool needsFileNumber(const OutputFolder& folder) const;
+    // The file that place() put under name in the folder, with what came of it; added before
+    // the next file is placed there.
     void add(const OutputFolder& folder, std::string_view name, const Outcome& placed,
              std::size_t tag);
     std::optional<std::size_t> find(FileId id, std::string_view name) const;
 
 private:
-    // Whether two spellings of one name reach files of one number where they are one file.
-    enum class Folding { Unknown, ShownByFile, HiddenByFile };
+    // Whether two spellings of one name reach files of one number where they are one file; in
+    // a folder that no one else writes to, Apart: they are never one file.
+    enum class Folding { Unknown, Apart, ShownByFile, HiddenByFile };
 
     std::unique_ptr<FileTags> byFile_;
+    std::unique_ptr<FileTags> byName_; // where the names alone tell the files apart
     std::unordered_map<std::string, std::size_t> byFoldedName_; // while Folding may be hidden
     Folding folding_ = Folding::Unknown;
 };
@@ -228,7 +244,6 @@ private:
     Free placeIfFree(const std::string& name);
     Outcome replace(const std::string& name, mode_t mode);
     bool nameTemporary();
-    bool linkAs(const std::string& name);
     bool closeFile();
     void discard();
 
@@ -294,5 +309,4 @@ private:
 // last owns it. Only a regular file is rewritten: a folder, a device or a named pipe under the
 // name (or where a link followed leads) is refused without waiting on it. Not open when the file
 // cannot be opened or is refused.
-enum class LinkRule { Follow, Refuse };
 UniqueFd RewriteInPlace(const std::string& path, LinkRule links, mode_t newFileMode);

@@ -1,6 +1,6 @@
 #include "core/io/ReadAhead.h"
 
-#include "core/io/FileStreams.h"
+#include "core/io/ReadBytes.h"
 #include "core/template/TemplateExpander.h"
 
 #include <algorithm>

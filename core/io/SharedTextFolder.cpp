@@ -1,8 +1,10 @@
 #include "core/io/SharedTextFolder.h"
 
 #include "core/ad/Windows1252.h"
-#include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
+#include "core/io/OpenToRead.h"
+#include "core/io/ReadBytes.h"
+#include "core/io/UniqueFd.h"
 
 #include <fcntl.h>
 #include <utility>
@@ -116,7 +118,7 @@ void SharedTextFolder::read(Entry& entry) const
 {
     entry.read = true;
     // A link put in the file's place since the folder was listed is refused as one found there.
-    const UniqueFd file = OpenRegularFile(prefix_ + entry.file, O_NOFOLLOW);
+    const UniqueFd file = OpenToReadRegularOnly(prefix_ + entry.file, LinkRule::Refuse);
     if (!file.isOpen()) {
         entry.problem = messages::unableToRead(entry.shown);
         return;

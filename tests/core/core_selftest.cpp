@@ -9,7 +9,10 @@
 #include "core/io/AdFileIo.h"
 #include "core/io/FileNameRules.h"
 #include "core/io/FileStreams.h"
+#include "core/io/OpenToRead.h"
+#include "core/io/ReadBytes.h"
 #include "core/io/SharedTextFolder.h"
+#include "core/io/UniqueFd.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
@@ -171,7 +174,7 @@ TEST_CASE("the file system's side")
         ten[i] = char('a' + i % 26);
     CHECK_MESSAGE(WriteAdFileBytes(path, ten), "a file of 10000 bytes");
     const auto readFile = [&](std::size_t limit) {
-        const UniqueFd fd = OpenFileForReading(path);
+        const UniqueFd fd = OpenToReadNoFolder(path);
         return ReadUpTo(fd.get(), limit).value_or("(failed)");
     };
     CHECK_MESSAGE(readFile(std::size_t{1} << 20) == ten,
@@ -179,7 +182,7 @@ TEST_CASE("the file system's side")
     CHECK_MESSAGE(readFile(4000) == ten.substr(0, 4000), "a file longer than the limit, up to it");
     CHECK_MESSAGE(readFile(10000) == ten, "a file as long as the limit is read whole");
     {
-        const UniqueFd fd = OpenFileForReading(path);
+        const UniqueFd fd = OpenToReadNoFolder(path);
         CHECK_MESSAGE(ReadAt(fd.get(), 9993, 7) == ten.substr(9993),
                       "the last bytes at their offset");
     }

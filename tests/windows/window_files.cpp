@@ -8,7 +8,10 @@
 #include "core/io/FolderProbe.h"
 #include "core/io/FolderWriters.h"
 #include "core/io/MemoryFile.h"
+#include "core/io/OpenToRead.h"
 #include "core/io/OutputFile.h"
+#include "core/io/ReadBytes.h"
+#include "core/io/UniqueFd.h"
 #include "core/io/UserDataFolder.h"
 
 #include <atomic>
@@ -32,7 +35,7 @@ void check(bool ok, const char* what)
 
 std::optional<std::string> bytesOf(const std::string& path)
 {
-    const UniqueFd fd = OpenForReading(path);
+    const UniqueFd fd = OpenToReadAnyKind(path);
     return fd.isOpen() ? ReadToEnd(fd.get()) : std::nullopt;
 }
 

@@ -1,4 +1,8 @@
-#include "core/io/FileStreams.h"
+#include "core/io/FileSystem.h"
+#include "core/io/MappedBytes.h"
+#include "core/io/OpenToRead.h"
+#include "core/io/ReadBytes.h"
+#include "core/io/UniqueFd.h"
 
 #include <atomic>
 #include <cerrno>
@@ -15,7 +19,7 @@ void UniqueFd::reset()
     fd_ = -1;
 }
 
-UniqueFd OpenForReading(const std::string& path)
+UniqueFd OpenToReadAnyKind(const std::string& path)
 {
     if (path.empty())
         return {};
@@ -26,11 +30,12 @@ UniqueFd OpenForReading(const std::string& path)
     return UniqueFd(fd);
 }
 
-UniqueFd OpenRegularFile(const std::string& path, int flags)
+UniqueFd OpenToReadRegularOnly(const std::string& path, LinkRule links)
 {
     if (path.empty())
         return {};
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC |
+                                         (links == LinkRule::Refuse ? O_NOFOLLOW : 0)));
     struct stat info = {};
     if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
         ::fcntl(fd.get(), F_SETFL, 0) != 0)
@@ -38,9 +43,9 @@ UniqueFd OpenRegularFile(const std::string& path, int flags)
     return fd;
 }
 
-UniqueFd OpenFileForReading(const std::string& path)
+UniqueFd OpenToReadNoFolder(const std::string& path)
 {
-    UniqueFd fd = OpenForReading(path);
+    UniqueFd fd = OpenToReadAnyKind(path);
     struct stat info = {};
     if (fd.isOpen() && (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)))
         return {};

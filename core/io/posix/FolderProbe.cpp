@@ -1,6 +1,6 @@
 #include "core/io/FolderProbe.h"
 
-#include "core/io/FileStreams.h"
+#include "core/io/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdlib>

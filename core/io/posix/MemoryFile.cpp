@@ -1,5 +1,7 @@
 #include "core/io/MemoryFile.h"
 
+#include "core/io/FileStreams.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 

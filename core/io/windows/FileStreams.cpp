@@ -1,5 +1,8 @@
-#include "core/io/FileStreams.h"
-
+#include "core/io/FileSystem.h"
+#include "core/io/MappedBytes.h"
+#include "core/io/OpenToRead.h"
+#include "core/io/ReadBytes.h"
+#include "core/io/UniqueFd.h"
 #include "core/io/windows/Wide.h"
 
 #include <fcntl.h>
@@ -32,7 +35,7 @@ void UniqueFd::reset()
     fd_ = -1;
 }
 
-UniqueFd OpenForReading(const std::string& path)
+UniqueFd OpenToReadAnyKind(const std::string& path)
 {
     if (path.empty())
         return {};
@@ -40,7 +43,7 @@ UniqueFd OpenForReading(const std::string& path)
 }
 
 // Windows opens no link in place of its file: flags (O_NOFOLLOW and the like) have nothing to add.
-UniqueFd OpenRegularFile(const std::string& path, int)
+UniqueFd OpenToReadRegularOnly(const std::string& path, LinkRule)
 {
     if (path.empty())
         return {};
@@ -52,9 +55,9 @@ UniqueFd OpenRegularFile(const std::string& path, int)
     return UniqueFd(DescriptorOf(handle, _O_RDONLY));
 }
 
-UniqueFd OpenFileForReading(const std::string& path)
+UniqueFd OpenToReadNoFolder(const std::string& path)
 {
-    UniqueFd fd = OpenForReading(path);
+    UniqueFd fd = OpenToReadAnyKind(path);
     if (fd.isOpen() && ::GetFileType(HandleOf(fd.get())) == FILE_TYPE_DISK &&
         !isFile(HandleOf(fd.get())))
         return {};

@@ -1,5 +1,6 @@
 #include "core/io/OutputFile.h"
 
+#include "core/io/OutputSystem.h"
 #include "core/io/OutputTarget.h"
 #include "core/io/windows/Wide.h"
 
@@ -9,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
-// Windows has no anonymous files and no links to give one a name: a pending file is a hidden
-// temporary file in the folder, marked for deletion as long as it is pending (so that a killed
-// run leaves nothing behind), flushed to the disk, then renamed into place through its handle,
-// replacing a file atomically where one stands. The folder's file system cannot be synced as a
-// whole: every file is on the disk before it takes its name.
+// The output policy's calls on Windows. Windows has no anonymous files and no links to give one
+// a name: a pending file is a hidden temporary file in the folder, marked for deletion as long as
+// it is pending (so that a killed run leaves nothing behind), then renamed into place through its
+// handle, replacing a file atomically where one stands. A file's or folder's open handle is its
+// lock: a run's hidden folder is held without FILE_SHARE_DELETE, and what is marked for deletion
+// cannot be opened. A file system is flushed as a whole only by an administrator: without that,
+// the files of a folder are flushed one by one.
 
 namespace {
 
@@ -54,6 +57,41 @@ bool renameTo(HANDLE handle, const std::wstring& path, bool replace)
     rename->FileNameLength = DWORD(bytes);
     std::copy(path.begin(), path.end(), rename->FileName);
     return ::SetFileInformationByHandle(handle, FileRenameInfo, rename, DWORD(buffer.size())) != 0;
+}
+
+// A folder itself, not a link, junction or other reparse point that leads to one elsewhere.
+bool isPlainFolder(DWORD attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+DWORD attributesOf(HANDLE handle)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    return ::GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes
+                                                       : INVALID_FILE_ATTRIBUTES;
+}
+
+bool missing(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// The volume the folder is on, opened to be flushed whole; not open without the privilege that
+// Windows asks of it (an administrator's).
+HANDLE openVolume(const OutputFolder& folder)
+{
+    wchar_t volume[MAX_PATH + 1] = {};
+    if (!::GetVolumePathNameW(Wide(folder.path()).c_str(), volume, MAX_PATH))
+        return INVALID_HANDLE_VALUE;
+    std::wstring device = volume;
+    if (!device.empty() && (device.back() == L'\\' || device.back() == L'/'))
+        device.pop_back();
+    if (device.size() != 2 || device[1] != L':')
+        return INVALID_HANDLE_VALUE; // a share or a folder mounted on another: no volume to flush
+    return ::CreateFileW((L"\\\\.\\" + device).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
 } // namespace
@@ -110,125 +148,46 @@ OutputFolder::OutputFolder(const std::string& path) : path_(path)
                      _O_RDONLY));
 }
 
+OutputFolder::OutputFolder(const OutputFolder& parent, const std::string& name)
+    : path_(parent.path_ + '/' + name)
+{
+    // Held without FILE_SHARE_DELETE: no one removes or moves it while it is open.
+    const HANDLE handle = ::CreateFileW(
+        WideIn(parent.path_, name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
+    if (!isPlainFolder(attributesOf(handle))) {
+        ::CloseHandle(handle);
+        return;
+    }
+    fd_ = UniqueFd(DescriptorOf(handle, _O_RDONLY));
+}
+
 bool OutputFolder::sync() const
 {
-    return true; // each file was flushed before it took its name
-}
-
-PendingFile::PendingFile(OutputFolder& folder, const std::string& name) : folder_(&folder)
-{
-    if (folder.placing_ == OutputFolder::Placing::Directly) {
-        const HANDLE handle =
-            ::CreateFileW(WideIn(folder.path_, name).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        fd_ = UniqueFd(DescriptorOf(handle, _O_WRONLY));
-        if (fd_.isOpen()) {
-            named_ = name;
-            return;
-        }
+    // The volume at once where Windows lets this program flush it; else each file of the
+    // folder, as each was flushed before it took its name where the caller syncs it right away.
+    if (const HANDLE volume = openVolume(*this); volume != INVALID_HANDLE_VALUE) {
+        const bool flushed = ::FlushFileBuffers(volume) != 0;
+        ::CloseHandle(volume);
+        if (flushed)
+            return true;
     }
-    if (folder.isOpen())
-        nameTemporary();
-}
-
-Outcome PendingFile::place(const std::string& name, const OutputPolicy& policy) &&
-{
-    Outcome outcome(OutputResult::PlaceFailed);
-    const HANDLE handle = fd_.isOpen() ? HandleOf(fd_.get()) : INVALID_HANDLE_VALUE;
-    const bool ready = fd_.isOpen() && !failed_ && ::FlushFileBuffers(handle);
-    if (ready)
-        id_ = idOf(handle);
-    if (!named_.empty()) {
-        // Under its name already, in a folder that no one else sees.
-        const bool placed = ready && named_ == name && closeFile();
-        if (!placed) {
-            fd_.reset();
-            ::DeleteFileW(WideIn(folder_->path_, named_).c_str());
-        }
-        named_.clear();
-        discard();
-        return Outcome(placed    ? OutputResult::Written
-                       : failed_ ? OutputResult::Unwritten
-                                 : OutputResult::PlaceFailed,
-                       id_);
-    }
-    // Should the name change hands between the look and the rename, it is looked at again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const OutputTarget target = LookAt(*folder_, name);
-        if (const auto refusal = RefusalOf(target, *folder_, name, policy, DeviceRule::Refuse)) {
-            outcome = *refusal;
-            break;
-        }
-        if (!began()) {
-            outcome.result = OutputResult::CannotCreate;
-            break;
-        }
-        if (failed_ || !ready) {
-            outcome.result = failed_ ? OutputResult::Unwritten : OutputResult::PlaceFailed;
-            break;
-        }
-        const bool replace = target.kind != OutputTarget::Kind::Missing;
-        if (setAttributes(handle, FILE_ATTRIBUTE_NORMAL) && setDeleted(handle, false) &&
-            renameTo(handle, WideIn(folder_->path_, name), replace)) {
-            temporary_.clear();
-            outcome = closeFile() ? Outcome(OutputResult::Written, id_)
-                                  : Outcome(OutputResult::PlaceFailed);
-            break;
-        }
-        const DWORD error = ::GetLastError();
-        setDeleted(handle, true);
-        if (replace || (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS))
-            break;
-    }
-    discard();
-    return outcome;
-}
-
-bool PendingFile::nameTemporary()
-{
-    static unsigned counter = 0;
-    const std::string prefix = ".bidloom-" + std::to_string(::GetCurrentProcessId()) + '-';
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = prefix + std::to_string(counter++) + ".tmp";
-        const HANDLE handle =
-            ::CreateFileW(WideIn(folder_->path_, candidate).c_str(),
-                          GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            if (::GetLastError() == ERROR_FILE_EXISTS)
-                continue;
-            return false;
-        }
-        if (!setDeleted(handle, true)) {
-            ::CloseHandle(handle);
-            ::DeleteFileW(WideIn(folder_->path_, candidate).c_str());
-            return false;
-        }
-        fd_ = UniqueFd(DescriptorOf(handle, _O_WRONLY));
-        temporary_ = std::move(candidate);
-        return fd_.isOpen();
-    }
-    return false;
-}
-
-bool PendingFile::closeFile()
-{
-    if (!fd_.isOpen())
+    bool synced = true;
+    os::forEachName(*this, [this, &synced](const std::string& name) {
+        // A file this program cannot write is none of its own.
+        const HANDLE file =
+            ::CreateFileW(WideIn(path_, name).c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return true;
+        if ((attributesOf(file) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+            synced = ::FlushFileBuffers(file) != 0 && synced;
+        ::CloseHandle(file);
         return true;
-    const bool ok = ::_close(fd_.release()) == 0;
-    failed_ = failed_ || !ok;
-    return ok;
-}
-
-void PendingFile::discard()
-{
-    // A temporary file is still marked for deletion: closing it removes it.
-    fd_.reset();
-    if (!named_.empty())
-        ::DeleteFileW(WideIn(folder_->path_, named_).c_str());
-    named_.clear();
-    temporary_.clear();
+    });
+    return synced;
 }
 
 std::optional<Outcome> NamedOutput::openDevice(bool link)
@@ -252,84 +211,23 @@ std::optional<Outcome> NamedOutput::openDevice(bool link)
     return std::nullopt;
 }
 
-BackgroundSync::BackgroundSync(const OutputFolder&) {}
+namespace os {
 
-BackgroundSync::~BackgroundSync() = default;
-
-namespace {
-
-constexpr std::string_view kStagingMark = ".bidloom-";
-
-// The files in a folder number at least count.
-bool holdsFiles(const std::wstring& folder, std::size_t count)
+bool isSeparator(char c)
 {
-    std::size_t found = 0;
-    WIN32_FIND_DATAW entry = {};
-    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring_view file = entry.cFileName;
-            if (file != L"." && file != L"..")
-                ++found;
-        } while (found < count && ::FindNextFileW(search, &entry));
-        ::FindClose(search);
-    }
-    return found >= count;
+    return c == '/' || c == '\\';
 }
 
-// The hidden folder of a live run, held open so that it may not be removed: its lock.
-HANDLE lockFolder(const std::wstring& folder)
+std::uint64_t currentProcess()
 {
-    return ::CreateFileW(folder.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return ::GetCurrentProcessId();
 }
 
-// A folder itself, not a link, junction or other reparse point that leads to one elsewhere.
-bool isPlainFolder(DWORD attributes)
+bool processIsGone(std::uint64_t process)
 {
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
-// Removes a hidden folder of a run and the files in it; false when it could not. A link in the
-// folder's place is left alone, and so is anything but a plain file in it: what a link leads to
-// is no run's.
-bool removeFolder(const std::wstring& folder)
-{
-    if (!isPlainFolder(::GetFileAttributesW(folder.c_str())))
+    if (process > MAXDWORD)
         return false;
-    WIN32_FIND_DATAW entry = {};
-    const HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if ((entry.dwFileAttributes &
-                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
-                ::DeleteFileW((folder + L'\\' + entry.cFileName).c_str());
-        } while (::FindNextFileW(search, &entry));
-        ::FindClose(search);
-    }
-    return ::RemoveDirectoryW(folder.c_str()) != 0;
-}
-
-// The process a hidden folder of a run is named for, when the name is one.
-std::optional<DWORD> stagingProcess(std::string_view entry, const std::string& name)
-{
-    const std::string prefix = "." + name + std::string(kStagingMark);
-    if (!entry.starts_with(prefix) || entry.size() == prefix.size() ||
-        entry.size() > prefix.size() + 10)
-        return std::nullopt;
-    DWORD process = 0;
-    for (const char c : entry.substr(prefix.size())) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        process = process * 10 + DWORD(c - '0');
-    }
-    return process;
-}
-
-bool processIsGone(DWORD process)
-{
-    const HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, process);
+    const HANDLE handle = ::OpenProcess(SYNCHRONIZE, FALSE, DWORD(process));
     if (handle == nullptr)
         return ::GetLastError() == ERROR_INVALID_PARAMETER;
     const bool ended = ::WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
@@ -337,107 +235,231 @@ bool processIsGone(DWORD process)
     return ended;
 }
 
-} // namespace
-
-StagedFolder::StagedFolder(const std::string& path)
+NewFile createExclusive(const OutputFolder& folder, const std::string& name, FileUse use)
 {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\'))
-        trimmed.pop_back();
-    auto [parentPath, name] = SplitPath(trimmed);
-    parentPath_ = parentPath == "." && !trimmed.starts_with("./") && !trimmed.starts_with(".\\")
-                      ? std::string()
-                      : parentPath;
-    name_ = std::move(name);
-    const DWORD attributes = ::GetFileAttributesW(Wide(parentPath).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        !IsValidName(name_))
-        return;
-    parent_ = UniqueFd(
-        DescriptorOf(::CreateFileW(Wide(parentPath).c_str(), FILE_READ_ATTRIBUTES, kShareAll,
-                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr),
-                     _O_RDONLY));
+    NewFile file;
+    const std::wstring path = WideIn(folder.path(), name);
+    const bool temporary = use == FileUse::Temporary;
+    const HANDLE handle = ::CreateFileW(
+        path.c_str(),
+        temporary ? GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES
+                  : GENERIC_WRITE | FILE_READ_ATTRIBUTES,
+        temporary ? FILE_SHARE_READ | FILE_SHARE_DELETE : FILE_SHARE_READ, nullptr, CREATE_NEW,
+        temporary ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        file.made = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Made::Exists
+                                                                                : Made::Failed;
+        return file;
+    }
+    if (temporary && !setDeleted(handle, true)) {
+        ::CloseHandle(handle);
+        ::DeleteFileW(path.c_str());
+        return file;
+    }
+    file.fd = UniqueFd(DescriptorOf(handle, _O_WRONLY));
+    file.made = file.fd.isOpen() ? Made::Created : Made::Failed;
+    return file;
+}
 
-    // What runs killed before their end left here, once their process is gone.
-    const std::string prefix = "." + name_ + std::string(kStagingMark);
+bool killedRunsLeaveTemporaries()
+{
+    return false;
+}
+
+UniqueFd createAnonymous(const OutputFolder&)
+{
+    return {};
+}
+
+Rename linkAnonymous(int, const OutputFolder&, const std::string&)
+{
+    return Rename::Unsupported;
+}
+
+bool renamesOpenFiles()
+{
+    return true;
+}
+
+Rename renameTemporary(const OutputFolder& folder, int fd, const std::string&,
+                       const std::string& to, bool replace)
+{
+    const HANDLE handle = HandleOf(fd);
+    if (setAttributes(handle, FILE_ATTRIBUTE_NORMAL) && setDeleted(handle, false) &&
+        renameTo(handle, WideIn(folder.path(), to), replace))
+        return Rename::Done;
+    const DWORD error = ::GetLastError();
+    setDeleted(handle, true);
+    return !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+               ? Rename::Exists
+               : Rename::Failed;
+}
+
+void keepMode(const OutputFolder&, const std::string&, mode_t)
+{
+    // A read-only file is never replaced, and the rest have nothing to keep.
+}
+
+void removeFile(const OutputFolder& folder, const std::string& name)
+{
+    ::DeleteFileW(WideIn(folder.path(), name).c_str());
+}
+
+bool syncFile(int fd)
+{
+    return ::FlushFileBuffers(HandleOf(fd)) != 0;
+}
+
+std::optional<FileId> idOf(int fd)
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!::GetFileInformationByHandle(HandleOf(fd), &info))
+        return std::nullopt;
+    return FileId{info.dwVolumeSerialNumber,
+                  std::uint64_t(info.nFileIndexHigh) << 32 | std::uint64_t(info.nFileIndexLow)};
+}
+
+void lock(int)
+{
+    // The handle is the lock.
+}
+
+bool tryLock(int)
+{
+    // Opened with DELETE access, which a live run's handle shares not.
+    return true;
+}
+
+bool leadsTo(const OutputFolder&, const std::string&, int)
+{
+    // Every handle that asks this is held so that its name cannot change while it is open:
+    // without FILE_SHARE_DELETE, or marked for deletion, which no one can open.
+    return true;
+}
+
+Opened openLeftover(const OutputFolder& folder, const std::string& name, Leftover kind)
+{
+    // No file is ever taken for a leftover here (killedRunsLeaveTemporaries, locksFoldersByFile):
+    // under Wine a POSIX link to a file looks like the file itself.
+    Opened opened;
+    if (kind != Leftover::Folder)
+        return opened;
+    // With DELETE access, which a live run's handle of its folder does not share.
+    const HANDLE handle = ::CreateFileW(
+        WideIn(folder.path(), name).c_str(), DELETE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        opened.missing = missing(::GetLastError());
+        return opened;
+    }
+    if (!isPlainFolder(attributesOf(handle))) {
+        ::CloseHandle(handle);
+        return opened;
+    }
+    opened.fd = UniqueFd(DescriptorOf(handle, _O_RDONLY));
+    return opened;
+}
+
+bool removeFolder(const OutputFolder& parent, const std::string& name, UniqueFd folder)
+{
+    // Closed first: this handle would keep the folder. A link in its place is left alone, and so
+    // is anything but a plain file in it: what a link leads to is no run's.
+    folder.reset();
+    const std::wstring path = WideIn(parent.path(), name);
+    if (!isPlainFolder(::GetFileAttributesW(path.c_str())))
+        return false;
     WIN32_FIND_DATAW entry = {};
-    std::vector<std::string> leftovers;
-    const HANDLE search = ::FindFirstFileW(WideIn(parentPath, prefix + '*').c_str(), &entry);
+    const HANDLE search = ::FindFirstFileW((path + L"\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::string found = Narrow(entry.cFileName);
-            const auto process = stagingProcess(found, name_);
-            if (process && isPlainFolder(entry.dwFileAttributes) &&
-                *process != ::GetCurrentProcessId() && processIsGone(*process))
-                leftovers.push_back(found);
+            if ((entry.dwFileAttributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0)
+                ::DeleteFileW((path + L'\\' + entry.cFileName).c_str());
         } while (::FindNextFileW(search, &entry));
         ::FindClose(search);
     }
-    for (const std::string& leftover : leftovers) {
-        // Only a folder that no live run holds (another machine's, on a shared folder).
-        const std::wstring path = WideIn(parentPath, leftover);
-        const HANDLE held =
-            ::CreateFileW(path.c_str(), DELETE | FILE_LIST_DIRECTORY, kShareAll, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (held == INVALID_HANDLE_VALUE)
-            continue;
-        ::CloseHandle(held);
-        if (removeFolder(path))
-            removed_.push_back(parentPath_.empty() ? leftover : parentPath_ + '/' + leftover);
-    }
+    return ::RemoveDirectoryW(path.c_str()) != 0;
+}
 
-    const std::string staging = prefix + std::to_string(::GetCurrentProcessId());
-    const std::wstring stagingPath = WideIn(parentPath, staging);
-    if (!::CreateDirectoryW(stagingPath.c_str(), nullptr))
+void forEachName(const OutputFolder& folder, const std::function<bool(const std::string&)>& each)
+{
+    WIN32_FIND_DATAW entry = {};
+    const HANDLE search = ::FindFirstFileW(WideIn(folder.path(), "*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
         return;
-    ::SetFileAttributesW(stagingPath.c_str(), FILE_ATTRIBUTE_HIDDEN);
-    staging_ = staging;
-    folder_ = std::make_unique<OutputFolder>(parentPath + '/' + staging);
-    folder_->placing_ = OutputFolder::Placing::Directly;
-    // The folder's own handle is its lock while the run lives.
-    if (const HANDLE lock = lockFolder(stagingPath); lock != INVALID_HANDLE_VALUE)
-        folder_->fd_ = UniqueFd(DescriptorOf(lock, _O_RDONLY));
+    do {
+        const std::wstring_view file = entry.cFileName;
+        if (file != L"." && file != L".." && !each(Narrow(file)))
+            break;
+    } while (::FindNextFileW(search, &entry));
+    ::FindClose(search);
 }
 
-StagedFolder::~StagedFolder()
+Made makeFolder(const OutputFolder& parent, const std::string& name, FolderUse use)
 {
-    removeStaging();
+    const std::wstring path = WideIn(parent.path(), name);
+    if (!::CreateDirectoryW(path.c_str(), nullptr))
+        return ::GetLastError() == ERROR_ALREADY_EXISTS ? Made::Exists : Made::Failed;
+    if (use == FolderUse::Hidden)
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    return Made::Created;
 }
 
-void StagedFolder::removeStaging()
+void removeEmptyFolder(const OutputFolder& parent, const std::string& name)
 {
-    if (!staging_.empty()) {
-        if (folder_)
-            folder_->fd_.reset(); // the lock, which would keep it
-        removeFolder(
-            WideIn(folder_ ? SplitPath(folder_->path_).first : std::string("."), staging_));
-    }
-    staging_.clear();
+    ::RemoveDirectoryW(WideIn(parent.path(), name).c_str());
 }
 
-Outcome StagedFolder::putInPlace(std::size_t files)
+bool showFolder(const OutputFolder& folder)
 {
-    if (!isOpen() || staging_.empty())
-        return Outcome(OutputResult::PlaceFailed);
-    const std::string parent = SplitPath(folder_->path_).first;
-    const std::wstring from = WideIn(parent, staging_);
-    OutputResult result = OutputResult::PlaceFailed;
-    // Every file the run placed is still there, or the folder does not take the name.
-    const bool whole = holdsFiles(from, files);
-    // Shown as a folder made by the user is, now that it is whole; a move that never replaces.
-    // Its handle is closed first: Windows moves no folder that this process holds open.
-    folder_->fd_.reset();
-    if (whole && ::SetFileAttributesW(from.c_str(), FILE_ATTRIBUTE_NORMAL)) {
-        if (::MoveFileExW(from.c_str(), WideIn(parent, name_).c_str(), MOVEFILE_WRITE_THROUGH)) {
-            staging_.clear();
-            result = OutputResult::Written;
-        } else if (const DWORD error = ::GetLastError();
-                   error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
-            result = OutputResult::CannotCreate;
-        }
-    }
-    if (!staging_.empty())
-        removeFolder(from);
-    staging_.clear();
-    return Outcome(result);
+    return ::SetFileAttributesW(Wide(folder.path()).c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
 }
+
+bool locksFoldersByFile()
+{
+    return false;
+}
+
+UniqueFd openLockFile(const OutputFolder&, const std::string&)
+{
+    return {};
+}
+
+Rename renameFolder(const OutputFolder& parent, const std::string& from, const std::string& to,
+                    UniqueFd& held)
+{
+    // Windows moves no folder that this process holds open; without MOVEFILE_REPLACE_EXISTING
+    // the move never replaces.
+    held.reset();
+    if (::MoveFileExW(WideIn(parent.path(), from).c_str(), WideIn(parent.path(), to).c_str(),
+                      MOVEFILE_WRITE_THROUGH))
+        return Rename::Done;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Rename::Exists
+                                                                       : Rename::Failed;
+}
+
+bool moveFile(const OutputFolder& from, const std::string& name, const OutputFolder& to)
+{
+    return ::MoveFileExW(WideIn(from.path(), name).c_str(), WideIn(to.path(), name).c_str(), 0) !=
+           0;
+}
+
+bool syncFolder(const OutputFolder&)
+{
+    return true; // the folder's move was written through
+}
+
+UniqueFd openFileSystem(const OutputFolder& folder)
+{
+    return UniqueFd(DescriptorOf(openVolume(folder), _O_RDONLY));
+}
+
+bool syncFileSystem(int fd)
+{
+    return ::FlushFileBuffers(HandleOf(fd)) != 0;
+}
+
+} // namespace os

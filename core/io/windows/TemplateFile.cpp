@@ -1,8 +1,8 @@
 #include "core/io/TemplateFile.h"
 
 #include "core/io/FileNameRules.h"
-#include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
+#include "core/io/ReadBytes.h"
 #include "core/io/windows/Wide.h"
 #include "core/template/TemplateBytes.h"
 
