@@ -144,7 +144,10 @@ function makeControl(control, first, rowLabel) {
         input.addEventListener('input', () => {
             if (field.kind === 'Memo') {
                 // Its line breaks are made the window's when the text is next used, not at every
-                // key: a description of megabytes would slow typing down.
+                // key: a description of megabytes would slow typing down. One memo is pending at
+                // a time: the other's text is taken first.
+                if (typedMemo && typedMemo.index !== index)
+                    takeTyped();
                 typedMemo = { index, input };
             } else {
                 ad.texts[index] = input.value;
