@@ -178,10 +178,11 @@ private:
         else if (const auto latin1 = std::find(kLatin1Names.begin(), kLatin1Names.end(), name);
                  latin1 != kLatin1Names.end())
             character = char32_t(0xA0 + (latin1 - kLatin1Names.begin()));
-        else
-            for (const NamedCharacter& named : kOtherNames)
-                if (named.name == name)
-                    character = named.codePoint;
+        else if (const auto* other = std::find_if(
+                     std::begin(kOtherNames), std::end(kOtherNames),
+                     [name](const NamedCharacter& named) { return named.name == name; });
+                 other != std::end(kOtherNames))
+            character = other->codePoint;
         append(character);
     }
 
