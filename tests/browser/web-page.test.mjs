@@ -654,6 +654,22 @@ describe('the page as a seller tries it', () => {
         await context.close();
     });
 
+    test('a draft kept by the page before it had the summary comes back, with no summary', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page } = await openPage(context);
+        await page.evaluate(() => {
+            const texts = Array.from({ length: 20 }, () => '');
+            texts[0] = 'Kept before';
+            localStorage.setItem('bidloom.fields.earlier', JSON.stringify({
+                at: Date.now() + 60_000, texts, colors: [0, 0, 0, 0, 0, 0, 0, 16777215] }));
+        });
+        // A new tab opens with the newest draft of any tab.
+        const { page: other } = await openPage(context);
+        assert.equal(await value(other, 'EdItemTitle'), 'Kept before');
+        assert.equal(await value(other, 'EdSummary'), '');
+        await context.close();
+    });
+
     test('served, the preview\'s pictures are asked for without the page\'s address', async () => {
         const asked = [];
         const picture = readFileSync(path.join(top, 'samples', 'lamp.jpg'));

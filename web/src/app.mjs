@@ -864,8 +864,11 @@ async function start() {
         ad.texts[fieldIndex('edTemplate')] = kFirstTemplate;
     // What was typed since then comes back as it was.
     const draft = storage.loadDraft();
-    if (draft && draft.texts.length === ad.texts.length && draft.colors.length === ad.colors.length)
-        ad = { texts: draft.texts.map(String), colors: draft.colors.map(c => c >>> 0) };
+    // A draft of an earlier page, which had fewer fields, keeps them: the fields added since stand
+    // last, and keep what they have.
+    if (draft && draft.texts.length <= ad.texts.length && draft.colors.length === ad.colors.length)
+        ad = { texts: ad.texts.map((text, i) => (i < draft.texts.length ? String(draft.texts[i]) : text)),
+               colors: draft.colors.map(c => c >>> 0) };
     showAd();
     showDefaultAd();
     showPage(0);
