@@ -631,6 +631,8 @@ describe('the page as a seller tries it', () => {
         // The summary typed within the moment before the description is kept.
         await page.click('#tab-Summary');
         await page.fill('#EdSummary', 'Brass lamp\n<ul><li>rewired</li></ul>');
+        // Counted as the window counts it: the line break as <br> and a line feed.
+        assert.equal(await page.textContent('#count-summary .count'), '40');
         assert.equal(await page.getAttribute('#EdSummary', 'title'),
                      'Type what a phone shows of the item; left empty, it is made from the description');
         const saved = await savedAd(page, 'summary.bdl');
@@ -644,6 +646,7 @@ describe('the page as a seller tries it', () => {
         // A file without one loads with none; the saved one brings it back, and its ad is the desktop's.
         await loadAd(page, lamp, false);
         assert.equal(await value(page, 'EdSummary'), '');
+        assert.equal(await page.textContent('#count-summary .count'), '0');
         await loadAd(page, saved, false);
         assert.equal(await value(page, 'EdSummary'), 'Brass lamp\n<ul><li>rewired</li></ul>');
         await page.waitForFunction(() => document.getElementById('preview').srcdoc.includes('typeof="Product"><span'));

@@ -268,6 +268,7 @@ function fieldsChanged() {
     clearTimeout(draftTimer);
     draftTimer = setTimeout(keepDraft, 300);
     showTitleCount();
+    showSummaryCount();
     scheduleAd();
 }
 
@@ -484,8 +485,10 @@ function chooseTemplate() {
 // An ad larger than this is made, copied and downloaded, but not shown in the preview: the
 // browser would take many seconds to lay it out, on the page's own thread.
 const kPreviewLimit = 8_000_000;
-// The marketplace's limits: a title of 80 characters, a description of 500,000.
+// The marketplace's limits: a title of 80 characters, a phone's summary of 800, a description
+// of 500,000.
 const kTitleLimit = 80;
+const kSummaryLimit = 800;
 const kDescriptionLimit = 500_000;
 
 let worker = null;
@@ -681,6 +684,13 @@ function showTitleCount() {
     showCount('title', [...input.value].length, kTitleLimit);
 }
 
+// The summary as the ad takes it, as the window counts it: each line break as <br> and a line
+// feed.
+function showSummaryCount() {
+    const input = controls.get('EdSummary');
+    showCount('summary', [...input.value.replace(/\r\n|\r|\n/g, '<br>\n')].length, kSummaryLimit);
+}
+
 // ---- The preview: a phone's width or the desktop's ------------------------------------------
 
 const kPhoneWidth = 375;
@@ -873,6 +883,7 @@ async function start() {
     showDefaultAd();
     showPage(0);
     showTitleCount();
+    showSummaryCount();
     startWorker();
     previewWidth(innerWidth < 900);
     currentAd();
