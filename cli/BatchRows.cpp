@@ -41,9 +41,12 @@ std::optional<BatchRows::Column> BatchRows::columnNamed(std::string bytes)
     if (!key)
         return std::nullopt;
     const auto& source = kTemplateKeys[*key].source;
-    const Kind kind = std::holds_alternative<ColorField>(source)                ? Kind::Color
-                      : std::get<TextField>(source) == TextField::EdDescription ? Kind::Description
-                                                                                : Kind::Text;
+    const auto* text = std::get_if<TextField>(&source);
+    // A column of a made value gives it as it stands.
+    const Kind kind = std::holds_alternative<ColorField>(source) ? Kind::Color
+                      : text != nullptr && kTextFields[std::size_t(*text)].kind == TextKind::Memo
+                          ? Kind::Description
+                          : Kind::Text;
     return Column{std::move(bytes), kind, *key};
 }
 
@@ -67,6 +70,8 @@ std::optional<std::string> BatchRows::readHeader(const CsvRecord& record)
                         [&cell](const Column& earlier) { return earlier.nameBytes == cell; }))
             return messages::batch::columnNamedTwice(column->nameBytes);
         namesFiles_ = namesFiles_ || column->kind == Kind::FileName;
+        makesValues_ =
+            makesValues_ && !std::holds_alternative<MadeValue>(kTemplateKeys[column->key].source);
         columns_.push_back(std::move(*column));
     }
     return std::nullopt;
@@ -123,5 +128,7 @@ std::optional<std::string> BatchRows::readRow(const CsvRecord& record, std::size
     }
     if (!named)
         NameFromRow(row, name);
+    if (makesValues_)
+        MakeDerivedValues(values);
     return std::nullopt;
 }

@@ -47,6 +47,7 @@ private:
     std::vector<Column> columns_;
     bool headerRead_ = false;
     bool namesFiles_ = false;
+    bool makesValues_ = true;            // no column gives a made value: each row makes them
     std::vector<std::string> cellTexts_; // reused from row to row
     std::string memo_;                   // a description with the memo's line breaks
 };

@@ -50,8 +50,8 @@ int RunShow(const commandline::Arguments& arguments)
     for (const auto& key : kTemplateKeys) {
         if (const auto* color = std::get_if<ColorField>(&key.source))
             out += line(key.name, ColorToHex((*fields)[*color]));
-        else
-            out += line(key.name, (*fields)[std::get<TextField>(key.source)]);
+        else if (const auto* text = std::get_if<TextField>(&key.source))
+            out += line(key.name, (*fields)[*text]);
     }
     out += line("TEMPLATE", (*fields)[TextField::edTemplate]);
     console::out(out);

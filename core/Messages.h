@@ -165,6 +165,18 @@ inline Message isAnInput(std::string_view path, std::string_view what)
     return {quoted(path) + " is " + std::string(what) + "; no ad is written over it", kError};
 }
 
+// Under the summary field: how long the summary is, as the ad takes it, against the phone's
+// limit; an empty one is made of the description.
+inline std::string summaryCount(std::size_t characters, std::size_t limit)
+{
+    if (characters == 0)
+        return "Empty: made from the first lines of the description";
+    std::string text = std::to_string(characters) + " of " + std::to_string(limit) + " characters";
+    if (characters > limit)
+        text += ": a phone shows no more than " + std::to_string(limit);
+    return text;
+}
+
 // What bidloom-cli says of its command line, after "bidloom-cli: " and before its hint at
 // --help.
 namespace usage {

@@ -55,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the template name is piece 19");
     fuzzCheck(ended > 18 || marked.colors == untouched().colors,
               "colours change only with piece 18");
+    fuzzCheck(wasSet(marked, TextField::EdSummary) ==
+                  (ended > kSummaryPiece || (ended == kSummaryPiece && bytes.back() == '\0')),
+              "the summary is piece 20, and a file that ends with piece 19 has none");
 
     AdFields twice = marked;
     ApplyAdFile(bytes, twice);

@@ -16,8 +16,8 @@
 
 namespace design {
 
-// The four pages of the tab control, then the command row below it.
-enum class Page { Item, Preferences, Options, License, CommandRow };
+// The pages of the tab control, then the command row below it.
+enum class Page { Item, Preferences, Options, Summary, License, CommandRow };
 inline constexpr std::size_t kPageCount = std::size_t(Page::CommandRow);
 
 enum class Kind {
@@ -28,6 +28,7 @@ enum class Kind {
     Picture,     // a picture that opens the vendor's page
     Link,        // a caption drawn as a link
     Notice,      // the licence, in a memo nothing reads
+    Count,       // a caption that tells the length of its text field as the ad takes it
 };
 
 // What a click runs: the window's handler of this name (TPagesDlg's member function).
@@ -101,11 +102,19 @@ constexpr ControlDesign link(Place place, std::string_view name, std::string_vie
     return {Kind::Link, Page::License, place, {}, handler, name, caption, {}, caption};
 }
 
+// The count under a field: of the field's text as the ad takes it, against the phone's limit.
+constexpr ControlDesign count(Page page, Place place, TextField field, std::string_view name,
+                              std::string_view accessibleName)
+{
+    return {Kind::Count, page, place, field, {}, name, {}, {}, accessibleName};
+}
+
 using TF = TextField;
 using CF = ColorField;
 inline constexpr Page kItem = Page::Item;
 inline constexpr Page kPreferences = Page::Preferences;
 inline constexpr Page kOptions = Page::Options;
+inline constexpr Page kSummary = Page::Summary;
 inline constexpr Page kCommandRow = Page::CommandRow;
 
 // In the order of each page's tab order; a page's controls are made, and stacked, in this order.
@@ -183,6 +192,13 @@ inline constexpr ControlDesign kDesign[] = {
     field(kOptions, {173, 236, 271, 24}, TF::EdBckgndImage,
           "Paste or type the URL address of your ad's background image", "Background Image"),
 
+    // The Item page has no room left: the description fills it down to its foot.
+    label(kSummary, {6, 31, 68, 16}, "LabelSummary", "Summary"),
+    field(kSummary, {79, 27, 322, 183}, TF::EdSummary,
+          "Type what a phone shows of the item; left empty, it is made from the description",
+          "Summary"),
+    count(kSummary, {79, 216, 440, 16}, TF::EdSummary, "LabelSummaryCount", "Summary length"),
+
     // The banner starts two pixels left of the page's edge, and its last rows lie under the
     // notice.
     picture({452, 18, 72, 81}, "Image1", ":/pictures/logo.png"),
@@ -213,6 +229,7 @@ struct Sheet
 inline constexpr Sheet kSheets[] = {{Page::Item, "TabSheet1", "Item"},
                                     {Page::Preferences, "TabSheet2", "Preferences"},
                                     {Page::Options, "TabSheet3", "Options"},
+                                    {Page::Summary, "TabSheetSummary", "Summary"},
                                     {Page::License, "TabSheet4", "License"}};
 static_assert(std::size(kSheets) == kPageCount, "a sheet for every page");
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QLabel;
 
 namespace platform {
 class TColorButton;
@@ -77,6 +78,8 @@ private:
     void runHandler(const std::function<void()>& handler);
 
     void pickColor(ColorField field);
+    // The count caption shows the length of the field's text as it changes.
+    void countOf(TextField field, QLabel* caption);
 
     bool activated_ = false;
     std::array<platform::TextControl*, kTextFieldCount> textControls_{};

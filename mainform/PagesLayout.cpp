@@ -1,3 +1,6 @@
+#include "core/Messages.h"
+#include "core/template/Summary.h"
+#include "core/template/ValueList.h"
 #include "mainform/Design.h"
 #include "mainform/PagesDlg.h"
 #include "mainform/Vendor.h"
@@ -279,6 +282,12 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
     case Kind::Notice:
         control = makeNotice(page);
         break;
+    case Kind::Count: {
+        auto* label = new QLabel(page);
+        label->setTextFormat(Qt::PlainText);
+        control = label;
+        break;
+    }
     }
     if (!design.name.empty())
         control->setObjectName(latin1(design.name));
@@ -299,8 +308,10 @@ QWidget* makeControl(const ControlDesign& design, QWidget* page)
 // choice, which keeps the window's.
 bool inDesignFont(const ControlDesign& design)
 {
-    if (design.kind == Kind::Label)
+    if (design.kind == Kind::Label || design.kind == Kind::Count)
         return true;
+    if (design.kind != Kind::Field)
+        return false;
     const auto* field = std::get_if<TextField>(&design.field);
     return field != nullptr && kTextFields[std::size_t(*field)].kind != TextKind::FontChoice;
 }
@@ -354,6 +365,19 @@ void applyFonts(QWidget* window, const std::vector<std::pair<const ControlDesign
 
 } // namespace
 
+void TPagesDlg::countOf(TextField field, QLabel* caption)
+{
+    auto* memo = dynamic_cast<platform::TMemo*>(textControls_[std::size_t(field)]);
+    if (memo == nullptr)
+        qFatal("The design counts a field that no memo before it holds");
+    const auto show = [memo, caption] {
+        caption->setText(
+            latin1(messages::summaryCount(DescriptionToHtml(memo->Text()).size(), kSummaryLimit)));
+    };
+    connect(memo, &QPlainTextEdit::textChanged, caption, show);
+    show();
+}
+
 void TPagesDlg::buildWindow()
 {
     setWindowTitle(QStringLiteral("Bidloom"));
@@ -390,7 +414,9 @@ void TPagesDlg::buildWindow()
     for (const ControlDesign& design : kDesign) {
         QWidget* control = makeControl(design, parents[std::size_t(design.page)]);
         made.emplace_back(&design, control);
-        if (const auto* field = std::get_if<TextField>(&design.field)) {
+        if (design.kind == Kind::Count) {
+            countOf(std::get<TextField>(design.field), static_cast<QLabel*>(control));
+        } else if (const auto* field = std::get_if<TextField>(&design.field)) {
             auto* text = dynamic_cast<platform::TextControl*>(control);
             if (text == nullptr)
                 qFatal("The design's control for a text field holds no text");

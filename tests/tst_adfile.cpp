@@ -170,7 +170,17 @@ void TestAdFile::encode_data()
                    "<cbNameFontSize \xe9\x80>",
                    "<cbEmailFontSize \xe9\x80>",
                    "-16777216 132102 198153 264204 330255 396306 2147483647 -1 ",
-                   "<edTemplate \xe9\x80>"});
+                   "<edTemplate \xe9\x80>",
+                   "<EdSummary \xe9\x80>"});
+
+    // An ad without a summary is saved byte for byte as before it had one (above).
+    QTest::newRow("a summary after the 20 fields")
+        << with(AdFields(), {{TF::EdSummary, "Brass lamp<br>\r\nworks \x80"}})
+        << QByteArray::fromHex("47 00 00 00 00 00 00 00 00 35 00 34 00 00 33 00"
+                               "33 00 00 33 00 00 33 00 33 00 30 20 30 20 30 20"
+                               "30 20 30 20 30 20 30 20 31 36 37 37 37 32 31 35"
+                               "20 00 00") +
+               QByteArray("Brass lamp<br>\r\nworks \x80", 23) + QByteArray(1, '\0');
 }
 
 void TestAdFile::encode()
@@ -274,8 +284,16 @@ void TestAdFile::load_data()
     noTemplate[TF::edTemplate] = "";
     QTest::newRow("last piece without its NUL")
         << full.chopped(1) << AdFields() << noTemplate << loaded;
-    QTest::newRow("pieces after the 20th are dropped")
-        << full + adFile({"a", "b", "1 1 1 1 1 1 1 1 "}).mid(1) << AdFields() << fullAd << loaded;
+    // The 21st piece is the summary; a file of 20 is one of an ad without one.
+    QTest::newRow("pieces after the 21st are dropped")
+        << full + adFile({"a", "b", "1 1 1 1 1 1 1 1 "}).mid(1) << AdFields()
+        << with(fullAd, {{TF::EdSummary, "a"}}) << loaded;
+    QTest::newRow("the summary as the 21st piece, its line breaks as they stand")
+        << full + adFile({"one<br>\r\ntwo\nthree"}).mid(1)
+        << with(AdFields(), {{TF::EdSummary, "old"}})
+        << with(fullAd, {{TF::EdSummary, "one<br>\r\ntwo\nthree"}}) << loaded;
+    QTest::newRow("a file of 20 pieces has no summary")
+        << full << with(AdFields(), {{TF::EdSummary, "old"}}) << fullAd << loaded;
 
     QTest::newRow("CR and LF are text in an ad file")
         << adFile({"a\rb", "c\nd", "", "", "", "", "", "", "", "", "one\r\ntwo\nthree"}) << ad

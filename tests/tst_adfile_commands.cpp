@@ -1,4 +1,5 @@
 #include "core/Messages.h"
+#include "core/ad/AdFile.h"
 #include "core/io/AdFileIo.h"
 #include "mainform/LoadAdFile.h"
 #include "mainform/PagesDlg.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,6 +81,7 @@ private Q_SLOTS:
     void saveAdFails_data();
     void saveAdFails();
     void roundTrip();
+    void summaryPage();
     void loadAd_data();
     void loadAd();
     void loadAdCannotOpen_data();
@@ -380,6 +383,44 @@ void TestAdFileCommands::roundTrip()
     QCOMPARE(desktop_->messageBoxes().size(), std::size_t(1));
     expectQuestion();
     compareFields(form.ReadFields(), with(ad, {{TF::cbAdFont, "Arial"}}));
+}
+
+void TestAdFileCommands::summaryPage()
+{
+    // The summary has a page of its own, with a count of it as the ad takes it; Save Ad keeps it
+    // after the 20 fields, and a file without one loads with none.
+    TPagesDlg form;
+    auto* memo = controlOf<platform::TMemo>(form, "EdSummary");
+    const auto* count = controlOf<QLabel>(form, "LabelSummaryCount");
+    QCOMPARE(memo->parentWidget()->objectName(), u"TabSheetSummary");
+    QCOMPARE(count->parentWidget(), memo->parentWidget());
+    QCOMPARE(controlOf<QLabel>(form, "LabelSummary")->text(), u"Summary");
+    QCOMPARE(count->text(), qs(messages::summaryCount(0, 800)));
+    memo->SetText("Two\r\nlines");
+    QCOMPARE(count->text(), u"13 of 800 characters");
+    memo->SetText(std::string(801, 'x'));
+    QCOMPARE(count->text(), u"801 of 800 characters: a phone shows no more than 800");
+
+    memo->SetText("Mine\r\nsecond");
+    const QString file = path(QStringLiteral("summary.bdl"));
+    desktop_->queueFileName(file);
+    form.btnSaveAdClick();
+    QByteArray expected = QByteArray::fromStdString(EncodeAdFile(AdFields()));
+    expected += QByteArray("Mine\r\nsecond", 12) + '\0';
+    QCOMPARE(readFile(file), expected);
+
+    const QString old = path(QStringLiteral("old.bdl"));
+    writeFile(old, QByteArray::fromStdString(EncodeAdFile(AdFields())));
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(old);
+    form.btnLoadAdClick();
+    QCOMPARE(memo->Text(), "");
+    QCOMPARE(count->text(), qs(messages::summaryCount(0, 800)));
+
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(file);
+    form.btnLoadAdClick();
+    QCOMPARE(memo->Text(), "Mine\r\nsecond");
 }
 
 void TestAdFileCommands::loadAd_data()

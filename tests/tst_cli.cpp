@@ -66,6 +66,7 @@ const QList<std::pair<QByteArray, QByteArray>> kInitialShow = {
     {"EMAIL.FONT.COLOR", "000000"},
     {"EMAIL.FONT.SIZE", "3"},
     {"BACKGROUND.COLOR", "FFFFFF"},
+    {"ITEM.SUMMARY.TEXT", ""},
     {"TEMPLATE", ""},
 };
 
@@ -321,6 +322,13 @@ void TestCli::generateMatchesTheWindow_data()
     QTest::newRow("legacy file, -t")
         << QStringLiteral("chair.lwk") << readFile(QStringLiteral("lamp.tem")) << false;
     QTest::newRow("-o") << QStringLiteral("lamp.bdl") << QByteArray() << true;
+    QTest::newRow("the summary, own and made")
+        << QStringLiteral("summary.bdl")
+        << QByteArray("<html>{IF ITEM.SUMMARY.TEXT}{ITEM.SUMMARY.BLOCK}{ENDIF}|{ITEM.SUMMARY.TEXT}"
+                      "</html>")
+        << false;
+    QTest::newRow("the summary made of the description")
+        << QStringLiteral("lamp.bdl") << QByteArray("<html>{ITEM.SUMMARY.BLOCK}</html>") << false;
     QByteArray large = "<html>";
     while (large.size() < 3 * qsizetype(kClipboardReadBack))
         large += "{ITEM.TITLE.TEXT}{IF ITEM.SUBTITLE.TEXT}gone{ENDIF}<br>\r\n";
@@ -453,6 +461,22 @@ void TestCli::show_data()
                {"AUCTIONLINK.TEXT", "https://auction.example/item?id=7\\\\back"},
                {"NAME.TEXT", "lampman"},
                {"EMAIL.TEXT", "seller@example.com"},
+               {"TEMPLATE", "lamp.tem"},
+           });
+    // The summary after the 20 fields of lamp.bdl; its block is made of the fields, no field.
+    QTest::newRow("ad file with a summary")
+        << QStringLiteral("summary.bdl")
+        << showLines({
+               {"ITEM.TITLE.TEXT", "Brass lamp"},
+               {"ITEM.TITLE.COLOR", "FF0000"},
+               {"ITEM.TITLE.SIZE", "6"},
+               {"ITEM.DESCRIPTION.TEXT", "Solid brass, caf\xc3\xa9 style.\\r\\nRewired in 2024."},
+               {"AUCTIONID.TEXT", "A-1234"},
+               {"IMAGE1.TEXT", "https://img.example/lamp.jpg"},
+               {"AUCTIONLINK.TEXT", "https://auction.example/item?id=7\\\\back"},
+               {"NAME.TEXT", "lampman"},
+               {"EMAIL.TEXT", "seller@example.com"},
+               {"ITEM.SUMMARY.TEXT", "Brass lamp\\r\\n<ul><li>rewired</li></ul>"},
                {"TEMPLATE", "lamp.tem"},
            });
     QTest::newRow("legacy file") << QStringLiteral("chair.lwk")

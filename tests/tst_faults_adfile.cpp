@@ -112,11 +112,16 @@ void TestFaultsAdFile::truncatedAtEveryByte()
         AdFields expected = before;
         const auto ended = std::size_t(prefix.count('\0'));
         for (std::size_t piece = 0; piece < ended; ++piece) {
-            if (const auto field = kAdFilePieces[piece])
+            if (piece == kSummaryPiece)
+                expected[TextField::EdSummary] = saved[TextField::EdSummary];
+            else if (const auto field = kAdFilePieces[piece])
                 expected[*field] = saved[*field];
             else
                 expected.colors = saved.colors;
         }
+        // Cut right after its 20th field, it is a file of an ad without a summary.
+        if (ended == kSummaryPiece && prefix.endsWith('\0'))
+            expected[TextField::EdSummary].clear();
         const AdFields loaded = form.ReadFields();
         if (loaded != expected)
             QFAIL(qPrintable(QStringLiteral("cut after %1 of %2 bytes").arg(cut).arg(file.size())));

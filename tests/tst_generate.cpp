@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 #include "core/ad/ClipboardText.h"
 #include "core/io/OverlappedExpand.h"
+#include "core/template/Summary.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 #include "platform/Ansi.h"
@@ -34,6 +35,13 @@ ValueList valuesWith(std::initializer_list<std::pair<TextField, std::string>> te
     for (const auto& [field, text] : texts)
         fields[field] = text;
     return MakeValueList(fields);
+}
+
+// The summary's block around a text, as the marketplace takes it.
+QByteArray summaryBlock(const QByteArray& text)
+{
+    return QByteArray(kSummaryBlockStart.data(), qsizetype(kSummaryBlockStart.size())) + text +
+           QByteArray(kSummaryBlockEnd.data(), qsizetype(kSummaryBlockEnd.size()));
 }
 
 // The expansion of a template held in memory, fed to the scanner in chunks of the given size.
@@ -335,6 +343,15 @@ void TestGenerate::workedExamples_data()
     QTest::newRow("description converted")
         << QByteArray("{ITEM.DESCRIPTION.TEXT}") << valuesWith({{TF::EdDescription, "one\r\ntwo"}})
         << QByteArray("one<br>\ntwo");
+    const QByteArray summary = "{IF ITEM.SUMMARY.TEXT}[{ITEM.SUMMARY.BLOCK}]{ENDIF}|"
+                               "{ITEM.SUMMARY.TEXT}|{ITEM.SUMMARY.BLOCK}";
+    QTest::newRow("summary of the seller's own")
+        << summary << valuesWith({{TF::EdSummary, "a\r\nb"}, {TF::EdDescription, "d"}})
+        << "[" + summaryBlock("a<br>\nb") + "]|a<br>\nb|" + summaryBlock("a<br>\nb");
+    QTest::newRow("summary made of the description, no block of the seller's")
+        << summary << valuesWith({{TF::EdDescription, "<b>d</b>\r\ne"}})
+        << "||" + summaryBlock("d<br>e");
+    QTest::newRow("no summary of nothing") << summary << initial << QByteArray("||");
 }
 
 void TestGenerate::workedExamples()

@@ -1,4 +1,5 @@
 #include "core/ad/AdFile.h"
+#include "mainform/Design.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
@@ -218,7 +219,8 @@ void TestMainWindow::firstStart()
         QCOMPARE(size->itemText(6), QStringLiteral("7"));
     }
     QCOMPARE(control<platform::TComboBox>("cbAdFont")->count(), 4);
-    QCOMPARE(control<QTabWidget>("PageControl1")->count(), 4);
+    QCOMPARE(control<QTabWidget>("PageControl1")->count(), 5);
+    QCOMPARE(control<QTabWidget>("PageControl1")->tabText(3), u"Summary");
     QCOMPARE(control<QTabWidget>("PageControl1")->currentWidget(), control("TabSheet4"));
     QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("btnNewAd"));
     QVERIFY(desktop_.messageBoxes().empty());
@@ -828,7 +830,8 @@ void TestMainWindow::tabOrder_data()
                              << cycle({QStringLiteral("cbAdFont"), QStringLiteral("EdImage1"),
                                        QStringLiteral("EdImage2"), QStringLiteral("EdAuctionLink"),
                                        QStringLiteral("EdBckgndImage")});
-    QTest::newRow("License") << 3 << cycle({QStringLiteral("Memo1")});
+    QTest::newRow("Summary") << int(design::Page::Summary) << cycle({QStringLiteral("EdSummary")});
+    QTest::newRow("License") << int(design::Page::License) << cycle({QStringLiteral("Memo1")});
 }
 
 void TestMainWindow::tabOrder()

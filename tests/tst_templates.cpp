@@ -1,4 +1,5 @@
 #include "core/check/TemplateCheck.h"
+#include "core/template/Summary.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 #include "tests/support/ShippedTemplates.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <array>
 #include <set>
 
 // The templates that ship beside the program, as a seller uses them: framed so that the
@@ -25,6 +27,12 @@ private Q_SLOTS:
     void shipped_data();
     void shippedWithSharedTexts_data() { shipped_data(); }
     void shippedWithSharedTexts();
+    void optionalPartsChangeNothing_data() { shipped_data(); }
+    void optionalPartsChangeNothing();
+    void summaryBlock_data() { shipped_data(); }
+    void summaryBlock();
+    void sharedTextSections_data() { shipped_data(); }
+    void sharedTextSections();
     void shipped();
     void galleryShowsEveryTemplate();
 
@@ -85,7 +93,10 @@ void TestTemplates::everyKeyUsed()
         for (const QString& placeholder : placeholders(read(name)))
             used.insert(placeholder);
     for (const TemplateKey& key : kTemplateKeys) {
-        const QString name = QString::fromLatin1(key.name);
+        QString name = QString::fromLatin1(key.name);
+        // The seller's own summary shows through its block; it is the block's condition.
+        if (name == u"ITEM.SUMMARY.TEXT")
+            name.prepend(u"IF ");
         QVERIFY2(used.count(name) != 0, qPrintable(name));
     }
 }
@@ -97,15 +108,113 @@ void TestTemplates::shipped_data()
         QTest::newRow(qPrintable(name)) << name;
 }
 
+namespace {
+
+// The template as it was before its optional parts: every section on a shared text and the
+// summary's block taken out whole.
+QByteArray withoutOptionalParts(QByteArray bytes)
+{
+    static const QRegularExpression optionalPart(
+        QStringLiteral("\\{IF (ITEM\\.SUMMARY\\.TEXT|TEXT [a-z-]+)\\}.*?\\{ENDIF\\}"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return QString::fromLatin1(bytes).remove(optionalPart).toLatin1();
+}
+
+std::string expanded(const QByteArray& templ, const AdFields& ad, SharedTexts* texts = nullptr)
+{
+    StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
+    StringSink out;
+    const ExpandStatus status = ExpandTemplate(
+        MakeValueList(ad), in, out, [] {}, texts);
+    return status == ExpandStatus::Ok ? out.bytes() : std::string("(failed)");
+}
+
+} // namespace
+
+void TestTemplates::optionalPartsChangeNothing()
+{
+    // An ad without a summary of its own, with no shared text (or empty ones, or others), gives
+    // byte for byte what the template gave before it had those parts.
+    QFETCH(QString, name);
+    const QByteArray bytes = read(name);
+    const QByteArray before = withoutOptionalParts(bytes);
+    QVERIFY(before.size() < bytes.size());
+    QVERIFY(!before.contains("SUMMARY") && !before.contains("TEXT shipping"));
+    SharedTextMap others;
+    others.set("about-us", "<p>Since 1990</p>");
+    others.set("shipping", "");
+    for (const AdFields& ad : {AdFields(), sellerAd(), distinctAd()}) {
+        AdFields noSummary = ad;
+        noSummary[TextField::EdSummary].clear();
+        QCOMPARE(expanded(bytes, noSummary), expanded(before, noSummary));
+        QCOMPARE(expanded(bytes, noSummary, &others), expanded(before, noSummary));
+    }
+}
+
+void TestTemplates::summaryBlock()
+{
+    // The seller's summary, in the marketplace's block, comes first in the pasted part, hidden on
+    // the desktop, and the ad stays clean.
+    QFETCH(QString, name);
+    AdFields ad = sellerAd();
+    ad[TextField::EdSummary] = "Brass lamp, rewired\r\n<ul><li>dimmer</li></ul>";
+    const std::string out = expanded(read(name), ad);
+    const std::string block = "<div style=\"display:none\">" + std::string(kSummaryBlockStart) +
+                              "Brass lamp, rewired<br>\n<ul><li>dimmer</li></ul>" +
+                              std::string(kSummaryBlockEnd) + "</div>\n";
+    QCOMPARE(out.find(block), std::size_t(7));
+    QCOMPARE(out.find(kSummaryBlockStart, 34), std::string::npos);
+    const std::vector<Finding> findings = CheckAd(out);
+    for (const Finding& finding : findings)
+        qWarning("%zu:%zu %s %s", finding.line, finding.column, finding.rule.data(),
+                 finding.message.c_str());
+    QVERIFY(findings.empty());
+}
+
+void TestTemplates::sharedTextSections()
+{
+    // Each of the four sections shows its text once, in their order, only where the seller has
+    // it, and the ad stays clean.
+    QFETCH(QString, name);
+    const QByteArray bytes = read(name);
+    const std::array<std::pair<const char*, const char*>, 4> sections = {{
+        {"shipping", "<p>Two days, insured &#8364;</p>"},
+        {"returns", "<p>Thirty days</p>"},
+        {"payment", "<p>Bank transfer</p>"},
+        {"product-safety", "<p>Maker: Lampwerk GmbH, Berlin</p>"},
+    }};
+    SharedTextMap all;
+    for (const auto& [text, html] : sections)
+        all.set(text, html);
+    const std::string ad = expanded(bytes, sellerAd(), &all);
+    std::size_t last = 0;
+    for (const auto& [text, html] : sections) {
+        const std::size_t at = ad.find(html);
+        QVERIFY2(at != std::string::npos && at > last, text);
+        QCOMPARE(ad.find(html, at + 1), std::string::npos);
+        last = at;
+    }
+    QVERIFY(CheckAd(ad).empty());
+    for (const auto& [text, html] : sections) {
+        SharedTextMap one;
+        one.set(text, html);
+        const std::string withOne = expanded(bytes, sellerAd(), &one);
+        QVERIFY2(withOne.find(html) != std::string::npos, text);
+        for (const auto& [other, otherHtml] : sections)
+            QVERIFY(other == text || withOne.find(otherHtml) == std::string::npos);
+    }
+}
+
 void TestTemplates::shippedWithSharedTexts()
 {
-    // A seller's shared texts change no shipped template's ad; one of them with a section on a
-    // shared text added puts the text in, and its ad stays clean for the sites.
+    // A seller's shared texts that no shipped template names change no shipped template's ad;
+    // one of them with a section on such a text added puts the text in, and its ad stays clean
+    // for the sites.
     QFETCH(QString, name);
     const QByteArray bytes = read(name);
     const ValueList values = MakeValueList(sellerAd());
     SharedTextMap texts;
-    texts.set("shipping", "<p><b>Shipping:</b> two days, insured &#8364;</p>");
+    texts.set("warranty", "<p><b>Warranty:</b> two years, &#8364;</p>");
     const auto expand = [&](const QByteArray& templ, SharedTexts* with) {
         StringSource in(std::string_view(templ.constData(), std::size_t(templ.size())));
         StringSink out;
@@ -118,9 +227,9 @@ void TestTemplates::shippedWithSharedTexts()
 
     QByteArray withSection = bytes;
     withSection.insert(withSection.size() - 7,
-                       "{IF TEXT shipping}<div>{TEXT shipping}</div>{ENDIF}");
+                       "{IF TEXT warranty}<div>{TEXT warranty}</div>{ENDIF}");
     const std::string ad = expand(withSection, &texts);
-    QVERIFY(ad.find("<div><p><b>Shipping:</b> two days, insured &#8364;</p></div></html>") !=
+    QVERIFY(ad.find("<div><p><b>Warranty:</b> two years, &#8364;</p></div></html>") !=
             std::string::npos);
     QVERIFY(siteFindings(name, bytes, ad).empty());
     SharedTextMap none;

@@ -1,3 +1,4 @@
+#include "core/template/Summary.h"
 #include "core/template/ValueList.h"
 
 #include <QTest>
@@ -17,6 +18,10 @@ private Q_SLOTS:
     void cellLineBreaks();
     void initialFields();
     void eachFieldFeedsItsKey();
+    void madeSummary_data();
+    void madeSummary();
+    void summaryBlock_data();
+    void summaryBlock();
 };
 
 void TestValueList::colorToHex_data()
@@ -194,10 +199,103 @@ void TestValueList::eachFieldFeedsItsKey()
         {"EMAIL.FONT.COLOR", "000007"},
         {"EMAIL.FONT.SIZE", "text11"},
         {"BACKGROUND.COLOR", "000008"},
+        {"ITEM.SUMMARY.TEXT", "text20"},
+        {"ITEM.SUMMARY.BLOCK",
+         std::string(kSummaryBlockStart) + "text20" + std::string(kSummaryBlockEnd)},
     };
     QCOMPARE(expected.size(), kTemplateKeyCount);
     for (std::size_t i = 0; i < kTemplateKeyCount; ++i)
         QVERIFY2(values[i] == expected.at(kTemplateKeys[i].name), kTemplateKeys[i].name.data());
+}
+
+void TestValueList::madeSummary_data()
+{
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("summary");
+
+    const QByteArray words = QByteArray("word ").repeated(100);
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("one line") << QByteArray("A brass lamp") << QByteArray("A brass lamp");
+    QTest::newRow("lines apart by <br>")
+        << QByteArray("One\r\nTwo\rThree\nFour") << QByteArray("One<br>Two<br>Three<br>Four");
+    QTest::newRow("the description's <br> and line feed are one break")
+        << QByteArray("One<br>\nTwo") << QByteArray("One<br>Two");
+    QTest::newRow("blanks run together, empty lines dropped")
+        << QByteArray("  One \t two \r\n\r\n \r\n  Three  ") << QByteArray("One two<br>Three");
+    QTest::newRow("tags dropped, a line's tags break it")
+        << QByteArray("<p><b>Bold</b> <font color=\"red\">text</font></p><ul><li>a</li>"
+                      "<LI>b</ul><table><tr><td>c</td><td>d</td></tr></table>")
+        << QByteArray("Bold text<br>a<br>b<br>c d");
+    QTest::newRow("a comment dropped whole") << QByteArray("A<!-- x > y -->B") << QByteArray("AB");
+    QTest::newRow("a tag never closed dropped to the end")
+        << QByteArray("Text <img src=\"x\"") << QByteArray("Text");
+    QTest::newRow("a lone < and & are text")
+        << QByteArray("5 < 6 & 7 > 2") << QByteArray("5 < 6 & 7 > 2");
+    QTest::newRow("entities as their Windows-1252 characters, &nbsp; kept")
+        << QByteArray("Caf&eacute; &amp; bar&nbsp;&#8364;5 &#xE9;&#233; &lt;b&gt; &#937; "
+                      "&bogus; AT&T&shy;")
+        << QByteArray("Caf\xe9 & bar&nbsp;\x80"
+                      "5 \xe9\xe9 < b> AT& T");
+    QTest::newRow("control bytes are blanks") << QByteArray("a\x07\x7f"
+                                                            "b")
+                                              << QByteArray("a b");
+    QTest::newRow("Windows-1252 characters count one each")
+        << QByteArray(800, '\xe9') << QByteArray(800, '\xe9');
+    QTest::newRow("a first word past the limit cut within it")
+        << QByteArray(801, '\xe9') << QByteArray(799, '\xe9') + '\x85';
+    QTest::newRow("lines whole up to exactly 800")
+        << QByteArray(500, 'a') + "\r\n" + QByteArray(296, 'b')
+        << QByteArray(500, 'a') + "<br>" + QByteArray(296, 'b');
+    QTest::newRow("the line that does not fit cut after a word")
+        << QByteArray(500, 'a') + "\r\n" + words + "\r\nlast"
+        << QByteArray(500, 'a') + "<br>" + QByteArray("word ").repeated(58) + "word\x85";
+    QTest::newRow("a later line of one word too long left out")
+        << QByteArray(500, 'a') + "\r\n" + QByteArray(400, 'b') << QByteArray(500, 'a');
+    QTest::newRow("&nbsp; never cut")
+        << QByteArray(795, 'a') + "&nbsp;&nbsp;" << QByteArray(795, 'a') + '\x85';
+    QTest::newRow("markup alone makes none") << QByteArray("<p><br></p>\r\n&shy;") << QByteArray();
+    QTest::newRow("a long description read only as far as it needs")
+        << QByteArray("Short.\r\n") + QByteArray(2'000'000, 'x') << QByteArray("Short.");
+}
+
+void TestValueList::madeSummary()
+{
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, summary);
+    const std::string made = MadeSummary(description.toStdString());
+    QCOMPARE(QByteArray::fromStdString(made), summary);
+    QVERIFY(made.size() <= kSummaryLimit);
+}
+
+void TestValueList::summaryBlock_data()
+{
+    QTest::addColumn<QByteArray>("summary");
+    QTest::addColumn<QByteArray>("description");
+    QTest::addColumn<QByteArray>("block");
+
+    const QByteArray start(kSummaryBlockStart.data(), qsizetype(kSummaryBlockStart.size()));
+    const QByteArray end(kSummaryBlockEnd.data(), qsizetype(kSummaryBlockEnd.size()));
+    QTest::newRow("the seller's own, as written")
+        << QByteArray("Mine\r\n<ul><li>a</li></ul>") << QByteArray("The description")
+        << start + "Mine<br>\n<ul><li>a</li></ul>" + end;
+    QTest::newRow("made of the description")
+        << QByteArray() << QByteArray("<b>Lamp</b>\r\nBrass") << start + "Lamp<br>Brass" + end;
+    QTest::newRow("none of nothing") << QByteArray() << QByteArray() << QByteArray();
+    QTest::newRow("none of markup alone") << QByteArray() << QByteArray("<hr>") << QByteArray();
+}
+
+void TestValueList::summaryBlock()
+{
+    QFETCH(QByteArray, summary);
+    QFETCH(QByteArray, description);
+    QFETCH(QByteArray, block);
+    AdFields fields;
+    fields[TextField::EdSummary] = summary.toStdString();
+    fields[TextField::EdDescription] = description.toStdString();
+    const ValueList values = MakeValueList(fields);
+    QCOMPARE(QByteArray::fromStdString(values[*FindTemplateKey("ITEM.SUMMARY.BLOCK")]), block);
+    QCOMPARE(QByteArray::fromStdString(values[*FindTemplateKey("ITEM.SUMMARY.TEXT")]),
+             QByteArray::fromStdString(DescriptionToHtml(summary.toStdString())));
 }
 
 QTEST_GUILESS_MAIN(TestValueList)

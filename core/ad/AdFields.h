@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-// The fields of one ad: 20 texts and 8 colours. The window holds them in its controls; this is
+// The fields of one ad: 21 texts and 8 colours. The window holds them in its controls; this is
 // the same ad as plain data, for everything that needs no window.
 
 // The texts, in the order of the window's field table.
@@ -32,8 +32,10 @@ enum class TextField : std::size_t {
     EdImage2,
     EdAuctionLink,
     EdBckgndImage,
+    // What a phone shows of the ad; it came after the predecessor's fields, so it stands last.
+    EdSummary,
 };
-inline constexpr std::size_t kTextFieldCount = 20;
+inline constexpr std::size_t kTextFieldCount = 21;
 
 // The colours, in the order the ad file stores them.
 enum class ColorField : std::size_t {
@@ -78,6 +80,7 @@ inline constexpr std::array<TextFieldInfo, kTextFieldCount> kTextFields = {{
     {"EdImage2", TextKind::Edit, ""},
     {"EdAuctionLink", TextKind::Edit, ""},
     {"EdBckgndImage", TextKind::Edit, ""},
+    {"EdSummary", TextKind::Memo, ""},
 }};
 
 inline constexpr std::array<std::string_view, kColorFieldCount> kColorFieldNames = {

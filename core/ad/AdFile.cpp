@@ -68,6 +68,8 @@ void ApplyAdFilePiece(std::size_t counter, const std::string& piece, AdFields& f
         DecodeColorField(piece, fields.colors);
     else if (counter < kAdFilePieces.size())
         fields[*kAdFilePieces[counter]] = piece;
+    else if (counter == kSummaryPiece)
+        fields[TF::EdSummary] = piece;
 }
 
 void ApplyLegacyLine(std::size_t counter, const std::string& piece, AdFields& fields)
@@ -91,6 +93,8 @@ std::string EncodeAdFile(const AdFields& fields)
     std::string out(1, kAdFileMarker);
     for (const std::optional<TextField>& field : kAdFilePieces)
         WriteField(out, field ? fields[*field] : EncodeColorField(fields.colors));
+    if (!fields[TF::EdSummary].empty())
+        WriteField(out, fields[TF::EdSummary]);
     return out;
 }
 
@@ -121,17 +125,22 @@ AdFileLoad ApplyAdFile(std::string_view bytes, AdFields& fields)
             piece += c;
         }
     }
+    // A file that ends with its 20th field holds an ad without a summary; one cut short within
+    // the summary leaves it, as any field cut short.
+    if (!legacy && counter == kSummaryPiece && piece.empty())
+        fields[TF::EdSummary].clear();
     return AdFileLoad::Loaded;
 }
 
 void ClearForNewAd(AdFields& fields)
 {
     // New Ad resets the texts that the ad file stores before the colours, in that order, each
-    // to its initial text: empty, or the size the window starts with.
+    // to its initial text: empty, or the size the window starts with; and empties the summary.
     for (std::size_t i = 0; i < kColorPiece; ++i) {
         const TextField field = *kAdFilePieces[i];
         fields[field] = kTextFields[std::size_t(field)].initial;
     }
+    fields[TF::EdSummary].clear();
 }
 
 std::optional<Message> AdFileLoadMessage(AdFileLoad status, std::string_view name)

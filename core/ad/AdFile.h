@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-// The ad file: the marker byte "G", then 20 fields, each its text's bytes and one NUL. The files
-// of the predecessor's line format (one value a line) are read too; the first byte tells them
-// apart.
+// The ad file: the marker byte "G", then 20 fields, each its text's bytes and one NUL, and the
+// summary as a 21st when the ad has one. The files of the predecessor's line format (one value a
+// line) are read too; the first byte tells them apart.
 
 inline constexpr char kAdFileMarker = 'G';
 
@@ -39,6 +39,11 @@ inline constexpr std::array<std::optional<TextField>, 20> kAdFilePieces = {
     std::nullopt, // the colours
     TextField::edTemplate,
 };
+
+// The summary follows the 20 fields, and only when it is not empty: an ad without one is saved
+// byte for byte as before, and a reader that knows 20 fields drops the 21st and loads the rest
+// unchanged. A file that ends after its 20th field has no summary.
+inline constexpr std::size_t kSummaryPiece = kAdFilePieces.size();
 
 // A line of a legacy file holds at most this many characters; a longer one means the file is
 // damaged. The pieces of an ad file have no limit.

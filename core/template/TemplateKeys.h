@@ -9,15 +9,21 @@
 #include <string_view>
 #include <variant>
 
-// The 27 template keys in their fixed order, each with the field that feeds it. Value list slot
+// The 29 template keys in their fixed order, each with the field that feeds it. Value list slot
 // i holds the value of key i.
 
-inline constexpr std::size_t kTemplateKeyCount = 27;
+inline constexpr std::size_t kTemplateKeyCount = 29;
+
+// A value made of other keys' values rather than of one field.
+enum class MadeValue {
+    // The summary's block: ITEM.SUMMARY.TEXT's value, or one made of ITEM.DESCRIPTION.TEXT's.
+    SummaryBlock,
+};
 
 struct TemplateKey
 {
     std::string_view name;
-    std::variant<TextField, ColorField> source;
+    std::variant<TextField, ColorField, MadeValue> source;
 };
 
 inline constexpr std::array<TemplateKey, kTemplateKeyCount> kTemplateKeys = {{
@@ -48,6 +54,8 @@ inline constexpr std::array<TemplateKey, kTemplateKeyCount> kTemplateKeys = {{
     {"EMAIL.FONT.COLOR", ColorField::EmailColor},
     {"EMAIL.FONT.SIZE", TextField::cbEmailFontSize},
     {"BACKGROUND.COLOR", ColorField::BckGndColor},
+    {"ITEM.SUMMARY.TEXT", TextField::EdSummary},
+    {"ITEM.SUMMARY.BLOCK", MadeValue::SummaryBlock},
 }};
 
 // FindTemplateKey compares a name with the keys as three overlapping 8-byte words, which cover a

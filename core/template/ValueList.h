@@ -19,3 +19,7 @@ void DescriptionToHtml(std::string_view memoText, std::string& html);
 
 // The value of every template key for this ad.
 ValueList MakeValueList(const AdFields& fields);
+
+// Fills the slots of the keys made of other keys' values from those values (MakeValueList does
+// it; a list whose values were set one by one calls it once they are).
+void MakeDerivedValues(ValueList& values);

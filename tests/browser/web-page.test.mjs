@@ -665,6 +665,57 @@ describe('the page as a seller tries it', () => {
         await context.close();
     });
 
+    test('the summary has its page, and Save and Load keep it, typed at once after the description', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
+        const { page, record } = await openPage(context);
+        await loadAd(page, lamp, true);
+        await page.click('#tab-Item');
+        await page.fill('#EdDescription', 'A brass lamp\nrewired');
+        // The summary typed within the moment before the description is kept.
+        await page.click('#tab-Summary');
+        await page.fill('#EdSummary', 'Brass lamp\n<ul><li>rewired</li></ul>');
+        // Counted as the window counts it: the line break as <br> and a line feed.
+        assert.equal(await page.textContent('#count-summary .count'), '40');
+        assert.equal(await page.getAttribute('#EdSummary', 'title'),
+                     'Type what a phone shows of the item; left empty, it is made from the description');
+        const saved = await savedAd(page, 'summary.bdl');
+        const bytes = readFileSync(saved);
+        const pieces = bytes.subarray(1).toString('latin1').split('\0');
+        assert.equal(pieces[10], 'A brass lamp\r\nrewired');
+        assert.equal(pieces[20], 'Brass lamp\r\n<ul><li>rewired</li></ul>');
+        assert.equal(pieces.length, 22); // the last NUL ends the summary
+        assert.ok(runCli(['show', saved]).toString().includes('ITEM.SUMMARY.TEXT=Brass lamp\\r\\n<ul><li>rewired</li></ul>\n'));
+
+        // A file without one loads with none; the saved one brings it back, and its ad is the desktop's.
+        await loadAd(page, lamp, false);
+        assert.equal(await value(page, 'EdSummary'), '');
+        assert.equal(await page.textContent('#count-summary .count'), '0');
+        await loadAd(page, saved, false);
+        assert.equal(await value(page, 'EdSummary'), 'Brass lamp\n<ul><li>rewired</li></ul>');
+        await page.waitForFunction(() => document.getElementById('preview').srcdoc.includes('typeof="Product"><span'));
+        const [outHtm] = await Promise.all([page.waitForEvent('download'), page.click('#download-out')]);
+        const template = path.join(top, 'templates', 'classic.tem');
+        assert.ok(readFileSync(await outHtm.path()).equals(desktopAd(saved, template)));
+        assert.deepEqual(record.errors, []);
+        await context.close();
+    });
+
+    test('a draft kept by the page before it had the summary comes back, with no summary', async () => {
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        const { page } = await openPage(context);
+        await page.evaluate(() => {
+            const texts = Array.from({ length: 20 }, () => '');
+            texts[0] = 'Kept before';
+            localStorage.setItem('bidloom.fields.earlier', JSON.stringify({
+                at: Date.now() + 60_000, texts, colors: [0, 0, 0, 0, 0, 0, 0, 16777215] }));
+        });
+        // A new tab opens with the newest draft of any tab.
+        const { page: other } = await openPage(context);
+        assert.equal(await value(other, 'EdItemTitle'), 'Kept before');
+        assert.equal(await value(other, 'EdSummary'), '');
+        await context.close();
+    });
+
     test('served, the preview\'s pictures are asked for without the page\'s address', async () => {
         const asked = [];
         const picture = readFileSync(path.join(top, 'samples', 'lamp.jpg'));

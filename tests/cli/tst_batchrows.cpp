@@ -1,6 +1,7 @@
 // bidloom-cli batch's rows on their own: the header's columns and each row's values and name.
 #include "cli/BatchRows.h"
 #include "core/Messages.h"
+#include "core/template/Summary.h"
 #include "core/template/TemplateKeys.h"
 
 #include <doctest/doctest.h>
@@ -95,4 +96,27 @@ TEST_CASE("a row's values and name, and what is wrong with a row")
           cellNotUtf8(2));
     CHECK(batch.readRow(Cells({"../a.htm", "x", "", ""}).record(7), 6, values, name) ==
           noFileNameWithin("../a.htm"));
+}
+
+TEST_CASE("a row's summary: as the window makes it, or as its column gives the block")
+{
+    const std::string start(kSummaryBlockStart);
+    const std::string end(kSummaryBlockEnd);
+    BatchRows made;
+    REQUIRE(!made.readHeader(Cells({"ITEM.DESCRIPTION.TEXT", "ITEM.SUMMARY.TEXT"}).record()));
+    ValueList values = made.initial();
+    AdName name;
+    REQUIRE(
+        !made.readRow(Cells({"<b>Lamp</b>\nbrass", "Mine\nsecond"}).record(2), 1, values, name));
+    CHECK(values[key("ITEM.SUMMARY.TEXT")] == "Mine<br>\nsecond");
+    CHECK(values[key("ITEM.SUMMARY.BLOCK")] == start + "Mine<br>\nsecond" + end);
+    REQUIRE(!made.readRow(Cells({"<b>Lamp</b>\nbrass", ""}).record(3), 2, values, name));
+    CHECK(values[key("ITEM.SUMMARY.TEXT")].empty());
+    CHECK(values[key("ITEM.SUMMARY.BLOCK")] == start + "Lamp<br>brass" + end);
+
+    BatchRows given;
+    REQUIRE(!given.readHeader(Cells({"ITEM.DESCRIPTION.TEXT", "ITEM.SUMMARY.BLOCK"}).record()));
+    values = given.initial();
+    REQUIRE(!given.readRow(Cells({"Lamp", "<p>as given</p>"}).record(2), 1, values, name));
+    CHECK(values[key("ITEM.SUMMARY.BLOCK")] == "<p>as given</p>");
 }

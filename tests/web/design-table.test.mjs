@@ -12,9 +12,11 @@ const printer = process.env.BIDLOOM_DESIGN_PRINTER;
 
 test('every field of the page has the window\'s hint and screen-reader name', () => {
     const { pages, commands } = pageRows(readDesign(printer));
-    assert.deepEqual(pages.map(p => p.name), ['Item', 'Preferences', 'Options']);
+    assert.deepEqual(pages.map(p => p.name), ['Item', 'Preferences', 'Options', 'Summary']);
     const controls = pages.flatMap(p => p.rows.flatMap(r => r.controls));
-    assert.equal(controls.filter(c => c.kind === 'field').length, 20);
+    assert.equal(controls.filter(c => c.kind === 'field').length, 21);
+    const summary = pages[3].rows;
+    assert.deepEqual(summary.map(r => [r.label, r.controls.map(c => c.name)]), [['Summary', ['EdSummary']]]);
     for (const c of controls.filter(c => c.kind === 'field' || c.kind === 'button'))
         assert.ok(c.hint, `${c.name} has its hint`);
     for (const c of controls.filter(c => c.kind !== 'button'))
@@ -39,7 +41,8 @@ test('a design printed without its names or hints stops the build', () => {
         for (const [name, controls] of Object.entries(faulty)) {
             const fake = path.join(work, 'print.js');
             writeFileSync(fake, `process.stdout.write(${JSON.stringify(JSON.stringify(
-                { pageNames: ['Item', 'Preferences', 'Options', 'License'], controls }))})`);
+                { pageNames: ['Item', 'Preferences', 'Options', 'License'], licencePage: 3, commandRow: 4,
+                  controls }))})`);
             assert.throws(() => readDesign(fake), /kDesign|design table/, name);
         }
     } finally {

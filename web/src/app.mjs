@@ -144,7 +144,10 @@ function makeControl(control, first, rowLabel) {
         input.addEventListener('input', () => {
             if (field.kind === 'Memo') {
                 // Its line breaks are made the window's when the text is next used, not at every
-                // key: a description of megabytes would slow typing down.
+                // key: a description of megabytes would slow typing down. One memo is pending at
+                // a time: the other's text is taken first.
+                if (typedMemo && typedMemo.index !== index)
+                    takeTyped();
                 typedMemo = { index, input };
             } else {
                 ad.texts[index] = input.value;
@@ -265,6 +268,7 @@ function fieldsChanged() {
     clearTimeout(draftTimer);
     draftTimer = setTimeout(keepDraft, 300);
     showTitleCount();
+    showSummaryCount();
     scheduleAd();
 }
 
@@ -481,8 +485,10 @@ function chooseTemplate() {
 // An ad larger than this is made, copied and downloaded, but not shown in the preview: the
 // browser would take many seconds to lay it out, on the page's own thread.
 const kPreviewLimit = 8_000_000;
-// The marketplace's limits: a title of 80 characters, a description of 500,000.
+// The marketplace's limits: a title of 80 characters, a phone's summary of 800, a description
+// of 500,000.
 const kTitleLimit = 80;
+const kSummaryLimit = 800;
 const kDescriptionLimit = 500_000;
 
 let worker = null;
@@ -678,6 +684,13 @@ function showTitleCount() {
     showCount('title', [...input.value].length, kTitleLimit);
 }
 
+// The summary as the ad takes it, as the window counts it: each line break as <br> and a line
+// feed.
+function showSummaryCount() {
+    const input = controls.get('EdSummary');
+    showCount('summary', [...input.value.replace(/\r\n|\r|\n/g, '<br>\n')].length, kSummaryLimit);
+}
+
 // ---- The preview: a phone's width or the desktop's ------------------------------------------
 
 const kPhoneWidth = 375;
@@ -861,12 +874,16 @@ async function start() {
         ad.texts[fieldIndex('edTemplate')] = kFirstTemplate;
     // What was typed since then comes back as it was.
     const draft = storage.loadDraft();
-    if (draft && draft.texts.length === ad.texts.length && draft.colors.length === ad.colors.length)
-        ad = { texts: draft.texts.map(String), colors: draft.colors.map(c => c >>> 0) };
+    // A draft of an earlier page, which had fewer fields, keeps them: the fields added since stand
+    // last, and keep what they have.
+    if (draft && draft.texts.length <= ad.texts.length && draft.colors.length === ad.colors.length)
+        ad = { texts: ad.texts.map((text, i) => (i < draft.texts.length ? String(draft.texts[i]) : text)),
+               colors: draft.colors.map(c => c >>> 0) };
     showAd();
     showDefaultAd();
     showPage(0);
     showTitleCount();
+    showSummaryCount();
     startWorker();
     previewWidth(innerWidth < 900);
     currentAd();

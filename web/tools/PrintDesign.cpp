@@ -45,7 +45,9 @@ int main()
     std::string json = "{\"pageNames\": [";
     for (const Sheet& sheet : kSheets)
         json += (sheet.page == Page::Item ? "" : ", ") + quoted(sheet.caption);
-    json += "], \"controls\": [";
+    json += "], \"licencePage\": " + std::to_string(int(Page::License)) +
+            ", \"commandRow\": " + std::to_string(int(Page::CommandRow));
+    json += ", \"controls\": [";
     bool first = true;
     for (const ControlDesign& row : kDesign) {
         const char* kind = row.kind == Kind::Label         ? "label"

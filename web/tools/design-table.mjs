@@ -7,25 +7,30 @@ import { execFileSync } from 'node:child_process';
 
 // The design as the printer tells it: the pages' names and the controls.
 export function readDesign(printer) {
-    const { pageNames, controls } = JSON.parse(execFileSync(process.execPath, [printer], { encoding: 'utf8' }));
+    const { pageNames, licencePage, commandRow, controls } =
+        JSON.parse(execFileSync(process.execPath, [printer], { encoding: 'utf8' }));
     // A row without its names would give the page an unnamed control: the build stops instead.
     for (const c of controls) {
         if (!c.name || (c.kind !== 'label' && c.kind !== 'button' && !c.accessibleName) ||
             (c.kind === 'color' && !c.field) || (c.kind === 'button' && (!c.caption || !c.handler)))
             throw new Error(`a row of kDesign without its names: ${JSON.stringify(c)}`);
     }
-    if (pageNames.length !== 4 || !controls.some(c => c.hint))
+    if (pageNames.length < 4 || !(licencePage < pageNames.length) || commandRow !== pageNames.length ||
+        !controls.some(c => c.hint))
         throw new Error('the design table printed without its pages or hints');
-    return { pageNames, controls };
+    return { pageNames, licencePage, commandRow, controls };
 }
 
 // The window's pages as rows: the controls that share a line of the design, left to right,
 // with the caption of the label beside the first and, for the others, the caption of the column
 // heading above them.
-export function pageRows({ pageNames, controls }) {
+export function pageRows({ pageNames, licencePage, commandRow, controls }) {
     const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w;
     const pages = [];
-    for (let page = 0; page < 3; ++page) {
+    // Every page of fields; the licence page is the page's own.
+    for (let page = 0; page < pageNames.length; ++page) {
+        if (page === licencePage)
+            continue;
         const labels = controls.filter(c => c.page === page && c.kind === 'label');
         const inputs = controls.filter(c => c.page === page && c.kind !== 'label');
         const top = Math.min(...inputs.map(c => c.place.y));
@@ -55,9 +60,9 @@ export function pageRows({ pageNames, controls }) {
             })),
         });
     }
-    const commands = controls.filter(c => c.page === 4)
+    const commands = controls.filter(c => c.page === commandRow)
                          .map(({ name, caption, hint, handler }) => ({ name, caption, hint, handler }));
-    return { pages, commands, licencePage: pageNames[3] };
+    return { pages, commands, licencePage: pageNames[licencePage] };
 }
 
 if (import.meta.url === `file://${process.argv[1]}`)
