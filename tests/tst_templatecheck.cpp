@@ -374,7 +374,7 @@ void TestTemplateCheck::shippedTemplatesAreClean()
         const QByteArray templ = file.readAll();
         std::vector<Finding> all = CheckTemplate(templ.toStdString());
         std::erase_if(all, [&](const Finding& finding) {
-            return IsKeptFindingOfShippedTemplate(name, templ, finding.rule);
+            return IsKeptFindingOfShippedTemplate(name, templ.toStdString(), finding.rule);
         });
         const QStringList findings = located(all);
         QVERIFY2(findings.isEmpty(), qPrintable(name + u' ' + findings.join(u',')));
@@ -845,7 +845,7 @@ void TestTemplateCheck::shippedTemplatesPassTheSiteRules()
         const QByteArray templ = file.readAll();
         std::vector<Finding> all = checkedForSite(expanded(templ, sellerAd()));
         std::erase_if(all, [&](const Finding& finding) {
-            return IsKeptFindingOfShippedTemplate(name, templ, finding.rule);
+            return IsKeptFindingOfShippedTemplate(name, templ.toStdString(), finding.rule);
         });
         const QStringList findings = located(all);
         QVERIFY2(findings.isEmpty(), qPrintable(name + u' ' + findings.join(u',')));
@@ -879,7 +879,7 @@ void TestTemplateCheck::shippedTemplatesWithEverySample()
             for (const Finding& finding : checkedForSite(expanded(templ, ad))) {
                 if (std::find(phoneRules.begin(), phoneRules.end(), finding.rule) !=
                         phoneRules.end() &&
-                    !IsKeptFindingOfShippedTemplate(name, templ, finding.rule))
+                    !IsKeptFindingOfShippedTemplate(name, templ.toStdString(), finding.rule))
                     errors +=
                         QString::fromStdString(std::string(finding.rule) + ' ' + finding.message);
             }

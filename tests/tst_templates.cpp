@@ -63,11 +63,11 @@ bool optional(const QString& key)
 }
 
 // The site rules' findings of a shipped template's ad, but for those kept on purpose.
-std::vector<Finding> siteFindings(const QString& name, const QByteArray& templ, std::string_view ad)
+std::vector<Finding> siteFindings(const QString& name, std::string_view ad)
 {
     std::vector<Finding> findings = CheckAd(ad);
     std::erase_if(findings, [&](const Finding& finding) {
-        return IsKeptFindingOfShippedTemplate(name, templ, finding.rule);
+        return IsKeptFindingOfShippedTemplate(name, ad, finding.rule);
     });
     return findings;
 }
@@ -164,7 +164,7 @@ void TestTemplates::summaryBlock()
                               std::string(kSummaryBlockEnd) + "</div>\n";
     QCOMPARE(out.find(block), std::size_t(7));
     QCOMPARE(out.find(kSummaryBlockStart, 34), std::string::npos);
-    const std::vector<Finding> findings = CheckAd(out);
+    const std::vector<Finding> findings = siteFindings(name, out);
     for (const Finding& finding : findings)
         qWarning("%zu:%zu %s %s", finding.line, finding.column, finding.rule.data(),
                  finding.message.c_str());
@@ -194,7 +194,7 @@ void TestTemplates::sharedTextSections()
         QCOMPARE(ad.find(html, at + 1), std::string::npos);
         last = at;
     }
-    QVERIFY(CheckAd(ad).empty());
+    QVERIFY(siteFindings(name, ad).empty());
     for (const auto& [text, html] : sections) {
         SharedTextMap one;
         one.set(text, html);
@@ -231,7 +231,7 @@ void TestTemplates::shippedWithSharedTexts()
     const std::string ad = expand(withSection, &texts);
     QVERIFY(ad.find("<div><p><b>Warranty:</b> two years, &#8364;</p></div></html>") !=
             std::string::npos);
-    QVERIFY(siteFindings(name, bytes, ad).empty());
+    QVERIFY(siteFindings(name, ad).empty());
     SharedTextMap none;
     QCOMPARE(expand(withSection, &none), plain);
 }
@@ -270,7 +270,7 @@ void TestTemplates::shipped()
     StringSink out;
     QCOMPARE(ExpandTemplate(MakeValueList(sellerAd()), templ, out, [] { QFAIL("field name"); }),
              ExpandStatus::Ok);
-    const std::vector<Finding> findings = siteFindings(name, bytes, out.bytes());
+    const std::vector<Finding> findings = siteFindings(name, out.bytes());
     for (const Finding& finding : findings)
         qWarning("%zu:%zu %s %s", finding.line, finding.column, finding.rule.data(),
                  finding.message.c_str());

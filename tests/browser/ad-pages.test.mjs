@@ -97,11 +97,11 @@ for (const template of templates) {
         test('check --ad is clean for an ad with https pictures', () => {
             const templatePath = path.join(programDir, 'templates', template);
             const check = spawnSync(cli, ['check', templatePath, '--ad', httpsAd], { encoding: 'utf8' });
-            // The warnings kept on purpose, as tests/support/ShippedTemplates.h has them: a
-            // template that places no summary block leaves the phone's summary to the
-            // marketplace, and the showcase's line of thanks is set in the smallest size.
-            const placesSummary = readFileSync(templatePath, 'latin1').includes('property="description"');
-            const kept = line => (!placesSummary && line.includes(': summary-missing: warning: ')) ||
+            // The warnings kept on purpose, as tests/support/ShippedTemplates.h has them: this
+            // ad has no summary of the seller's own, so the templates place no summary block and
+            // the marketplace cuts its own; the showcase's line of thanks is set in the smallest
+            // size.
+            const kept = line => line.includes(': summary-missing: warning: ') ||
                 (template === 'showcase.tem' && line.includes(': small-font: warning: '));
             const findings = check.stdout.split('\n').filter(line => !kept(line)).join('\n');
             assert.equal(findings + check.stderr, '', 'findings');
