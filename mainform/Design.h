@@ -17,7 +17,7 @@
 namespace design {
 
 // The four pages of the tab control, then the command row below it.
-enum class Page { Item, Preferences, Options, License, CommandRow };
+enum class Page { Item, Preferences, Options, Texts, License, CommandRow };
 inline constexpr std::size_t kPageCount = std::size_t(Page::CommandRow);
 
 enum class Kind {
@@ -213,6 +213,7 @@ struct Sheet
 inline constexpr Sheet kSheets[] = {{Page::Item, "TabSheet1", "Item"},
                                     {Page::Preferences, "TabSheet2", "Preferences"},
                                     {Page::Options, "TabSheet3", "Options"},
+                                    {Page::Texts, "TabSheetTexts", "Texts"},
                                     {Page::License, "TabSheet4", "License"}};
 static_assert(std::size(kSheets) == kPageCount, "a sheet for every page");
 

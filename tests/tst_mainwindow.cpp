@@ -1,4 +1,5 @@
 #include "core/ad/AdFile.h"
+#include "mainform/Design.h"
 #include "mainform/PagesDlg.h"
 #include "platform/Ansi.h"
 #include "platform/Application.h"
@@ -218,7 +219,7 @@ void TestMainWindow::firstStart()
         QCOMPARE(size->itemText(6), QStringLiteral("7"));
     }
     QCOMPARE(control<platform::TComboBox>("cbAdFont")->count(), 4);
-    QCOMPARE(control<QTabWidget>("PageControl1")->count(), 4);
+    QCOMPARE(control<QTabWidget>("PageControl1")->count(), 5);
     QCOMPARE(control<QTabWidget>("PageControl1")->currentWidget(), control("TabSheet4"));
     QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("btnNewAd"));
     QVERIFY(desktop_.messageBoxes().empty());
@@ -828,7 +829,12 @@ void TestMainWindow::tabOrder_data()
                              << cycle({QStringLiteral("cbAdFont"), QStringLiteral("EdImage1"),
                                        QStringLiteral("EdImage2"), QStringLiteral("EdAuctionLink"),
                                        QStringLiteral("EdBckgndImage")});
-    QTest::newRow("License") << 3 << cycle({QStringLiteral("Memo1")});
+    QTest::newRow("Texts") << int(design::Page::Texts)
+                           << cycle({QStringLiteral("lbTexts"), QStringLiteral("edTextName"),
+                                     QStringLiteral("mmText"), QStringLiteral("btnTextAdd"),
+                                     QStringLiteral("btnTextRename"), QStringLiteral("btnTextSave"),
+                                     QStringLiteral("btnTextRemove")});
+    QTest::newRow("License") << int(design::Page::License) << cycle({QStringLiteral("Memo1")});
 }
 
 void TestMainWindow::tabOrder()
@@ -836,7 +842,12 @@ void TestMainWindow::tabOrder()
     QFETCH(int, page);
     QFETCH(QStringList, order);
 
+    // The page "Texts" lists the user's folder of texts as it is shown: one of the test's own.
+    const QTemporaryDir dataHome;
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     control<QTabWidget>("PageControl1")->setCurrentIndex(page);
+    qputenv("XDG_DATA_HOME", dataHomeBefore);
     control<QTabWidget>("PageControl1")->setFocus(Qt::TabFocusReason);
     QStringList visited = {controlName(QApplication::focusWidget())};
     for (qsizetype i = 1; i < order.size(); ++i) {
