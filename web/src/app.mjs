@@ -4,6 +4,7 @@ import templates from 'page/templates.json';
 import workerSource from 'page/worker-source.json';
 import { bindCore, MessageId } from './core.mjs';
 import * as storage from './storage.mjs';
+import * as sharedTexts from './texts.mjs';
 
 const $ = id => document.getElementById(id);
 let core = null;
@@ -172,7 +173,7 @@ function buildPages() {
     const tabs = $('pages');
     const panels = $('panels');
     panels.append(choices('size-choices', table.sizeChoices), choices('font-choices', table.fontChoices));
-    const pages = [...design.pages.map(page => page.name), design.licencePage];
+    const pages = [...design.pages.map(page => page.name), sharedTexts.kPageName, design.licencePage];
     pages.forEach((name, i) => {
         const tab = element('button', {
             type: 'button', id: `tab-${name}`, role: 'tab', textContent: name,
@@ -188,6 +189,9 @@ function buildPages() {
                 row.controls.forEach((control, k) => line.append(makeControl(control, k === 0, row.label)));
                 panel.append(line);
             }
+        } else if (name === sharedTexts.kPageName) {
+            panel.append(sharedTexts.buildPage({ element, say: status, ask: showMessage, changed: fieldsChanged,
+                                                 download }));
         } else {
             panel.append($('licence-template').content.cloneNode(true));
         }
@@ -568,7 +572,7 @@ let shownVersion = -1;
 function currentAd() {
     if (latest && latest.version === fieldsVersion)
         return latest.promise;
-    const fields = { texts: [...ad.texts], colors: [...ad.colors] };
+    const fields = { texts: [...ad.texts], colors: [...ad.colors], sharedTexts: sharedTexts.all() };
     let typed = null;
     if (typedMemo) {
         typed = typedMemo.index;

@@ -14,7 +14,7 @@ export function readDesign(printer) {
             (c.kind === 'color' && !c.field) || (c.kind === 'button' && (!c.caption || !c.handler)))
             throw new Error(`a row of kDesign without its names: ${JSON.stringify(c)}`);
     }
-    if (pageNames.length !== 4 || !controls.some(c => c.hint))
+    if (pageNames.length < 4 || !controls.some(c => c.hint))
         throw new Error('the design table printed without its pages or hints');
     return { pageNames, controls };
 }
@@ -25,9 +25,14 @@ export function readDesign(printer) {
 export function pageRows({ pageNames, controls }) {
     const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w;
     const pages = [];
-    for (let page = 0; page < 3; ++page) {
+    // The licence page comes last, then the command row. A page of no rows here (the shared
+    // texts) is made by the page's own module.
+    const licence = pageNames.length - 1;
+    for (let page = 0; page < licence; ++page) {
         const labels = controls.filter(c => c.page === page && c.kind === 'label');
         const inputs = controls.filter(c => c.page === page && c.kind !== 'label');
+        if (!inputs.length)
+            continue;
         const top = Math.min(...inputs.map(c => c.place.y));
         const headings = labels.filter(l => l.place.y + l.place.h <= top);
         const rows = [];
@@ -55,9 +60,9 @@ export function pageRows({ pageNames, controls }) {
             })),
         });
     }
-    const commands = controls.filter(c => c.page === 4)
+    const commands = controls.filter(c => c.page === licence + 1)
                          .map(({ name, caption, hint, handler }) => ({ name, caption, hint, handler }));
-    return { pages, commands, licencePage: pageNames[3] };
+    return { pages, commands, licencePage: pageNames[licence] };
 }
 
 if (import.meta.url === `file://${process.argv[1]}`)
