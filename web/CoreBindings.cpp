@@ -10,6 +10,7 @@
 #include "core/ad/ClipboardText.h"
 #include "core/ad/Windows1252.h"
 #include "core/check/TemplateCheck.h"
+#include "core/template/ProgramTemplate.h"
 #include "core/template/SharedTexts.h"
 #include "core/template/TemplateBytes.h"
 #include "core/template/TemplateExpander.h"
@@ -301,6 +302,15 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool ch
         addFindings("ad", CheckAd(expansion, HostOfAddress(ad[TextField::EdAuctionLink])));
     }
     return int(notices.size());
+}
+
+// The shipped template that an ad's template path names, as the desktop finds it beside the
+// program: the part of the program's folder it names, or no result.
+EMSCRIPTEN_KEEPALIVE void bl_program_folder_part(const char* utf8, std::size_t size)
+{
+    results.clear();
+    if (const auto part = ProgramFolderPart(bytesAt(utf8, size)))
+        results.push_back(*part);
 }
 
 EMSCRIPTEN_KEEPALIVE void bl_clear_shared_texts()

@@ -392,10 +392,11 @@ const kFirstTemplate = 'templates/classic.tem';
 let ownTemplate = storage.loadOwnTemplate(); // { name, bytes }
 const shippedBytes = new Map();
 
-// The shipped template that a template path names, as the samples name them.
+// The shipped template that a template path names: the program folder's templates/NAME, by the
+// desktop's rule (core/template/ProgramTemplate.h).
 function shippedTemplate(path) {
-    const name = path.split(/[\\/]/).pop();
-    return templates.find(t => t.file === name && (path === name || /(^|[\\/])templates[\\/][^\\/]+$/.test(path)));
+    const part = core.programFolderPart(path);
+    return templates.find(t => part === `templates/${t.file}`);
 }
 
 // The shipped templates come as scripts, which a page opened from the file system may load.

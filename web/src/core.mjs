@@ -127,6 +127,12 @@ export function bindCore(m) {
             withBytes([utf8.encode(argument)], (at, n) => m._bl_message(id, at, n));
             return message(results());
         },
+        // The part of the program's folder that a template path names, or null (ProgramTemplate.h).
+        programFolderPart(templatePath) {
+            withBytes([utf8.encode(templatePath)], (at, n) => m._bl_program_folder_part(at, n));
+            const part = results();
+            return part.length ? fromUtf8.decode(part[0]) : null;
+        },
         // Windows-1252 bytes as text, every byte one character.
         decode(bytes) {
             withBytes([bytes], (at, n) => m._bl_decode(at, n));
