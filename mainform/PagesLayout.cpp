@@ -426,6 +426,8 @@ void TPagesDlg::buildWindow()
     connect(pages, &QTabWidget::currentChanged, this, [this, pages, textsSheet] {
         if (pages->currentWidget() == textsSheet)
             runHandler([this] { texts_->Shown(); });
+        else
+            runHandler([this] { texts_->Settle(); });
     });
     const auto commandRow = std::find_if(tabOrder.begin(), tabOrder.end(), [panel2](QWidget* w) {
         return w->parentWidget() == panel2;

@@ -85,6 +85,11 @@ void TextsPage::Shown()
     relist(shown_, true);
 }
 
+bool TextsPage::Settle()
+{
+    return saveChanges();
+}
+
 void TextsPage::relist(const QString& choose, bool tell)
 {
     std::vector<Message> notices;

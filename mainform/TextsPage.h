@@ -33,6 +33,9 @@ public:
 
     // The page is shown: the folder is listed again, what it holds that is no text told.
     void Shown();
+    // The page is left, or an ad is to be made of the texts: the text being edited is saved, if
+    // changed; false when that failed (and was told).
+    bool Settle();
     // Another text is chosen in the list: the one being edited is saved first, if changed.
     void Chosen();
     void Add();

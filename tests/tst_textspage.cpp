@@ -64,6 +64,7 @@ private Q_SLOTS:
     void lineBreaksOfTheFileKept();
     void generateAdWithTexts();
     void generateAdNamesTheMissingText();
+    void generateAdAndLeavingSaveTheEdits();
 
 private:
     template <typename Widget = QWidget>
@@ -401,6 +402,29 @@ void TestTextsPage::generateAdNamesTheMissingText()
     QCOMPARE(boxTexts(), QStringList{shown(messages::missingSharedTextInWindow(
                              "safety", platform::ShownPath(folder().toStdString())))});
     QVERIFY(desktop_.clipboardTexts().isEmpty());
+}
+
+// A text typed and not saved yet is the ad's at Generate Ad, and is kept when the page is left.
+void TestTextsPage::generateAdAndLeavingSaveTheEdits()
+{
+    const QString templ = programDir_.filePath(QStringLiteral("texts.tem"));
+    writeFile(templ, "<html>{TEXT payment}</html>");
+    control<platform::TEdit>("edTemplate")->SetText(platform::ansi::encode(templ));
+    writeFile(textFile(QStringLiteral("payment")), "Cash");
+    showPage();
+    choose(QStringLiteral("payment"));
+    auto* editor = control<QPlainTextEdit>("mmText");
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, QStringLiteral(" or card"));
+    desktop_.queueAnswer(Answer::Ok);
+    click("BtnGenAd");
+    QCOMPARE(readFile(programDir_.filePath(QStringLiteral("out.htm"))),
+             QByteArray("<html>Cash or card</html>"));
+    QCOMPARE(readFile(textFile(QStringLiteral("payment"))), QByteArray("Cash or card"));
+
+    QTest::keyClicks(editor, QStringLiteral(", no cheques"));
+    control<QTabWidget>("PageControl1")->setCurrentIndex(0);
+    QCOMPARE(readFile(textFile(QStringLiteral("payment"))), QByteArray("Cash or card, no cheques"));
 }
 
 QTEST_MAIN(TestTextsPage)
