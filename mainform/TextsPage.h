@@ -22,6 +22,9 @@ class TextsPage
 public:
     // Makes the page's controls on sheet.
     explicit TextsPage(QWidget* sheet);
+    // The controls are the sheet's: one page of them.
+    TextsPage(const TextsPage&) = delete;
+    TextsPage& operator=(const TextsPage&) = delete;
 
     // The controls that take the focus, in the tab order.
     std::vector<QWidget*> focusOrder() const;
