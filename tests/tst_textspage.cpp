@@ -53,6 +53,7 @@ private Q_SLOTS:
     void cleanup();
 
     void pageAfterOptions();
+    void controlsInsideThePage();
     void addEditRenameRemove();
     void removeAnsweredNo();
     void refusals_data();
@@ -150,6 +151,26 @@ void TestTextsPage::pageAfterOptions()
     QVERIFY(texts > captions.indexOf(QStringLiteral("Options")));
     QVERIFY(texts < captions.indexOf(QStringLiteral("License")));
     QCOMPARE(pages->widget(int(texts)), control("TabSheetTexts"));
+}
+
+// Laid out as the user sees it: every control inside the page, none over another, each named
+// for a screen reader.
+void TestTextsPage::controlsInsideThePage()
+{
+    showPage();
+    QWidget* sheet = control("TabSheetTexts");
+    const QList<QWidget*> controls = sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 8);
+    for (const QWidget* widget : controls) {
+        QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+        QVERIFY2(sheet->rect().contains(widget->geometry()), qPrintable(widget->objectName()));
+        QVERIFY2(!widget->accessibleName().isEmpty() || qobject_cast<const QPushButton*>(widget) ||
+                     widget->objectName() == u"lblTextName",
+                 qPrintable(widget->objectName()));
+        for (const QWidget* other : controls)
+            QVERIFY2(widget == other || !widget->geometry().intersects(other->geometry()),
+                     qPrintable(widget->objectName() + u' ' + other->objectName()));
+    }
 }
 
 void TestTextsPage::addEditRenameRemove()
