@@ -54,12 +54,10 @@ export function bindCore(m) {
     function put(ad) {
         ad.texts.forEach((text, i) => withBytes([utf8.encode(text)], (at, n) => m._bl_set_text(i, at, n)));
         ad.colors.forEach((color, i) => m._bl_set_color(i, color >>> 0));
-        // The seller's shared texts, by name (web/src/texts.mjs), when the ad carries them.
-        if (ad.sharedTexts) {
-            m._bl_clear_shared_texts();
-            for (const [name, text] of Object.entries(ad.sharedTexts))
-                withBytes([utf8.encode(name), utf8.encode(text)], (n, ns, t, ts) => m._bl_set_shared_text(n, ns, t, ts));
-        }
+        // The seller's shared texts, by name (web/src/texts.mjs): none when the ad carries none.
+        m._bl_clear_shared_texts();
+        for (const [name, text] of Object.entries(ad.sharedTexts ?? {}))
+            withBytes([utf8.encode(name), utf8.encode(text)], (n, ns, t, ts) => m._bl_set_shared_text(n, ns, t, ts));
     }
     function take() {
         m._bl_get_fields();
