@@ -61,6 +61,7 @@ private Q_SLOTS:
     void unusableFileIsLeftAsItIs_data();
     void unusableFileIsLeftAsItIs();
     void folderNotices();
+    void noFolderKnown();
     void choosingAnotherSavesTheChanges();
     void lineBreaksOfTheFileKept();
     void generateAdWithTexts();
@@ -358,6 +359,29 @@ void TestTextsPage::folderNotices()
     QCOMPARE(files().size(), 4);
     QCOMPARE(readFile(textFile(QStringLiteral("warranty"))), QByteArray("a"));
     QCOMPARE(readFile(textFile(QStringLiteral("Warranty"))), QByteArray("b"));
+}
+
+// Without a home there is no folder of texts: a text is refused, and never lands in the current
+// folder instead.
+void TestTextsPage::noFolderKnown()
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    qunsetenv("HOME");
+    qunsetenv("XDG_DATA_HOME");
+    const QTemporaryDir current;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    showPage();
+    type(QStringLiteral("shipping"), QStringLiteral("2 days"));
+    desktop_.queueAnswer(Answer::Ok);
+    click("btnTextAdd");
+    QDir::setCurrent(before);
+    qputenv("HOME", home);
+    qputenv("XDG_DATA_HOME", data);
+    QCOMPARE(boxTexts(), QStringList{shown(messages::unableToSave("shipping.htm"))});
+    QCOMPARE(QDir(current.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+             QStringList());
 }
 
 void TestTextsPage::choosingAnotherSavesTheChanges()

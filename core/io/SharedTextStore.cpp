@@ -127,6 +127,9 @@ std::optional<Message> SharedTextStore::save(std::string_view name, std::string_
         return refused;
     if (const auto other = sameNameIgnoringCase(name, name))
         return messages::sharedTextNameTaken(name, *other);
+    // No folder known (no home): a text never lands in the current folder instead.
+    if (path_.empty())
+        return messages::unableToSave(shownFileOf(name));
     // The user's folder is made on the first text, readable by the user alone as the data folder
     // it lies in.
     MakePrivateFolders(path_);
@@ -145,14 +148,14 @@ std::optional<Message> SharedTextStore::rename(std::string_view from, std::strin
         return messages::noSharedTextName(to);
     if (const auto taken = sameNameIgnoringCase(to, from))
         return messages::sharedTextNameTaken(to, *taken);
-    if (!RenameWithoutReplacing(fileOf(from), fileOf(to)))
+    if (path_.empty() || !RenameWithoutReplacing(fileOf(from), fileOf(to)))
         return messages::unableToRename(shownFileOf(from), shownFileOf(to));
     return std::nullopt;
 }
 
 std::optional<Message> SharedTextStore::remove(std::string_view name) const
 {
-    if (!RemoveFile(fileOf(name)))
+    if (path_.empty() || !RemoveFile(fileOf(name)))
         return messages::unableToRemove(shownFileOf(name));
     return std::nullopt;
 }
