@@ -144,6 +144,66 @@ inline Message sharedTextsDifferInCase(std::string_view path, std::string_view o
             kError};
 }
 
+// The window's page "Texts", which keeps the shared texts: what it refuses, and what it asks.
+inline Message noSharedTextName(std::string_view name)
+{
+    return {quoted(name) + " is no name for a shared text: 1 to 64 letters A-Z and a-z, digits, "
+                           "- and _. Nothing is saved",
+            kError};
+}
+
+inline Message sharedTextNameTaken(std::string_view name, std::string_view other)
+{
+    if (name == other)
+        return {"There is a shared text " + quoted(name) + " already. Nothing is saved", kError};
+    return {quoted(name) + " differs from the shared text " + quoted(other) +
+                " only in case, which some systems take for one file. Nothing is saved",
+            kError};
+}
+
+inline Message sharedTextHoldsNul(std::string_view name)
+{
+    return {"The shared text " + quoted(name) +
+                " holds a NUL character, as a picture or a program does and no text. Nothing "
+                "is saved",
+            kError};
+}
+
+inline Message sharedTextTooLarge(std::string_view name, std::size_t limit)
+{
+    return {"The shared text " + quoted(name) + " is larger than the " + std::to_string(limit) +
+                " bytes a shared text may hold. Nothing is saved",
+            kError};
+}
+
+// A text on the page that its file cannot give: its file stays as it is.
+inline Message sharedTextNotShown(const Message& why)
+{
+    return {why.text + ". The file is left as it is; the page shows nothing of it", why.caption};
+}
+
+inline constexpr UnableTo unableToRemove{"remove"};
+
+inline Message unableToRename(std::string_view path, std::string_view to)
+{
+    return {"Unable to rename " + quoted(path) + " to " + quoted(to), kError};
+}
+
+inline Message removeSharedTextQuestion(std::string_view name)
+{
+    return {"Remove the shared text " + quoted(name) + "? Every ad that names it loses it.",
+            kWarning};
+}
+
+// Generate Ad of a template that names a shared text the page "Texts" does not hold.
+inline Message missingSharedTextInWindow(std::string_view name, std::string_view folder)
+{
+    return {"The template names the shared text " + quoted(name) + " ({TEXT " + std::string(name) +
+                "}), but there is none of that name in " + quoted(folder) +
+                ". Add it on the page \"Texts\", or take it out of the template.",
+            kError};
+}
+
 // The window names its own output in its own words.
 inline constexpr FixedMessage kUnableToCreateOut{"Unable to create 'out.htm'", kError};
 inline constexpr FixedMessage kUnableToWriteOut{"Unable to write 'out.htm'", kError};

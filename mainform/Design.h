@@ -17,7 +17,7 @@
 namespace design {
 
 // The pages of the tab control, then the command row below it.
-enum class Page { Item, Preferences, Options, Summary, License, CommandRow };
+enum class Page { Item, Preferences, Options, Summary, Texts, License, CommandRow };
 inline constexpr std::size_t kPageCount = std::size_t(Page::CommandRow);
 
 enum class Kind {
@@ -230,6 +230,7 @@ inline constexpr Sheet kSheets[] = {{Page::Item, "TabSheet1", "Item"},
                                     {Page::Preferences, "TabSheet2", "Preferences"},
                                     {Page::Options, "TabSheet3", "Options"},
                                     {Page::Summary, "TabSheetSummary", "Summary"},
+                                    {Page::Texts, "TabSheetTexts", "Texts"},
                                     {Page::License, "TabSheet4", "License"}};
 static_assert(std::size(kSheets) == kPageCount, "a sheet for every page");
 

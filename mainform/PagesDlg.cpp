@@ -2,6 +2,7 @@
 
 #include "core/Messages.h"
 #include "mainform/LoadAdFile.h"
+#include "mainform/TextsPage.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
 #include "ufuncs/Ufuncs.h"
@@ -137,4 +138,29 @@ void TPagesDlg::SetColor(ColorField field, Color color)
     colors_[std::size_t(field)] = color;
     colorButtons_[std::size_t(field)]->SetShownColor(
         QColor(color.red(), color.green(), color.blue()));
+}
+
+void TPagesDlg::lbTextsChange()
+{
+    texts_->Chosen();
+}
+
+void TPagesDlg::btnTextAddClick()
+{
+    texts_->Add();
+}
+
+void TPagesDlg::btnTextRenameClick()
+{
+    texts_->Rename();
+}
+
+void TPagesDlg::btnTextSaveClick()
+{
+    texts_->Save();
+}
+
+void TPagesDlg::btnTextRemoveClick()
+{
+    texts_->Remove();
 }

@@ -7,9 +7,11 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QLabel;
+class TextsPage;
 
 namespace platform {
 class TColorButton;
@@ -64,6 +66,12 @@ public:
     void btnTemplateClick();
     void Image1Click();
     void StaticText2Click();
+    // The page "Texts" (mainform/TextsPage.h).
+    void lbTextsChange();
+    void btnTextAddClick();
+    void btnTextRenameClick();
+    void btnTextSaveClick();
+    void btnTextRemoveClick();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -86,6 +94,7 @@ private:
     // The colour fields, in the order the ad file stores them, and the button of each.
     std::array<Color, kColorFieldCount> colors_{};
     std::array<platform::TColorButton*, kColorFieldCount> colorButtons_{};
+    std::unique_ptr<TextsPage> texts_;
 };
 
 // Shows the exception being handled in the exception box: its message, or a general one for an

@@ -3,10 +3,12 @@
 #include "core/template/ValueList.h"
 #include "mainform/Design.h"
 #include "mainform/PagesDlg.h"
+#include "mainform/TextsPage.h"
 #include "mainform/Vendor.h"
 #include "platform/Controls.h"
 
 #include <QFile>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -437,6 +439,27 @@ void TPagesDlg::buildWindow()
             tabOrder.push_back(control);
     }
     applyFonts(this, made);
+
+    // The page "Texts" is made of its own (TextsPage); its controls come before the command row.
+    texts_ = std::make_unique<TextsPage>(parents[std::size_t(Page::Texts)]);
+    connectClick(texts_->addButton(), [this] { btnTextAddClick(); });
+    connectClick(texts_->renameButton(), [this] { btnTextRenameClick(); });
+    connectClick(texts_->saveButton(), [this] { btnTextSaveClick(); });
+    connectClick(texts_->removeButton(), [this] { btnTextRemoveClick(); });
+    connect(texts_->list(), &QListWidget::currentItemChanged, this,
+            [this] { runHandler([this] { lbTextsChange(); }); });
+    QWidget* textsSheet = parents[std::size_t(Page::Texts)];
+    connect(pages, &QTabWidget::currentChanged, this, [this, pages, textsSheet] {
+        if (pages->currentWidget() == textsSheet)
+            runHandler([this] { texts_->Shown(); });
+        else
+            runHandler([this] { texts_->Settle(); });
+    });
+    const auto commandRow = std::find_if(tabOrder.begin(), tabOrder.end(), [panel2](QWidget* w) {
+        return w->parentWidget() == panel2;
+    });
+    const std::vector<QWidget*> textsOrder = texts_->focusOrder();
+    tabOrder.insert(commandRow, textsOrder.begin(), textsOrder.end());
     pages->setCurrentIndex(int(Page::License));
 
     // Each page's controls as the design lists them, then the command row; the page tabs come

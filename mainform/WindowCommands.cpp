@@ -1,6 +1,7 @@
 #include "core/Messages.h"
 #include "mainform/PagesDlg.h"
 #include "mainform/SetList.h"
+#include "mainform/TextsPage.h"
 #include "mainform/Vendor.h"
 #include "platform/Controls.h"
 #include "platform/FileNames.h"
@@ -40,6 +41,9 @@ bool TPagesDlg::FormHelp()
 
 void TPagesDlg::BtnGenAdClick()
 {
+    // A shared text being edited is the ad's as it stands: saved first, or no ad.
+    if (!texts_->Settle())
+        return;
     ValueList list = SetList(*this);
     if (Generate(list, platform::TemplatePathOf(templateBox(*this).text(), AddExepath({}))) != 0)
         ShowMessage(messages::kPasteNotice);

@@ -50,6 +50,8 @@ private Q_SLOTS:
     void loadNamedPipe();
     void saveKilledMidway_data();
     void saveKilledMidway();
+    void saveTextKilledMidway_data();
+    void saveTextKilledMidway();
 
 private:
     QString path(const QString& name) const { return dir_->filePath(name); }
@@ -320,6 +322,64 @@ void TestFaultsAdFile::saveKilledMidway()
     others.removeOne(QStringLiteral("ad.bdl"));
     // Killed before the rename, the complete new file stays beside the old one under its
     // temporary name: nothing is lost either way.
+    QCOMPARE(others.size(), leftOver ? 1 : 0);
+    if (leftOver) {
+        QVERIFY(others[0].startsWith(QStringLiteral(".bidloom-")));
+        QCOMPARE(readFile(path(others[0])), next);
+    }
+}
+
+void TestFaultsAdFile::saveTextKilledMidway_data()
+{
+    QTest::addColumn<QString>("point");
+    QTest::addColumn<QByteArray>("old"); // empty: a new text
+    QTest::addColumn<bool>("leftOver");
+    for (const bool replacing : {true, false}) {
+        const QByteArray old =
+            replacing ? QByteArray("<p>Ships in \xE2\x9C\x93 2 days</p>") : QByteArray();
+        const char* what = replacing ? "replacing a text" : "a new text";
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1, halfway through its bytes").arg(QLatin1StringView(what))))
+            << QStringLiteral("write") << old << false;
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1, before it gets a name").arg(QLatin1StringView(what))))
+            << QStringLiteral("name") << old << false;
+    }
+    QTest::newRow("replacing a text, before it replaces the old one")
+        << QStringLiteral("replace") << QByteArray("<p>Ships in 2 days</p>") << true;
+}
+
+// A save of the page "Texts" killed at any point leaves the text as it was, or none where there
+// was none, and never a part of the new one under its name.
+void TestFaultsAdFile::saveTextKilledMidway()
+{
+    QFETCH(QString, point);
+    QFETCH(QByteArray, old);
+    QFETCH(bool, leftOver);
+    const QString file = path(QStringLiteral("shipping.htm"));
+    if (!old.isEmpty())
+        writeFile(file, old);
+    // More than one write's worth, in UTF-8.
+    const QByteArray next = QByteArray("<p>\xE2\x82\xAC ").repeated(500000);
+
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(QStringLiteral(BIDLOOM_FAULT_SAVE_TEXT),
+                 {dir_->path(), QStringLiteral("shipping"), point});
+    QVERIFY(writer.waitForStarted());
+    writer.write(next);
+    writer.closeWriteChannel();
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+
+    QStringList others = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    if (old.isEmpty())
+        QVERIFY(!QFile::exists(file));
+    else
+        QCOMPARE(readFile(file), old);
+    others.removeOne(QStringLiteral("shipping.htm"));
+    // Killed before the rename, the complete new text stays beside the old one under its
+    // temporary name, which no ad reads as a text: nothing is lost either way.
     QCOMPARE(others.size(), leftOver ? 1 : 0);
     if (leftOver) {
         QVERIFY(others[0].startsWith(QStringLiteral(".bidloom-")));

@@ -219,7 +219,7 @@ void TestMainWindow::firstStart()
         QCOMPARE(size->itemText(6), QStringLiteral("7"));
     }
     QCOMPARE(control<platform::TComboBox>("cbAdFont")->count(), 4);
-    QCOMPARE(control<QTabWidget>("PageControl1")->count(), 5);
+    QCOMPARE(control<QTabWidget>("PageControl1")->count(), 6);
     QCOMPARE(control<QTabWidget>("PageControl1")->tabText(3), u"Summary");
     QCOMPARE(control<QTabWidget>("PageControl1")->currentWidget(), control("TabSheet4"));
     QCOMPARE(controlName(QApplication::focusWidget()), QStringLiteral("btnNewAd"));
@@ -831,6 +831,11 @@ void TestMainWindow::tabOrder_data()
                                        QStringLiteral("EdImage2"), QStringLiteral("EdAuctionLink"),
                                        QStringLiteral("EdBckgndImage")});
     QTest::newRow("Summary") << int(design::Page::Summary) << cycle({QStringLiteral("EdSummary")});
+    QTest::newRow("Texts") << int(design::Page::Texts)
+                           << cycle({QStringLiteral("lbTexts"), QStringLiteral("edTextName"),
+                                     QStringLiteral("mmText"), QStringLiteral("btnTextAdd"),
+                                     QStringLiteral("btnTextRename"), QStringLiteral("btnTextSave"),
+                                     QStringLiteral("btnTextRemove")});
     QTest::newRow("License") << int(design::Page::License) << cycle({QStringLiteral("Memo1")});
 }
 
@@ -839,7 +844,12 @@ void TestMainWindow::tabOrder()
     QFETCH(int, page);
     QFETCH(QStringList, order);
 
+    // The page "Texts" lists the user's folder of texts as it is shown: one of the test's own.
+    const QTemporaryDir dataHome;
+    const QByteArray dataHomeBefore = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     control<QTabWidget>("PageControl1")->setCurrentIndex(page);
+    qputenv("XDG_DATA_HOME", dataHomeBefore);
     control<QTabWidget>("PageControl1")->setFocus(Qt::TabFocusReason);
     QStringList visited = {controlName(QApplication::focusWidget())};
     for (qsizetype i = 1; i < order.size(); ++i) {

@@ -185,6 +185,8 @@ private Q_SLOTS:
     void suggestions_data();
     void suggestions();
     void nestedConditionNamesTheOpenOne();
+    void conditionFindingsNameTheirPlaceholder_data();
+    void conditionFindingsNameTheirPlaceholder();
     void shippedTemplatesAreClean();
     void adFindings_data();
     void adFindings();
@@ -361,6 +363,39 @@ void TestTemplateCheck::nestedConditionNamesTheOpenOne()
     QCOMPARE(located(findings), QStringList{QStringLiteral("2:19 nested-condition")});
     QVERIFY(QByteArray::fromStdString(findings.front().message)
                 .endsWith("{IF IMAGE1.TEXT} of line 2, column 3"));
+}
+
+void TestTemplateCheck::conditionFindingsNameTheirPlaceholder_data()
+{
+    QTest::addColumn<QByteArray>("templ");
+    QTest::addColumn<QString>("finding");
+    QTest::addColumn<QByteArray>("names");
+
+    QTest::newRow("a key's unclosed")
+        << framed("{IF IMAGE1.TEXT}x") << QStringLiteral("1:7 unclosed-condition")
+        << QByteArray("{IF IMAGE1.TEXT} is never closed");
+    QTest::newRow("a shared text's unclosed")
+        << framed("{IF TEXT shipping}x") << QStringLiteral("1:7 unclosed-condition")
+        << QByteArray("{IF TEXT shipping} is never closed");
+    QTest::newRow("a shared text's, with a key's inside")
+        << framed("{IF TEXT returns}{IF IMAGE1.TEXT}{ENDIF}")
+        << QStringLiteral("1:24 nested-condition")
+        << QByteArray("also ends the {IF TEXT returns} of line 1, column 7");
+    QTest::newRow("a key's, with a shared text's inside")
+        << framed("{IF IMAGE2.TEXT}{IF TEXT x}{ENDIF}") << QStringLiteral("1:23 nested-condition")
+        << QByteArray("also ends the {IF IMAGE2.TEXT} of line 1, column 7");
+}
+
+void TestTemplateCheck::conditionFindingsNameTheirPlaceholder()
+{
+    QFETCH(QByteArray, templ);
+    QFETCH(QString, finding);
+    QFETCH(QByteArray, names);
+
+    const auto findings = CheckTemplate(templ.toStdString());
+    QCOMPARE(located(findings), QStringList{finding});
+    QVERIFY2(QByteArray::fromStdString(findings.front().message).contains(names),
+             findings.front().message.c_str());
 }
 
 void TestTemplateCheck::shippedTemplatesAreClean()

@@ -8,8 +8,10 @@
 #include "core/io/OutputFile.h"
 #include "core/io/OverlappedExpand.h"
 #include "core/io/ReadBytes.h"
+#include "core/io/SharedTextFolder.h"
 #include "core/io/TemplateFile.h"
 #include "core/io/UniqueFd.h"
+#include "core/io/UserDataFolder.h"
 #include "core/template/TemplateExpander.h"
 #include "platform/Application.h"
 #include "platform/Clipboard.h"
@@ -49,6 +51,34 @@ struct Expansion
     std::string clipboard;
 };
 
+// The user's shared texts, as the page "Texts" keeps them. A text the template names that is not
+// there is told in the window's words, which say where to add it; what else is wrong in the
+// folder is told as an error, and what is merely no text is left to the page to tell.
+class WindowSharedTexts final : public SharedTexts
+{
+public:
+    explicit WindowSharedTexts(std::vector<Message>& told)
+        : folder_(UserSharedTextsFolder()), shown_(platform::ShownPath(folder_)),
+          texts_(folder_, shown_, [&told](const Message& notice) {
+              if (notice.caption != messages::kWarning)
+                  told.push_back(notice);
+          })
+    {}
+
+    SharedTextFound find(std::string_view name) override
+    {
+        SharedTextFound found = texts_.find(name);
+        if (found.absent)
+            found.problem = messages::missingSharedTextInWindow(name, shown_);
+        return found;
+    }
+
+private:
+    std::string folder_;
+    std::string shown_;
+    SharedTextFolder texts_;
+};
+
 // Expands the template into out.htm while holding out.htm's lock, and shows nothing: another
 // instance waiting for the lock must never wait on a box that the user has not closed yet.
 Expansion expandIntoOutHtm(const ValueList& values, const std::string& templatePath)
@@ -65,10 +95,11 @@ Expansion expandIntoOutHtm(const ValueList& values, const std::string& templateP
 
     FdSource templateFile(templateFd.get());
     FdSink out(outFd.get());
+    WindowSharedTexts texts(result.messages);
     const std::optional<Message> failure = ExpandTemplateFileOverlapped(
         values, templateFd.isOpen() ? &templateFile : nullptr, templateFd.get(),
         platform::ShownPath(templatePath), outFd.isOpen() ? &out : nullptr, std::nullopt,
-        [&result](const Message& notice) { result.messages.push_back(notice); });
+        [&result](const Message& notice) { result.messages.push_back(notice); }, &texts);
     if (failure) {
         result.messages.push_back(*failure);
         return result;

@@ -11,6 +11,8 @@
 #include "core/ad/Windows1252.h"
 #include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
+#include "core/template/ProgramTemplate.h"
+#include "core/template/SharedTexts.h"
 #include "core/template/TemplateBytes.h"
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
@@ -26,6 +28,8 @@ namespace {
 
 AdFields ad;
 std::vector<std::string> results;
+// The seller's shared texts, as the page keeps them (web/src/texts.mjs).
+SharedTextMap sharedTexts;
 
 std::string_view bytesAt(const char* data, std::size_t size)
 {
@@ -281,9 +285,9 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool ch
     std::vector<Message> notices;
     StringSource source(templ);
     AdSink sink(templ.size());
-    const auto failure =
-        ExpandTemplateFile(MakeValueList(ad), &source, templatePath, &sink, std::nullopt,
-                           [&notices](const Message& notice) { notices.push_back(notice); });
+    const auto failure = ExpandTemplateFile(
+        MakeValueList(ad), &source, templatePath, &sink, std::nullopt,
+        [&notices](const Message& notice) { notices.push_back(notice); }, &sharedTexts);
     if (failure) {
         tell(*failure);
         return -1;
@@ -300,6 +304,33 @@ EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool ch
         addFindings("fields", CheckAdFields(ad[TextField::EdItemTitle]));
     }
     return int(notices.size());
+}
+
+// The shipped template that an ad's template path names, as the desktop finds it beside the
+// program: the part of the program's folder it names, or no result.
+EMSCRIPTEN_KEEPALIVE void bl_program_folder_part(const char* utf8, std::size_t size)
+{
+    results.clear();
+    if (const auto part = ProgramFolderPart(bytesAt(utf8, size)))
+        results.push_back(*part);
+}
+
+EMSCRIPTEN_KEEPALIVE void bl_clear_shared_texts()
+{
+    sharedTexts = SharedTextMap();
+}
+
+// A shared text as its file holds it, UTF-8 (a byte order mark skipped), made the ad's
+// Windows-1252 as a folder of texts makes it.
+EMSCRIPTEN_KEEPALIVE void bl_set_shared_text(const char* name, std::size_t nameSize,
+                                             const char* utf8, std::size_t size)
+{
+    std::string_view text = bytesAt(utf8, size);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    std::string bytes;
+    windows1252::encodeUtf8(text, bytes);
+    sharedTexts.set(std::string(bytesAt(name, nameSize)), std::move(bytes));
 }
 
 enum MessageId { ClearFieldsQuestion, ClipboardNotSet, UnableToFind };

@@ -1,5 +1,7 @@
 #include "cli/Process.h"
 
+#include "core/io/UserDataFolder.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,12 +27,5 @@ bool CloseStandardOutput()
 
 std::string DefaultSharedTextsFolder()
 {
-    // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/bidloom/texts";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share/bidloom/texts";
-    return {};
+    return UserSharedTextsFolder();
 }

@@ -1,5 +1,6 @@
 #include "cli/Process.h"
 
+#include "core/io/UserDataFolder.h"
 #include "core/io/windows/Wide.h"
 
 #include <cstdio>
@@ -35,8 +36,5 @@ bool CloseStandardOutput()
 
 std::string DefaultSharedTextsFolder()
 {
-    const wchar_t* appData = ::_wgetenv(L"APPDATA");
-    if (appData == nullptr || appData[0] == L'\0')
-        return {};
-    return Forward(Narrow(appData)) + "/Bidloom/texts";
+    return UserSharedTextsFolder();
 }

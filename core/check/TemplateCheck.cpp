@@ -368,7 +368,7 @@ public:
                           "this placeholder's name runs past " + std::to_string(kFieldNameLimit) +
                               " bytes: the rest is cut off, and every generate says so");
         if (field)
-            known(at, *field);
+            known(at, name.substr(0, name.find('\0')), *field);
         else
             unknown(at, name.substr(0, name.find('\0')));
     }
@@ -388,13 +388,13 @@ public:
         swallowedBlocksEnd();
         if (open_)
             findings_.add(open_->offset, RuleIndex("unclosed-condition"),
-                          "{IF " + std::string(open_->key) +
+                          "{IF " + open_->key +
                               "} is never closed by {ENDIF}: when it is empty, everything after "
                               "it is hidden");
     }
 
 private:
-    void known(std::size_t at, FieldName field)
+    void known(std::size_t at, std::string_view name, FieldName field)
     {
         switch (field.kind) {
         case FieldName::EndIf:
@@ -403,15 +403,18 @@ private:
             open_.reset();
             return;
         case FieldName::Condition: {
-            const std::string_view key = kTemplateKeys[field.key].name;
+            // A shared text's condition goes by its own words, "IF TEXT name", not by key 0.
+            const std::string_view key =
+                field.text != 0 ? name.substr(kIf.size()) : kTemplateKeys[field.key].name;
             if (open_)
                 findings_.add(at, RuleIndex("nested-condition"),
                               "conditions do not nest: the next {ENDIF} also ends the {IF " +
-                                  std::string(open_->key) + "}",
+                                  open_->key + "}",
                               open_->offset);
             else
-                open_ = Open{at, key};
-            if (std::holds_alternative<ColorField>(kTemplateKeys[field.key].source))
+                open_ = Open{at, std::string(key)};
+            if (field.text == 0 &&
+                std::holds_alternative<ColorField>(kTemplateKeys[field.key].source))
                 findings_.add(at, RuleIndex("colour-condition"),
                               "a colour is never empty, so " +
                                   braced(std::string(kIf) + std::string(key)) +
@@ -467,7 +470,7 @@ private:
     struct Open
     {
         std::size_t offset;
-        std::string_view key;
+        std::string key; // a shared text's name may lie in a chunk read earlier
     };
     struct Swallowed
     {

@@ -30,6 +30,13 @@ std::string CurrentFolder();
 // Makes the folder and every folder above it that is missing; true when it is there afterwards.
 bool MakeFolders(const std::string& path);
 
+// Gives the file at from the name to, in one step that a kill cannot cut in two; false, and
+// nothing changed, when anything stands under to already or the file cannot be renamed.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to);
+
+// Removes the file (a link itself, not what it leads to); false when it could not.
+bool RemoveFile(const std::string& path);
+
 // One entry of a folder, as the folder itself holds it: a link is a link, not what it leads to.
 struct FolderEntry
 {

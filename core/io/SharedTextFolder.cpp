@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -88,6 +87,16 @@ bool SharedTextFolder::list()
         entries_.emplace(file.substr(0, file.size() - kExtension.size()), std::move(entry));
     }
     return true;
+}
+
+std::vector<std::string> SharedTextFolder::names()
+{
+    list();
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& [name, entry] : entries_)
+        names.push_back(name);
+    return names;
 }
 
 std::optional<std::string> SharedTextFolder::fileOf(std::string_view name)

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The most bytes of one shared text's file: what an ad file may hold, eight times the characters
 // the largest marketplace takes for a whole description.
@@ -32,6 +33,8 @@ public:
 
     // Lists the folder now, if it has not been; false when it is there and cannot be read.
     bool list();
+    // The names of the texts the folder holds, in order.
+    std::vector<std::string> names();
     // The path of the text's file, as the folder spells it, when it has one of that name.
     std::optional<std::string> fileOf(std::string_view name);
 

@@ -8,6 +8,12 @@
 // such folder is known: the files must never land in the current folder. Nothing is made.
 std::string UserDataFolder();
 
+// The folder of the user's shared texts, which the window's page "Texts" keeps and every command
+// reads unless told another: $XDG_DATA_HOME/bidloom/texts or else ~/.local/share/bidloom/texts,
+// %APPDATA%\Bidloom\texts on Windows (roaming, as a seller's own writing is). Empty when no such
+// folder is known. Nothing is made.
+std::string UserSharedTextsFolder();
+
 // Makes each missing folder of the path readable by the user alone: 0700, as the base directory
 // rules ask of the data folder; on Windows the access of the per-user folder they are made in,
 // which is the user's alone. Whether they are there shows when a file is opened in them.

@@ -4,6 +4,7 @@ import templates from 'page/templates.json';
 import workerSource from 'page/worker-source.json';
 import { bindCore, MessageId } from './core.mjs';
 import * as storage from './storage.mjs';
+import * as sharedTexts from './texts.mjs';
 
 const $ = id => document.getElementById(id);
 let core = null;
@@ -175,7 +176,7 @@ function buildPages() {
     const tabs = $('pages');
     const panels = $('panels');
     panels.append(choices('size-choices', table.sizeChoices), choices('font-choices', table.fontChoices));
-    const pages = [...design.pages.map(page => page.name), design.licencePage];
+    const pages = [...design.pages.map(page => page.name), sharedTexts.kPageName, design.licencePage];
     pages.forEach((name, i) => {
         const tab = element('button', {
             type: 'button', id: `tab-${name}`, role: 'tab', textContent: name,
@@ -191,6 +192,9 @@ function buildPages() {
                 row.controls.forEach((control, k) => line.append(makeControl(control, k === 0, row.label)));
                 panel.append(line);
             }
+        } else if (name === sharedTexts.kPageName) {
+            panel.append(sharedTexts.buildPage({ element, say: status, ask: showMessage, changed: fieldsChanged,
+                                                 download }));
         } else {
             panel.append($('licence-template').content.cloneNode(true));
         }
@@ -392,10 +396,11 @@ const kFirstTemplate = 'templates/classic.tem';
 let ownTemplate = storage.loadOwnTemplate(); // { name, bytes }
 const shippedBytes = new Map();
 
-// The shipped template that a template path names, as the samples name them.
+// The shipped template that a template path names: the program folder's templates/NAME, by the
+// desktop's rule (core/template/ProgramTemplate.h).
 function shippedTemplate(path) {
-    const name = path.split(/[\\/]/).pop();
-    return templates.find(t => t.file === name && (path === name || /(^|[\\/])templates[\\/][^\\/]+$/.test(path)));
+    const part = core.programFolderPart(path);
+    return templates.find(t => part === `templates/${t.file}`);
 }
 
 // The shipped templates come as scripts, which a page opened from the file system may load.
@@ -574,7 +579,7 @@ let shownVersion = -1;
 function currentAd() {
     if (latest && latest.version === fieldsVersion)
         return latest.promise;
-    const fields = { texts: [...ad.texts], colors: [...ad.colors] };
+    const fields = { texts: [...ad.texts], colors: [...ad.colors], sharedTexts: sharedTexts.all() };
     let typed = null;
     if (typedMemo) {
         typed = typedMemo.index;

@@ -54,6 +54,10 @@ export function bindCore(m) {
     function put(ad) {
         ad.texts.forEach((text, i) => withBytes([utf8.encode(text)], (at, n) => m._bl_set_text(i, at, n)));
         ad.colors.forEach((color, i) => m._bl_set_color(i, color >>> 0));
+        // The seller's shared texts, by name (web/src/texts.mjs): none when the ad carries none.
+        m._bl_clear_shared_texts();
+        for (const [name, text] of Object.entries(ad.sharedTexts ?? {}))
+            withBytes([utf8.encode(name), utf8.encode(text)], (n, ns, t, ts) => m._bl_set_shared_text(n, ns, t, ts));
     }
     function take() {
         m._bl_get_fields();
@@ -120,6 +124,12 @@ export function bindCore(m) {
         message(id, argument = '') {
             withBytes([utf8.encode(argument)], (at, n) => m._bl_message(id, at, n));
             return message(results());
+        },
+        // The part of the program's folder that a template path names, or null (ProgramTemplate.h).
+        programFolderPart(templatePath) {
+            withBytes([utf8.encode(templatePath)], (at, n) => m._bl_program_folder_part(at, n));
+            const part = results();
+            return part.length ? fromUtf8.decode(part[0]) : null;
         },
         // Windows-1252 bytes as text, every byte one character.
         decode(bytes) {

@@ -165,3 +165,18 @@ export function loadOwnTemplate() {
 
 export const saveOwnTemplate = (name, bytes) =>
     write(kOwnTemplate, JSON.stringify({ name, bytes: toBase64(bytes) }));
+
+// The seller's shared texts ({TEXT NAME}), all under one key: every change is one write, so a
+// text is kept whole or not at all, and a rename never leaves it under both names or neither.
+const kSharedTexts = 'bidloom.sharedTexts';
+
+export function loadSharedTexts() {
+    try {
+        const kept = JSON.parse(read(kSharedTexts) ?? '{}');
+        return kept && typeof kept === 'object' && !Array.isArray(kept) ? kept : {};
+    } catch {
+        return {};
+    }
+}
+
+export const saveSharedTexts = texts => write(kSharedTexts, JSON.stringify(texts));

@@ -33,6 +33,8 @@ export function pageRows({ pageNames, licencePage, commandRow, controls }) {
             continue;
         const labels = controls.filter(c => c.page === page && c.kind === 'label');
         const inputs = controls.filter(c => c.page === page && c.kind !== 'label');
+        if (!inputs.length)
+            continue;
         const top = Math.min(...inputs.map(c => c.place.y));
         const headings = labels.filter(l => l.place.y + l.place.h <= top);
         const rows = [];

@@ -1,6 +1,7 @@
 #include "core/io/TemplateFile.h"
 
 #include "core/io/FileSystem.h"
+#include "core/template/ProgramTemplate.h"
 #include "core/template/TemplateBytes.h"
 
 #include <algorithm>
@@ -102,13 +103,15 @@ bool TemplateIsOffThisComputer(const std::string&)
 
 std::string ResolveTemplatePath(const std::string& path, const std::string& programFolder)
 {
-    if (path.empty() || path.front() == '/' || KindOf(path) != PathKind::Missing ||
-        programFolder.empty())
+    if (path.empty() || KindOf(path) != PathKind::Missing || programFolder.empty())
+        return path;
+    const std::optional<std::string> part = ProgramFolderPart(path);
+    if (!part)
         return path;
     std::string beside = programFolder;
     if (beside.back() != '/')
         beside += '/';
-    beside += path;
+    beside += *part;
     return KindOf(beside) != PathKind::Missing ? beside : path;
 }
 

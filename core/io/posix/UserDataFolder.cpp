@@ -36,6 +36,12 @@ std::string UserDataFolder()
     return home.empty() ? std::string() : home + "/bidloom";
 }
 
+std::string UserSharedTextsFolder()
+{
+    const std::string home = dataHome();
+    return home.empty() ? std::string() : home + "/bidloom/texts";
+}
+
 void MakePrivateFolders(const std::string& path)
 {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {

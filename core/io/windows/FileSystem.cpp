@@ -103,6 +103,17 @@ bool MakeFolders(const std::string& path)
            (::GetLastError() == ERROR_ALREADY_EXISTS && isFolder(folder));
 }
 
+bool RenameWithoutReplacing(const std::string& from, const std::string& to)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move fails where to is taken.
+    return ::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool RemoveFile(const std::string& path)
+{
+    return ::DeleteFileW(Wide(path).c_str()) != 0;
+}
+
 bool ForEachInFolder(const std::string& path, const std::function<void(FolderEntry&)>& each)
 {
     WIN32_FIND_DATAW data{};

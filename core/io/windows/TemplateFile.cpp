@@ -4,6 +4,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/ReadBytes.h"
 #include "core/io/windows/Wide.h"
+#include "core/template/ProgramTemplate.h"
 #include "core/template/TemplateBytes.h"
 
 #include <cstdio>
@@ -32,10 +33,13 @@ std::string ResolveTemplatePath(const std::string& path, const std::string& prog
     if (path.empty() || isRooted(path) || KindOf(path) != PathKind::Missing ||
         programFolder.empty())
         return path;
+    const std::optional<std::string> part = ProgramFolderPart(path);
+    if (!part)
+        return path;
     std::string beside = programFolder;
     if (beside.back() != '/' && beside.back() != '\\')
         beside += '/';
-    beside += path;
+    beside += *part;
     return KindOf(beside) != PathKind::Missing ? beside : path;
 }
 

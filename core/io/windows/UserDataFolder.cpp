@@ -3,6 +3,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/windows/Wide.h"
 
+#include <cstdlib>
 #include <shlobj.h>
 
 std::string UserDataFolder()
@@ -15,6 +16,14 @@ std::string UserDataFolder()
         folder = Forward(Narrow(local)) + "/Bidloom";
     ::CoTaskMemFree(local);
     return folder;
+}
+
+std::string UserSharedTextsFolder()
+{
+    const wchar_t* appData = ::_wgetenv(L"APPDATA");
+    if (appData == nullptr || appData[0] == L'\0')
+        return {};
+    return Forward(Narrow(appData)) + "/Bidloom/texts";
 }
 
 void MakePrivateFolders(const std::string& path)
