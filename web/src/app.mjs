@@ -52,16 +52,6 @@ function showNextMessage() {
 const fieldIndex = name => table.texts.findIndex(field => field.name === name);
 const colorIndex = name => table.colors.indexOf(name);
 
-// 0x00BBGGRR, as the ad file keeps it, and the colour input's #rrggbb.
-function colorToInput(color) {
-    const hex = n => ((color >>> n) & 0xff).toString(16).padStart(2, '0');
-    return `#${hex(0)}${hex(8)}${hex(16)}`;
-}
-function inputToColor(value) {
-    const n = parseInt(value.slice(1), 16);
-    return ((n >> 16) & 0xff) | (n & 0xff00) | ((n & 0xff) << 16);
-}
-
 function element(tag, properties = {}, ...children) {
     const node = document.createElement(tag);
     for (const [key, value] of Object.entries(properties)) {
@@ -115,7 +105,7 @@ function makeControl(control, first, rowLabel) {
         input = element('input', { type: 'color', id, title: control.hint });
         const index = colorIndex(control.field);
         input.addEventListener('input', () => {
-            ad.colors[index] = inputToColor(input.value);
+            ad.colors[index] = core.colorOfInput(input.value);
             fieldsChanged();
         });
         controls.set(control.field, input);
@@ -225,7 +215,7 @@ function showAd() {
     table.colors.forEach((name, i) => {
         const input = controls.get(name);
         if (input)
-            input.value = colorToInput(ad.colors[i]);
+            input.value = core.colorInput(ad.colors[i]);
     });
 }
 
@@ -530,9 +520,9 @@ function generateOffThread(fields, typed, template) {
         try {
             if (typed !== null)
                 fields.texts[typed] = core.memoLines(fields.texts[typed]);
-            const result = core.generate(fields, template);
-            if (result.ad && result.ad.length <= kPreviewLimit)
-                result.preview = core.decode(result.ad);
+            const result = core.generate(fields, template, { previewLimit: kPreviewLimit });
+            if (result.ad)
+                result.ad = result.ad.slice();
             if (result.clipboard !== undefined)
                 result.characters = [...result.clipboard].length;
             return Promise.resolve(result);
@@ -862,7 +852,7 @@ async function start() {
     // What was typed since then comes back as it was.
     const draft = storage.loadDraft();
     if (draft && draft.texts.length === ad.texts.length && draft.colors.length === ad.colors.length)
-        ad = { texts: draft.texts.map(String), colors: draft.colors.map(c => c >>> 0) };
+        ad = { texts: draft.texts.map(String), colors: draft.colors.map((c, i) => core.readColor(c) ?? ad.colors[i]) };
     showAd();
     showDefaultAd();
     showPage(0);
