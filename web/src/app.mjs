@@ -3,6 +3,7 @@ import design from 'page/design.json';
 import templates from 'page/templates.json';
 import workerSource from 'page/worker-source.json';
 import { bindCore, MessageId } from './core.mjs';
+import { attachPreview } from './preview.mjs';
 import * as storage from './storage.mjs';
 
 const $ = id => document.getElementById(id);
@@ -622,7 +623,7 @@ function showOutcome(outcome) {
     showCount('description', outcome.characters, kDescriptionLimit);
     if (outcome.preview === undefined) {
         clearTimeout(previewTimer);
-        $('preview').srcdoc = '';
+        putPreview('');
         $('preview-too-large').hidden = false;
         $('preview-too-large').textContent =
             `The ad is ${outcome.ad.length.toLocaleString('en')} bytes, too large to show here: ` +
@@ -641,7 +642,7 @@ function showOutcome(outcome) {
 }
 
 // A large ad is laid out in the preview once the keys pause: laying out hundreds of kilobytes
-// takes the browser a tenth of a second on the page's own thread, too long between two keys.
+// takes the browser a tenth of a second (in the preview's own process), work lost at the next key.
 const kQuickPreview = 100_000;
 const kTypingPause = 500;
 let previewTimer = 0;
@@ -651,7 +652,15 @@ function showPreview(text) {
     if (wait > 0)
         previewTimer = setTimeout(() => showPreview(text), wait);
     else
-        $('preview').srcdoc = text;
+        putPreview(text);
+}
+
+// The preview (attached as the page starts), and what it last measured of the ad it shows.
+let preview = null;
+let measured = null;
+function putPreview(text) {
+    measured = null;
+    preview.show(text);
 }
 
 // Characters as the seller counts them: each Unicode character one.
@@ -675,20 +684,21 @@ function previewWidth(phone) {
     $('preview-box').classList.toggle('phone', phone);
     $('preview-phone').setAttribute('aria-pressed', String(phone));
     $('preview-desktop').setAttribute('aria-pressed', String(!phone));
-    requestAnimationFrame(measureSideways);
+    requestAnimationFrame(() => {
+        preview.remeasure();
+        measureSideways();
+    });
 }
 
-// Sideways scrolling, measured in the preview as the buyer's browser lays the ad out.
+// Sideways scrolling, measured in the preview as the buyer's browser lays the ad out: the preview
+// tells its width and the ad's when the ad is laid out and when its width changes.
 function measureSideways() {
-    const frame = $('preview');
-    const view = frame.contentDocument?.documentElement;
     const report = $('sideways');
-    if (!view || !frame.srcdoc) {
+    if (!measured || !preview.shown) {
         report.textContent = '';
         return;
     }
-    const width = view.clientWidth;
-    const wide = Math.max(view.scrollWidth, frame.contentDocument.body?.scrollWidth ?? 0);
+    const { width, wide } = measured;
     const at = $('preview-box').classList.contains('phone') ? `a phone's ${kPhoneWidth} px` : `${width} px`;
     report.className = wide > width ? 'sideways warning' : 'sideways';
     // Read out when it changes, not at every key.
@@ -724,9 +734,9 @@ async function generateAd() {
             return null;
         }
         // A large ad waiting for the keys to pause is shown now.
-        if (outcome.preview !== undefined && $('preview').srcdoc !== outcome.preview) {
+        if (outcome.preview !== undefined && preview.shown !== outcome.preview) {
             clearTimeout(previewTimer);
-            $('preview').srcdoc = outcome.preview;
+            putPreview(outcome.preview);
         }
         status(`The ad is made: ${outcome.ad.length.toLocaleString('en')} bytes; Copy puts it on the clipboard.`);
         // On a phone the ad is below the form: the view and a screen reader go to it.
@@ -828,7 +838,10 @@ async function start() {
     });
     $('preview-phone').addEventListener('click', () => previewWidth(true));
     $('preview-desktop').addEventListener('click', () => previewWidth(false));
-    $('preview').addEventListener('load', measureSideways);
+    preview = attachPreview($('preview'), location.protocol, widths => {
+        measured = widths;
+        measureSideways();
+    });
     new ResizeObserver(() => document.body.style.setProperty('--bar-height', `${$('bar').offsetHeight + 8}px`))
         .observe($('bar'));
     document.addEventListener('visibilitychange', () => draftTimer && keepDraft());
