@@ -252,7 +252,8 @@ for (const served of [false, true]) {
             assert.equal(await page.evaluate(() => document.body.dataset.ran), undefined);
             const heard = await page.evaluate(() => window.heard);
             assert.ok(!heard.includes('ran'), 'a script of the ad ran');
-            assert.ok((await page.getAttribute('#preview', 'srcdoc')).includes('<script>'));
+            // The ad's scripts are in the preview, not run.
+            assert.ok(await page.frameLocator('#preview').locator('script:not([nonce])').count() >= 2);
             const sandbox = (await page.getAttribute('#preview', 'sandbox')).split(' ');
             if (served) {
                 // The frame runs the page's script, which measures the ad, in an origin of its own.
@@ -642,7 +643,7 @@ describe('the page as a seller tries it', () => {
                     // carries the preview's nonce.
                     await page.evaluate(() => {
                         const nonce = /nonce="([^"]+)"/.exec(document.getElementById('preview').srcdoc)[1];
-                        postMessage({ bidloomPreview: nonce, width: 375, wide: 900 }, '*');
+                        postMessage({ bidloomPreview: nonce, kind: 'shown', width: 375, wide: 900 }, '*');
                         return new Promise(resolve => setTimeout(resolve, 200));
                     });
                     assert.match(await page.textContent('#sideways'), /At a phone's 375 px the ad fits/);
