@@ -97,6 +97,17 @@ val inPlace(std::string_view bytes)
                                              reinterpret_cast<const unsigned char*>(bytes.data())));
 }
 
+// The bytes of the page's Uint8Array, copied in by the array's own set: embind's conversion to a
+// std::string copies a byte at a time, which a typed description of 400 KB takes tens of
+// milliseconds for, on the page's thread.
+std::string bytesOf(const val& array)
+{
+    std::string bytes(array["length"].as<std::size_t>(), '\0');
+    val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())))
+        .call<void>("set", array);
+    return bytes;
+}
+
 template <class Item>
 val arrayOf(const std::vector<Item>& items)
 {
@@ -224,7 +235,7 @@ FieldTable fieldTable()
 void putAd(const PageAd& page)
 {
     for (std::size_t i = 0; i < kTextFieldCount; ++i)
-        ad.texts[i] = encoded(page.texts[i].as<std::string>());
+        ad.texts[i] = encoded(bytesOf(page.texts[i]));
     for (std::size_t i = 0; i < kColorFieldCount; ++i)
         ad.colors[i] = Color(page.colors[i].as<std::uint32_t>());
 }
@@ -266,11 +277,11 @@ val encodeAdFile(const PageAd& page)
 
 // Load Ad of a file of fileSize bytes, of which bytes are the first (a negative size: the file
 // could not be read). A picture is refused.
-AdFileApplied applyAdFile(const PageAd& page, const std::string& bytes, double fileSize,
-                          const std::string& name)
+AdFileApplied applyAdFile(const PageAd& page, const val& file, double fileSize, const val& name)
 {
     putAd(page);
-    const std::string shownName = encoded(name);
+    const std::string bytes = bytesOf(file);
+    const std::string shownName = encoded(bytesOf(name));
     const bool readable = fileSize >= 0 && fileSize <= double(kAdFileSizeLimit);
     if (readable && IsPicture(bytes))
         return {-1, maybe(messages::pictureNotAnAdFile(shownName)), takeAd()};
@@ -406,16 +417,16 @@ Generated generate(const PageAd& page, bool check, double previewLimit)
 // Text typed into the description, as the window's memo gives it: its line breaks CR LF. UTF-8
 // bytes both ways, the result a view in place.
 std::string typedLines;
-val memoLinesOf(const std::string& utf8)
+val memoLinesOf(const val& utf8)
 {
-    typedLines = memoLines(utf8);
+    typedLines = memoLines(bytesOf(utf8));
     return inPlace(typedLines);
 }
 
 enum MessageId { ClearFieldsQuestion, ClipboardNotSet, UnableToFind };
 
 // One of the messages the page shows on its own; argument is the path some of them name.
-ShownMessage message(int id, const std::string& argument)
+ShownMessage message(int id, const val& argument)
 {
     switch (MessageId(id)) {
     case ClearFieldsQuestion:
@@ -425,7 +436,7 @@ ShownMessage message(int id, const std::string& argument)
     case UnableToFind:
         break;
     }
-    return ShownMessage::of(messages::unableToFind(encoded(argument)));
+    return ShownMessage::of(messages::unableToFind(encoded(bytesOf(argument))));
 }
 
 } // namespace
