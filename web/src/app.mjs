@@ -642,7 +642,8 @@ function showOutcome(outcome) {
 }
 
 // A large ad is laid out in the preview once the keys pause: laying out hundreds of kilobytes
-// takes the browser a tenth of a second (in the preview's own process), work lost at the next key.
+// takes the browser a tenth of a second, work lost at the next key (and, opened from the file
+// system, where the preview shares the page's thread, too long between two keys).
 const kQuickPreview = 100_000;
 const kTypingPause = 500;
 let previewTimer = 0;
