@@ -26,7 +26,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 using emscripten::val;
@@ -152,7 +151,7 @@ struct FieldTable
     val colors = val::undefined();      // of names
     val sizeChoices = val::undefined(); // of texts
     val fontChoices = val::undefined();
-    std::uint32_t adFileSizeLimit;
+    std::uint32_t adFileSizeLimit = 0;
 };
 
 // The ad as the page keeps it: the texts as the seller sees them, the colours as the ad file
@@ -167,18 +166,18 @@ struct PageAd
 struct FindingRow
 {
     std::string where; // template or ad
-    std::size_t line;
-    std::size_t column;
+    std::size_t line = 0;
+    std::size_t column = 0;
     std::string rule;
     std::string message;
-    bool warning;
+    bool warning = false;
 };
 
 // Load Ad's reading of a file: how it ended (an AdFileLoad, or -1 for a picture, which leaves
 // the fields as they were), what the seller is told (or null) and the ad it leaves.
 struct AdFileApplied
 {
-    int status;
+    int status = 0;
     val message = val::undefined();
     PageAd ad;
 };
@@ -348,9 +347,9 @@ val templateBuffer(std::size_t size)
 // must not be copied again at every doubling of its ad.
 struct AdSink final : ByteSink
 {
-    AdSink(std::string& bytes, std::size_t templateSize) : bytes(bytes)
+    AdSink(std::string& bytes, std::size_t expected) : bytes(bytes)
     {
-        bytes.reserve(templateSize + templateSize / 4);
+        bytes.reserve(expected + expected / 4);
     }
     bool write(std::string_view more) override
     {
