@@ -1,13 +1,17 @@
-// The core as the web page calls it, compiled to WebAssembly. The page hands over UTF-8 text and
-// bytes, and reads back what a call leaves in the results; every conversion between the page's
-// text and the ad's Windows-1252 bytes is the core's codec's. One ad lives here, as the window
-// keeps one in its controls.
+// The core as the web page calls it, compiled to WebAssembly. Each call takes the page's UTF-8
+// text and bytes and gives back one named result (an object of its own fields), declared once
+// below; every conversion between the page's text and the ad's Windows-1252 bytes is the core's
+// codec's. One ad lives here, as the window keeps one in its controls.
+//
+// The ad that Generate makes stays here, and the page reads it in place: a view on the core's
+// memory, good until the next call (a call may move that memory), not a copy.
 
 #include "core/ByteStream.h"
 #include "core/Messages.h"
 #include "core/ad/AdFields.h"
 #include "core/ad/AdFile.h"
 #include "core/ad/ClipboardText.h"
+#include "core/ad/Color.h"
 #include "core/ad/Windows1252.h"
 #include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
@@ -17,24 +21,23 @@
 #include "core/template/TemplateExpander.h"
 #include "core/template/ValueList.h"
 
+#include <array>
 #include <cstdint>
-#include <emscripten/emscripten.h>
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+using emscripten::val;
 
 namespace {
 
 AdFields ad;
-std::vector<std::string> results;
 // The seller's shared texts, as the page keeps them (web/src/texts.mjs).
 SharedTextMap sharedTexts;
-
-std::string_view bytesAt(const char* data, std::size_t size)
-{
-    return {data, size};
-}
 
 // Text as the page shows it: the bytes decoded, a reference the encoder would write shown as
 // its character.
@@ -91,11 +94,113 @@ bool IsPicture(std::string_view bytes)
            at(0, std::string_view("MM\0*", 4)) || at(4, "ftypavif") || at(4, "ftypheic");
 }
 
-void tell(const Message& message)
+// A view on bytes in the core's memory, for the page to read before its next call.
+val inPlace(std::string_view bytes)
 {
-    results.push_back(windows1252::decodeToUtf8(message.text, false));
-    results.emplace_back(message.caption);
+    return val(emscripten::typed_memory_view(bytes.size(),
+                                             reinterpret_cast<const unsigned char*>(bytes.data())));
 }
+
+// The bytes of the page's Uint8Array, copied in by the array's own set: embind's conversion to a
+// std::string copies a byte at a time, which a typed description of 400 KB takes tens of
+// milliseconds for, on the page's thread.
+std::string bytesOf(const val& array)
+{
+    std::string bytes(array["length"].as<std::size_t>(), '\0');
+    val(emscripten::typed_memory_view(bytes.size(), reinterpret_cast<unsigned char*>(bytes.data())))
+        .call<void>("set", array);
+    return bytes;
+}
+
+template <class Item>
+val arrayOf(const std::vector<Item>& items)
+{
+    val array = val::array();
+    for (std::size_t i = 0; i < items.size(); ++i)
+        array.set(i, val(items[i]));
+    return array;
+}
+
+// ---- The results, each declared to the page once, by name (EMSCRIPTEN_BINDINGS below) --------
+
+// What the page shows in a message box: the text in UTF-8, and its caption.
+struct ShownMessage
+{
+    std::string text;
+    std::string caption;
+
+    static ShownMessage of(const Message& message)
+    {
+        return {windows1252::decodeToUtf8(message.text, false), std::string(message.caption)};
+    }
+};
+
+// A message, or null.
+val maybe(const std::optional<Message>& message)
+{
+    return message ? val(ShownMessage::of(*message)) : val::null();
+}
+
+struct TextFieldRow
+{
+    std::string name;
+    std::string kind; // Edit, Memo, SizeChoice, FontChoice
+    std::string initial;
+};
+
+// The ad's fields as the page lays them out: each text field, each colour field's name, the
+// items of the size choices and of the font choice, and the largest ad file Load Ad reads.
+struct FieldTable
+{
+    val texts = val::undefined();       // of TextFieldRow
+    val colors = val::undefined();      // of names
+    val sizeChoices = val::undefined(); // of texts
+    val fontChoices = val::undefined();
+    std::uint32_t adFileSizeLimit = 0;
+};
+
+// The ad as the page keeps it: the texts as the seller sees them, the colours as the ad file
+// stores them. The texts are UTF-8 bytes both ways (the page's own encoder and decoder, which keep
+// a U+FEFF at the start as the seller's character); those given back are views in place.
+struct PageAd
+{
+    val texts = val::undefined();
+    val colors = val::undefined();
+};
+
+struct FindingRow
+{
+    std::string where; // template or ad
+    std::size_t line = 0;
+    std::size_t column = 0;
+    std::string rule;
+    std::string message;
+    bool warning = false;
+};
+
+// Load Ad's reading of a file: how it ended (an AdFileLoad, or -1 for a picture, which leaves
+// the fields as they were), what the seller is told (or null) and the ad it leaves.
+struct AdFileApplied
+{
+    int status = 0;
+    val message = val::undefined();
+    PageAd ad;
+};
+
+// Generate Ad: the message that refused the template (null when the ad was made), the ad's bytes,
+// the clipboard's text and the preview's (UTF-8, the preview's empty when the ad was over the
+// limit asked for), the notices met on the way and the checks' findings. The three byte fields
+// are views in place.
+struct Generated
+{
+    val refused = val::undefined();
+    val ad = val::undefined();
+    val clipboard = val::undefined();
+    val preview = val::undefined();
+    bool previewed = false;
+    val notices = val::undefined();  // of ShownMessage
+    val findings = val::undefined(); // of FindingRow
+};
 
 const char* kindName(TextKind kind)
 {
@@ -112,250 +217,312 @@ const char* kindName(TextKind kind)
     return "";
 }
 
-void addFindings(std::string_view where, const std::vector<Finding>& findings)
+template <class Items>
+val shownItems(const Items& items)
 {
-    for (const Finding& finding : findings) {
-        results.emplace_back(where);
-        results.push_back(std::to_string(finding.line));
-        results.push_back(std::to_string(finding.column));
-        results.emplace_back(finding.rule);
-        results.push_back(windows1252::decodeToUtf8(finding.message, false));
-        results.emplace_back(finding.warning ? "1" : "0");
+    std::vector<std::string> texts;
+    for (const std::string_view item : items)
+        texts.push_back(shown(item));
+    return arrayOf(texts);
+}
+
+FieldTable fieldTable()
+{
+    std::vector<TextFieldRow> texts;
+    for (const TextFieldInfo& field : kTextFields)
+        texts.push_back({std::string(field.name), kindName(field.kind), shown(field.initial)});
+    std::vector<std::string> colors(kColorFieldNames.begin(), kColorFieldNames.end());
+    return {arrayOf(texts), arrayOf(colors), shownItems(kSizeChoices), shownItems(kFontChoices),
+            kAdFileSizeLimit};
+}
+
+void putAd(const PageAd& page)
+{
+    for (std::size_t i = 0; i < kTextFieldCount; ++i)
+        ad.texts[i] = encoded(bytesOf(page.texts[i]));
+    for (std::size_t i = 0; i < kColorFieldCount; ++i)
+        ad.colors[i] = Color(page.colors[i].as<std::uint32_t>());
+}
+
+std::array<std::string, kTextFieldCount> shownTexts;
+PageAd takeAd()
+{
+    val texts = val::array();
+    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+        shownTexts[i] = shown(ad.texts[i]);
+        texts.set(i, inPlace(shownTexts[i]));
     }
+    std::vector<std::uint32_t> colors;
+    for (const Color color : ad.colors)
+        colors.push_back(color.stored());
+    return {texts, arrayOf(colors)};
+}
+
+PageAd initialAd()
+{
+    ad = AdFields();
+    return takeAd();
+}
+
+// Save Ad, of the fields as the window's controls give them back: the description as its memo
+// does, whatever line breaks a loaded file gave it. A view in place.
+std::string savedAdFile;
+val encodeAdFile(const PageAd& page)
+{
+    putAd(page);
+    AdFields saved = ad;
+    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
+        if (kTextFields[i].kind == TextKind::Memo)
+            saved.texts[i] = encoded(memoLines(shown(ad.texts[i])));
+    }
+    savedAdFile = EncodeAdFile(saved);
+    return inPlace(savedAdFile);
+}
+
+// Load Ad of a file of fileSize bytes, of which bytes are the first (a negative size: the file
+// could not be read). A picture is refused.
+AdFileApplied applyAdFile(const PageAd& page, const val& file, double fileSize, const val& name)
+{
+    putAd(page);
+    const std::string bytes = bytesOf(file);
+    const std::string shownName = encoded(bytesOf(name));
+    const bool readable = fileSize >= 0 && fileSize <= double(kAdFileSizeLimit);
+    if (readable && IsPicture(bytes))
+        return {-1, maybe(messages::pictureNotAnAdFile(shownName)), takeAd()};
+    const AdFileLoad status = fileSize < 0 ? AdFileLoad::Unreadable
+                              : !readable  ? AdFileLoad::TooLarge
+                                           : ApplyAdFile(bytes, ad);
+    return {int(status), maybe(AdFileLoadMessage(status, shownName)), takeAd()};
+}
+
+PageAd clearForNewAd(const PageAd& page)
+{
+    putAd(page);
+    ClearForNewAd(ad);
+    return takeAd();
+}
+
+// The colour input's #rrggbb of a stored colour (its high byte ignored), and the stored colour
+// of one; and a kept colour number, read as an ad file's (null: no number).
+std::string colorInput(std::uint32_t stored)
+{
+    return '#' + Color(stored).hex();
+}
+
+std::uint32_t colorOfInput(const std::string& value)
+{
+    return Color::fromHex(std::string_view(value).substr(value.empty() ? 0 : 1))
+        .value_or(kBlack)
+        .stored();
+}
+
+val readColor(const std::string& text)
+{
+    const auto value = ReadColorNumber(text);
+    return value ? val(*value) : val::null();
+}
+
+// Where the page writes the template for the next generate, so that the core reads it where it
+// lies: room for size bytes, as a view.
+std::unique_ptr<char[]> templateRoom;
+std::size_t templateRoomSize = 0;
+std::size_t templateSize = 0;
+
+// What the last generate made, read by the page in place.
+struct Made
+{
+    std::string ad;
+    std::string clipboard;
+    std::string preview;
+} made;
+
+val templateBuffer(std::size_t size)
+{
+    made = Made();
+    if (size > templateRoomSize) {
+        templateRoom.reset();
+        templateRoom.reset(new char[size]);
+        templateRoomSize = size;
+    }
+    templateSize = size;
+    return inPlace({templateRoom.get(), size});
 }
 
 // The ad, in memory room for about the template's size made at once: a template of megabytes
 // must not be copied again at every doubling of its ad.
 struct AdSink final : ByteSink
 {
-    explicit AdSink(std::size_t templateSize) { bytes.reserve(templateSize + templateSize / 4); }
+    AdSink(std::string& bytes, std::size_t expected) : bytes(bytes)
+    {
+        bytes.reserve(expected + expected / 4);
+    }
     bool write(std::string_view more) override
     {
         bytes.append(more);
         return true;
     }
-    std::string bytes;
+    std::string& bytes;
 };
 
-} // namespace
-
-extern "C" {
-
-EMSCRIPTEN_KEEPALIVE std::size_t bl_result_count()
+void addFindings(std::string_view where, const std::vector<Finding>& findings,
+                 std::vector<FindingRow>& rows)
 {
-    return results.size();
+    for (const Finding& finding : findings)
+        rows.push_back({std::string(where), finding.line, finding.column, std::string(finding.rule),
+                        windows1252::decodeToUtf8(finding.message, false), finding.warning});
 }
 
-EMSCRIPTEN_KEEPALIVE const char* bl_result_data(std::size_t i)
+// Generate Ad with the fields and the template last written to templateBuffer; the checks when
+// check is set, and the preview's text when the ad is at most previewLimit bytes.
+Generated generate(const PageAd& page, bool check, double previewLimit)
 {
-    return results.at(i).data();
-}
-
-EMSCRIPTEN_KEEPALIVE std::size_t bl_result_size(std::size_t i)
-{
-    return results.at(i).size();
-}
-
-EMSCRIPTEN_KEEPALIVE std::size_t bl_text_field_count()
-{
-    return kTextFieldCount;
-}
-
-EMSCRIPTEN_KEEPALIVE std::size_t bl_color_field_count()
-{
-    return kColorFieldCount;
-}
-
-EMSCRIPTEN_KEEPALIVE std::uint32_t bl_ad_file_size_limit()
-{
-    return kAdFileSizeLimit;
-}
-
-// Each text field's name, kind and initial text, then each colour field's name.
-EMSCRIPTEN_KEEPALIVE void bl_field_table()
-{
-    results.clear();
-    for (const TextFieldInfo& field : kTextFields) {
-        results.emplace_back(field.name);
-        results.emplace_back(kindName(field.kind));
-        results.push_back(shown(field.initial));
-    }
-    for (const std::string_view name : kColorFieldNames)
-        results.emplace_back(name);
-}
-
-// The items of the size choices (0) or of the font choice (1).
-EMSCRIPTEN_KEEPALIVE void bl_choices(int which)
-{
-    results.clear();
-    const auto add = [](const auto& items) {
-        for (const std::string_view item : items)
-            results.push_back(shown(item));
-    };
-    if (which == 0)
-        add(kSizeChoices);
-    else
-        add(kFontChoices);
-}
-
-EMSCRIPTEN_KEEPALIVE void bl_reset_fields()
-{
-    ad = AdFields();
-}
-
-EMSCRIPTEN_KEEPALIVE void bl_set_text(std::size_t field, const char* utf8, std::size_t size)
-{
-    ad.texts.at(field) = encoded(bytesAt(utf8, size));
-}
-
-EMSCRIPTEN_KEEPALIVE void bl_set_color(std::size_t field, std::uint32_t color)
-{
-    ad.colors.at(field) = Color(color);
-}
-
-EMSCRIPTEN_KEEPALIVE std::uint32_t bl_get_color(std::size_t field)
-{
-    return ad.colors.at(field).stored();
-}
-
-EMSCRIPTEN_KEEPALIVE void bl_get_fields()
-{
-    results.clear();
-    for (const std::string& text : ad.texts)
-        results.push_back(shown(text));
-}
-
-// Save Ad, of the fields as the window's controls give them back: the description as its memo
-// does, whatever line breaks a loaded file gave it.
-EMSCRIPTEN_KEEPALIVE void bl_encode_ad_file()
-{
-    AdFields saved = ad;
-    for (std::size_t i = 0; i < kTextFieldCount; ++i) {
-        if (kTextFields[i].kind == TextKind::Memo)
-            saved.texts[i] = encoded(memoLines(shown(ad.texts[i])));
-    }
-    results.assign({EncodeAdFile(saved)});
-}
-
-// Text typed into the description, as the window's memo gives it: its line breaks CR LF.
-EMSCRIPTEN_KEEPALIVE void bl_memo_lines(const char* utf8, std::size_t size)
-{
-    results.assign({memoLines(bytesAt(utf8, size))});
-}
-
-// Load Ad of a file of fileSize bytes, of which bytes are the first (a negative size: the file
-// could not be read): what the user is told, if anything. A picture is refused (-1).
-EMSCRIPTEN_KEEPALIVE int bl_apply_ad_file(const char* data, std::size_t size, double fileSize,
-                                          const char* name, std::size_t nameSize)
-{
-    results.clear();
-    const std::string shownName = encoded(bytesAt(name, nameSize));
-    const bool readable = fileSize >= 0 && fileSize <= double(kAdFileSizeLimit);
-    // A picture leaves the fields as they are.
-    if (readable && IsPicture(bytesAt(data, size))) {
-        tell(messages::pictureNotAnAdFile(shownName));
-        return -1;
-    }
-    const AdFileLoad status = fileSize < 0 ? AdFileLoad::Unreadable
-                              : !readable  ? AdFileLoad::TooLarge
-                                           : ApplyAdFile(bytesAt(data, size), ad);
-    if (const auto message = AdFileLoadMessage(status, shownName))
-        tell(*message);
-    return int(status);
-}
-
-EMSCRIPTEN_KEEPALIVE void bl_clear_for_new_ad()
-{
-    ClearForNewAd(ad);
-}
-
-// Generate Ad with this template: the ad's bytes and the clipboard text, then each notice as
-// text and caption, then (when check is set) the findings of the template and of the ad, six
-// results each. Returns the number of notices; -1 when the template is refused, its message the
-// results.
-EMSCRIPTEN_KEEPALIVE int bl_generate(const char* data, std::size_t size, bool check)
-{
-    results.clear();
-    const std::string_view templ = bytesAt(data, size);
+    putAd(page);
+    const std::string_view templ(templateRoom.get(), templateSize);
     const std::string& templatePath = ad[TextField::edTemplate];
+    Generated result;
+    result.refused = val::null();
+    result.notices = val::array();
+    result.findings = val::array();
     if (const auto at = NonTemplateByte(templ)) {
-        tell(messages::holdsNoText(templatePath, *at));
-        return -1;
+        result.refused = maybe(messages::holdsNoText(templatePath, *at));
+        return result;
     }
-    std::vector<Message> notices;
+    std::vector<ShownMessage> notices;
     StringSource source(templ);
-    AdSink sink(templ.size());
+    AdSink sink(made.ad, templ.size());
     const auto failure = ExpandTemplateFile(
         MakeValueList(ad), &source, templatePath, &sink, std::nullopt,
-        [&notices](const Message& notice) { notices.push_back(notice); }, &sharedTexts);
+        [&notices](const Message& notice) { notices.push_back(ShownMessage::of(notice)); },
+        &sharedTexts);
     if (failure) {
-        tell(*failure);
-        return -1;
+        result.refused = maybe(failure);
+        return result;
     }
-    results.push_back(std::move(sink.bytes));
-    const std::string_view expansion = results.front();
-    results.push_back(
-        windows1252::decodeToUtf8(ClipboardText(expansion.substr(0, kClipboardReadBack)), false));
-    for (const Message& notice : notices)
-        tell(notice);
+    const std::string_view expansion = made.ad;
+    made.clipboard =
+        windows1252::decodeToUtf8(ClipboardText(expansion.substr(0, kClipboardReadBack)), false);
+    result.previewed = double(expansion.size()) <= previewLimit;
+    if (result.previewed)
+        made.preview = windows1252::decodeToUtf8(expansion, false);
+    result.notices = arrayOf(notices);
     if (check) {
-        addFindings("template", CheckTemplate(templ));
-        addFindings("ad", CheckAd(expansion, HostOfAddress(ad[TextField::EdAuctionLink])));
-        addFindings("fields", CheckAdFields(ad[TextField::EdItemTitle]));
+        std::vector<FindingRow> findings;
+        addFindings("template", CheckTemplate(templ), findings);
+        addFindings("ad", CheckAd(expansion, HostOfAddress(ad[TextField::EdAuctionLink])),
+                    findings);
+        addFindings("fields", CheckAdFields(ad[TextField::EdItemTitle]), findings);
+        result.findings = arrayOf(findings);
     }
-    return int(notices.size());
+    // Last: the views are good until the core's memory next moves.
+    result.ad = inPlace(made.ad);
+    result.clipboard = inPlace(made.clipboard);
+    result.preview = inPlace(made.preview);
+    return result;
+}
+
+// Text typed into the description, as the window's memo gives it: its line breaks CR LF. UTF-8
+// bytes both ways, the result a view in place.
+std::string typedLines;
+val memoLinesOf(const val& utf8)
+{
+    typedLines = memoLines(bytesOf(utf8));
+    return inPlace(typedLines);
 }
 
 // The shipped template that an ad's template path names, as the desktop finds it beside the
-// program: the part of the program's folder it names, or no result.
-EMSCRIPTEN_KEEPALIVE void bl_program_folder_part(const char* utf8, std::size_t size)
+// program: the part of the program's folder it names (UTF-8), or null.
+val programFolderPart(const val& utf8)
 {
-    results.clear();
-    if (const auto part = ProgramFolderPart(bytesAt(utf8, size)))
-        results.push_back(*part);
+    const auto part = ProgramFolderPart(bytesOf(utf8));
+    return part ? val(*part) : val::null();
 }
 
-EMSCRIPTEN_KEEPALIVE void bl_clear_shared_texts()
+void clearSharedTexts()
 {
     sharedTexts = SharedTextMap();
 }
 
 // A shared text as its file holds it, UTF-8 (a byte order mark skipped), made the ad's
 // Windows-1252 as a folder of texts makes it.
-EMSCRIPTEN_KEEPALIVE void bl_set_shared_text(const char* name, std::size_t nameSize,
-                                             const char* utf8, std::size_t size)
+void setSharedText(const val& name, const val& utf8)
 {
-    std::string_view text = bytesAt(utf8, size);
+    const std::string file = bytesOf(utf8);
+    std::string_view text = file;
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     std::string bytes;
     windows1252::encodeUtf8(text, bytes);
-    sharedTexts.set(std::string(bytesAt(name, nameSize)), std::move(bytes));
+    sharedTexts.set(bytesOf(name), std::move(bytes));
 }
 
 enum MessageId { ClearFieldsQuestion, ClipboardNotSet, UnableToFind };
 
 // One of the messages the page shows on its own; argument is the path some of them name.
-EMSCRIPTEN_KEEPALIVE void bl_message(int id, const char* argument, std::size_t size)
+ShownMessage message(int id, const val& argument)
 {
-    results.clear();
     switch (MessageId(id)) {
     case ClearFieldsQuestion:
-        tell(messages::kClearFieldsQuestion);
-        break;
+        return ShownMessage::of(messages::kClearFieldsQuestion);
     case ClipboardNotSet:
-        tell(messages::kClipboardNotSet);
-        break;
+        return ShownMessage::of(messages::kClipboardNotSet);
     case UnableToFind:
-        tell(messages::unableToFind(encoded(bytesAt(argument, size))));
         break;
     }
+    return ShownMessage::of(messages::unableToFind(encoded(bytesOf(argument))));
 }
 
-// Bytes as the clipboard and the preview take them: each byte its character.
-EMSCRIPTEN_KEEPALIVE void bl_decode(const char* data, std::size_t size)
+} // namespace
+
+EMSCRIPTEN_BINDINGS(bidloom_core)
 {
-    results.assign({windows1252::decodeToUtf8(bytesAt(data, size), false)});
-}
+    using namespace emscripten;
+    value_object<ShownMessage>("Message")
+        .field("text", &ShownMessage::text)
+        .field("caption", &ShownMessage::caption);
+    value_object<TextFieldRow>("TextFieldRow")
+        .field("name", &TextFieldRow::name)
+        .field("kind", &TextFieldRow::kind)
+        .field("initial", &TextFieldRow::initial);
+    value_object<FieldTable>("FieldTable")
+        .field("texts", &FieldTable::texts)
+        .field("colors", &FieldTable::colors)
+        .field("sizeChoices", &FieldTable::sizeChoices)
+        .field("fontChoices", &FieldTable::fontChoices)
+        .field("adFileSizeLimit", &FieldTable::adFileSizeLimit);
+    value_object<PageAd>("PageAd").field("texts", &PageAd::texts).field("colors", &PageAd::colors);
+    value_object<FindingRow>("Finding")
+        .field("where", &FindingRow::where)
+        .field("line", &FindingRow::line)
+        .field("column", &FindingRow::column)
+        .field("rule", &FindingRow::rule)
+        .field("message", &FindingRow::message)
+        .field("warning", &FindingRow::warning);
+    value_object<AdFileApplied>("AdFileApplied")
+        .field("status", &AdFileApplied::status)
+        .field("message", &AdFileApplied::message)
+        .field("ad", &AdFileApplied::ad);
+    value_object<Generated>("Generated")
+        .field("refused", &Generated::refused)
+        .field("ad", &Generated::ad)
+        .field("clipboard", &Generated::clipboard)
+        .field("preview", &Generated::preview)
+        .field("previewed", &Generated::previewed)
+        .field("notices", &Generated::notices)
+        .field("findings", &Generated::findings);
 
-} // extern "C"
+    function("fieldTable", &fieldTable);
+    function("initialAd", &initialAd);
+    function("encodeAdFile", &encodeAdFile);
+    function("applyAdFile", &applyAdFile);
+    function("clearForNewAd", &clearForNewAd);
+    function("colorInput", &colorInput);
+    function("colorOfInput", &colorOfInput);
+    function("readColor", &readColor);
+    function("templateBuffer", &templateBuffer);
+    function("generate", &generate);
+    function("memoLines", &memoLinesOf);
+    function("message", &message);
+    function("programFolderPart", &programFolderPart);
+    function("clearSharedTexts", &clearSharedTexts);
+    function("setSharedText", &setSharedText);
+}

@@ -26,28 +26,6 @@ std::string EncodeColorField(const std::array<Color, kColorFieldCount>& colors)
     return text;
 }
 
-// A number as atol reads it (white space skipped, an optional sign, the digits that follow),
-// kept as its low 32 bits: the value of all its digits modulo 2^32, then its sign. One rule
-// whatever the size of the system's long, so that a number beyond 32 bits (no Save Ad writes
-// one) reads the same everywhere, and as a 64-bit long read it before. Nothing when there is no
-// digit.
-std::optional<std::uint32_t> ReadColorNumber(std::string_view text)
-{
-    std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    const bool negative = text[at] == '-';
-    if (text[at] == '-' || text[at] == '+')
-        ++at;
-    std::uint32_t value = 0;
-    const std::size_t digits = at;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = value * 10U + std::uint32_t(text[at] - '0');
-    if (at == digits)
-        return std::nullopt;
-    return negative ? 0U - value : value;
-}
-
 // The next number is read from the next blank on, so every number must be followed by one; a
 // colour that gets no number keeps its value.
 void DecodeColorField(const std::string& piece, std::array<Color, kColorFieldCount>& colors)
@@ -81,6 +59,23 @@ void ApplyLegacyLine(std::size_t counter, const std::string& piece, AdFields& fi
 }
 
 } // namespace
+
+std::optional<std::uint32_t> ReadColorNumber(std::string_view text)
+{
+    std::size_t at = text.find_first_not_of(" \t\n\v\f\r");
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const bool negative = text[at] == '-';
+    if (text[at] == '-' || text[at] == '+')
+        ++at;
+    std::uint32_t value = 0;
+    const std::size_t digits = at;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = value * 10U + std::uint32_t(text[at] - '0');
+    if (at == digits)
+        return std::nullopt;
+    return negative ? 0U - value : value;
+}
 
 void WriteField(std::string& out, std::string_view text)
 {

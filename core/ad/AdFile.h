@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,13 @@ inline constexpr std::size_t kLegacyPieceLimit = 49999;
 
 // Appends one field as Save Ad writes it: the text up to its first NUL, then one NUL.
 void WriteField(std::string& out, std::string_view text);
+
+// A colour number as atol reads it (white space skipped, an optional sign, the digits that
+// follow), kept as its low 32 bits: the value of all its digits modulo 2^32, then its sign. One
+// rule whatever the size of the system's long, so that a number beyond 32 bits (no Save Ad writes
+// one) reads the same everywhere, and as a 64-bit long read it before. Nothing when there is no
+// digit. The ad file's colours are read so, and the web page's kept colours.
+std::optional<std::uint32_t> ReadColorNumber(std::string_view text);
 
 // Every byte of the ad file for these fields.
 std::string EncodeAdFile(const AdFields& fields);

@@ -214,21 +214,60 @@ for (const width of [375, 1280]) {
     });
 }
 
-test('no script of the ad runs in the preview', async () => {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-    const { page } = await openPage(context);
-    await page.click('#tab-Item');
-    await page.fill('#EdItemTitle', '<img src="x.png" onerror="parent.document.body.dataset.ran = 1">' +
-                    '<script>parent.document.body.dataset.ran = 1</script>');
-    await page.click('#tab-Preferences');
-    await page.fill('#edTemplate', 'templates/plain.tem');
-    await page.click('#BtnGenAd');
-    await page.waitForSelector('body[data-generated="1"]');
-    await page.waitForTimeout(300);
-    assert.equal(await page.evaluate(() => document.body.dataset.ran), undefined);
-    assert.ok((await page.getAttribute('#preview', 'srcdoc')).includes('<script>'));
-    await context.close();
-});
+// Opened from the file system, the preview keeps the page's origin and runs no script at all;
+// served, it has an origin of its own where only the page's measuring script runs. Either way no
+// script of the ad runs: neither its own nor its handlers, whatever they would reach.
+for (const served of [false, true]) {
+    test(`no script of the ad runs in the preview, ${served ? 'served' : 'from the file system'}`, async () => {
+        const ran = "parent.postMessage('ran', '*'); parent.document.body.dataset.ran = 1";
+        // A script of the page's own origin, as the page's policy allows its own files.
+        const ownScript = path.join(work, 'ran.js');
+        writeFileSync(ownScript, ran);
+        const host = served ? await serve((request, response) => {
+            if (request.url !== '/ran.js')
+                return false;
+            response.writeHead(200, { 'content-type': 'text/javascript' });
+            response.end(ran);
+            return true;
+        }) : null;
+        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+        try {
+            const page = await context.newPage();
+            await page.goto(host ? host.url : pageUrl);
+            await page.waitForSelector('body[data-ready=true]');
+            await page.evaluate(() => {
+                window.heard = [];
+                addEventListener('message', event => window.heard.push(event.data));
+            });
+            await page.click('#tab-Item');
+            await page.fill('#EdItemTitle', `<img src="x.png" onerror="${ran}"><script>${ran}</script>` +
+                            `<script src="${served ? 'ran.js' : pathToFileURL(ownScript).href}"></script>` +
+                            `<a id="run" href="javascript:${ran}">run</a>`);
+            await page.click('#tab-Preferences');
+            await page.fill('#edTemplate', 'templates/plain.tem');
+            await page.click('#BtnGenAd');
+            await page.waitForSelector('body[data-generated="1"]');
+            await page.frameLocator('#preview').locator('#run').click();
+            await page.waitForTimeout(300);
+            assert.equal(await page.evaluate(() => document.body.dataset.ran), undefined);
+            const heard = await page.evaluate(() => window.heard);
+            assert.ok(!heard.includes('ran'), 'a script of the ad ran');
+            // The ad's scripts are in the preview, not run.
+            assert.ok(await page.frameLocator('#preview').locator('script:not([nonce])').count() >= 2);
+            const sandbox = (await page.getAttribute('#preview', 'sandbox')).split(' ');
+            if (served) {
+                // The frame runs the page's script, which measures the ad, in an origin of its own.
+                assert.deepEqual(sandbox, ['allow-scripts']);
+                assert.ok(heard.some(data => data?.bidloomPreview), 'the preview measured nothing');
+            } else {
+                assert.deepEqual(sandbox, ['allow-same-origin']);
+            }
+        } finally {
+            await context.close();
+            host?.server.close();
+        }
+    });
+}
 
 // Served over http from localhost (as from any static host, https elsewhere), the page keeps its
 // files with its service worker and opens again with the server gone.
@@ -578,26 +617,45 @@ describe('the page as a seller tries it', () => {
         await context.close();
     });
 
-    test('the phone\'s width tells of sideways scrolling in the preview', async () => {
-        const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
-        const { page } = await openPage(context);
-        const table = path.join(work, 'table.tem');
-        writeFileSync(table, '<html><table width="700"><tr><td>{ITEM.TITLE.TEXT}</td></tr></table></html>');
-        await page.click('#tab-Preferences');
-        await page.click('#btnTemplate');
-        await page.setInputFiles('#own-template', table);
-        await page.click('#preview-phone');
-        assert.equal(await page.getAttribute('#preview-phone', 'aria-pressed'), 'true');
-        await page.waitForFunction(() => /At a phone's 375 px the ad scrolls sideways: it is 70\d px wide/
-            .test(document.getElementById('sideways').textContent));
-        // A shipped template fits.
-        await page.click('#btnTemplate');
-        await page.getByRole('button', { name: 'Classic (classic.tem)' }).click();
-        await page.waitForFunction(() => /At a phone's 375 px the ad fits/.test(document.getElementById('sideways').textContent));
-        await page.click('#preview-desktop');
-        await page.waitForFunction(() => /^At \d+ px the ad fits/.test(document.getElementById('sideways').textContent));
-        await context.close();
-    });
+    for (const served of [false, true]) {
+        test(`the phone's width tells of sideways scrolling in the preview, ${served ? 'served' : 'from the file system'}`, async () => {
+            const host = served ? await serve() : null;
+            const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+            try {
+                const page = await context.newPage();
+                await page.goto(host ? host.url : pageUrl);
+                await page.waitForSelector('body[data-ready=true]');
+                const table = path.join(work, 'table.tem');
+                writeFileSync(table, '<html><table width="700"><tr><td>{ITEM.TITLE.TEXT}</td></tr></table></html>');
+                await page.click('#tab-Preferences');
+                await page.click('#btnTemplate');
+                await page.setInputFiles('#own-template', table);
+                await page.click('#preview-phone');
+                assert.equal(await page.getAttribute('#preview-phone', 'aria-pressed'), 'true');
+                await page.waitForFunction(() => /At a phone's 375 px the ad scrolls sideways: it is 70\d px wide/
+                    .test(document.getElementById('sideways').textContent));
+                // A shipped template fits.
+                await page.click('#btnTemplate');
+                await page.getByRole('button', { name: 'Classic (classic.tem)' }).click();
+                await page.waitForFunction(() => /At a phone's 375 px the ad fits/.test(document.getElementById('sideways').textContent));
+                if (served) {
+                    // A measurement from anywhere but the preview's frame is not taken, though it
+                    // carries the preview's nonce.
+                    await page.evaluate(() => {
+                        const nonce = /nonce="([^"]+)"/.exec(document.getElementById('preview').srcdoc)[1];
+                        postMessage({ bidloomPreview: nonce, kind: 'shown', width: 375, wide: 900 }, '*');
+                        return new Promise(resolve => setTimeout(resolve, 200));
+                    });
+                    assert.match(await page.textContent('#sideways'), /At a phone's 375 px the ad fits/);
+                }
+                await page.click('#preview-desktop');
+                await page.waitForFunction(() => /^At \d+ px the ad fits/.test(document.getElementById('sideways').textContent));
+            } finally {
+                await context.close();
+                host?.server.close();
+            }
+        });
+    }
 
     test('the checker\'s phone rules find on the page what check --ad finds', async () => {
         const context = await browser.newContext({ viewport: { width: 1280, height: 900 }, acceptDownloads: true });
@@ -734,9 +792,9 @@ describe('the page as a seller tries it', () => {
             await page.waitForSelector('body[data-ready=true]');
             await page.click('#tab-Options');
             await page.fill('#EdImage1', 'picture.jpg');
-            await page.frameLocator('#preview').locator('img[src="picture.jpg"]').waitFor();
-            await page.waitForFunction(() => document.getElementById('preview').contentDocument
-                .querySelector('img[src="picture.jpg"]')?.complete);
+            // The preview has an origin of its own: the picture is looked at from inside it.
+            await page.frameLocator('#preview').locator('img[src="picture.jpg"]')
+                .evaluate(img => img.complete || new Promise(resolve => img.addEventListener('load', resolve)));
             assert.ok(asked.length > 0, 'the picture was not asked for');
             assert.deepEqual(asked.filter(Boolean), []);
         } finally {

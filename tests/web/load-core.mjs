@@ -8,11 +8,11 @@ import { bindCore } from '../../web/src/core.mjs';
 
 export async function loadCore(webDir) {
     const script = readFileSync(path.join(webDir, 'bidloom-core.js'), 'utf8');
-    // The glue looks for require under Node.js, as a CommonJS module has it.
-    const context = vm.createContext({ require: createRequire(import.meta.url), process, atob, console,
-                                       __dirname: webDir, __filename: path.join(webDir, 'bidloom-core.js'),
-                                       WebAssembly, setTimeout, clearTimeout, TextDecoder, URL, Buffer });
-    vm.runInContext(script, context, { filename: 'bidloom-core.js' });
-    const factory = vm.runInContext('bidloomCoreScript()', context);
-    return bindCore(await factory());
+    // The glue looks for require under Node.js, as a CommonJS module has it. It runs in this
+    // realm, as in a page, so that its results are objects and arrays of the caller's own kind and
+    // it takes the caller's byte arrays for its strings.
+    const wrapped = vm.runInThisContext(`(function (require, __dirname, __filename) {\n${script}\nreturn bidloomCoreScript; })`,
+                                        { filename: 'bidloom-core.js' });
+    const bidloomCoreScript = wrapped(createRequire(import.meta.url), webDir, path.join(webDir, 'bidloom-core.js'));
+    return bindCore(await bidloomCoreScript()());
 }

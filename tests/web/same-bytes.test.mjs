@@ -176,6 +176,27 @@ test('colour numbers beyond 32 bits read as bidloom-cli reads them', () => {
     assertSameAd(webLoad(adFile(pieces)), file, templatePath, 'wide colours');
 });
 
+// The page's colour inputs and the colours it keeps between visits go through the core's colour
+// rules: a kept number read as an ad file's colour, shown in the input as the ad shows it.
+test('the colour inputs and the kept colours read as bidloom-cli reads an ad file\'s colours', () => {
+    const templatePath = path.join(work, 'title-colour.tem');
+    writeFileSync(templatePath, '<html>{ITEM.TITLE.COLOR}</html>');
+    const cases = ['0', '255', '16777215', '-1', '-2147483648', '4294967301', '99999999999', ' +65280', '0012'];
+    for (const number of cases) {
+        const pieces = Array.from({ length: 20 }, (_, k) =>
+            k === 18 ? Buffer.from(`${number} 0 0 0 0 0 0 0 `) : k === 19 ? Buffer.from('t.tem') : Buffer.from(`text ${k}`));
+        const file = path.join(work, 'one-colour.bdl');
+        writeFileSync(file, adFile(pieces));
+        const shown = run(['generate', file, '-t', templatePath]).toString('latin1').replace(/<\/?html>/g, '');
+        const kept = core.readColor(number);
+        assert.equal(kept, webLoad(adFile(pieces)).colors[0], `${number}: kept as Load Ad reads it`);
+        assert.equal(core.colorInput(kept).toUpperCase(), `#${shown}`, `${number}: the input's colour`);
+        assert.equal(core.colorOfInput(`#${shown.toLowerCase()}`), kept & 0xffffff, `${number}: back from the input`);
+    }
+    for (const none of ['', 'x', ' - 1', '+'])
+        assert.equal(core.readColor(none), null, `"${none}" holds no colour number`);
+});
+
 describe(`${randomAds} random ads and templates (seed ${seed})`, () => {
     test('ad files: out.htm, clipboard and the saved file', () => {
         const next = random(seed);

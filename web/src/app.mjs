@@ -3,6 +3,7 @@ import design from 'page/design.json';
 import templates from 'page/templates.json';
 import workerSource from 'page/worker-source.json';
 import { bindCore, MessageId } from './core.mjs';
+import { attachPreview } from './preview.mjs';
 import * as storage from './storage.mjs';
 import * as sharedTexts from './texts.mjs';
 
@@ -52,16 +53,6 @@ function showNextMessage() {
 
 const fieldIndex = name => table.texts.findIndex(field => field.name === name);
 const colorIndex = name => table.colors.indexOf(name);
-
-// 0x00BBGGRR, as the ad file keeps it, and the colour input's #rrggbb.
-function colorToInput(color) {
-    const hex = n => ((color >>> n) & 0xff).toString(16).padStart(2, '0');
-    return `#${hex(0)}${hex(8)}${hex(16)}`;
-}
-function inputToColor(value) {
-    const n = parseInt(value.slice(1), 16);
-    return ((n >> 16) & 0xff) | (n & 0xff00) | ((n & 0xff) << 16);
-}
 
 function element(tag, properties = {}, ...children) {
     const node = document.createElement(tag);
@@ -116,7 +107,7 @@ function makeControl(control, first, rowLabel) {
         input = element('input', { type: 'color', id, title: control.hint });
         const index = colorIndex(control.field);
         input.addEventListener('input', () => {
-            ad.colors[index] = inputToColor(input.value);
+            ad.colors[index] = core.colorOfInput(input.value);
             fieldsChanged();
         });
         controls.set(control.field, input);
@@ -232,7 +223,7 @@ function showAd() {
     table.colors.forEach((name, i) => {
         const input = controls.get(name);
         if (input)
-            input.value = colorToInput(ad.colors[i]);
+            input.value = core.colorInput(ad.colors[i]);
     });
 }
 
@@ -541,9 +532,9 @@ function generateOffThread(fields, typed, template) {
         try {
             if (typed !== null)
                 fields.texts[typed] = core.memoLines(fields.texts[typed]);
-            const result = core.generate(fields, template);
-            if (result.ad && result.ad.length <= kPreviewLimit)
-                result.preview = core.decode(result.ad);
+            const result = core.generate(fields, template, { previewLimit: kPreviewLimit });
+            if (result.ad)
+                result.ad = result.ad.slice();
             if (result.clipboard !== undefined)
                 result.characters = [...result.clipboard].length;
             return Promise.resolve(result);
@@ -643,7 +634,7 @@ function showOutcome(outcome) {
     showCount('description', outcome.characters, kDescriptionLimit);
     if (outcome.preview === undefined) {
         clearTimeout(previewTimer);
-        $('preview').srcdoc = '';
+        putPreview('');
         $('preview-too-large').hidden = false;
         $('preview-too-large').textContent =
             `The ad is ${outcome.ad.length.toLocaleString('en')} bytes, too large to show here: ` +
@@ -662,7 +653,8 @@ function showOutcome(outcome) {
 }
 
 // A large ad is laid out in the preview once the keys pause: laying out hundreds of kilobytes
-// takes the browser a tenth of a second on the page's own thread, too long between two keys.
+// takes the browser a tenth of a second, work lost at the next key (and, opened from the file
+// system, where the preview shares the page's thread, too long between two keys).
 const kQuickPreview = 100_000;
 const kTypingPause = 500;
 let previewTimer = 0;
@@ -672,7 +664,15 @@ function showPreview(text) {
     if (wait > 0)
         previewTimer = setTimeout(() => showPreview(text), wait);
     else
-        $('preview').srcdoc = text;
+        putPreview(text);
+}
+
+// The preview (attached as the page starts), and what it last measured of the ad it shows.
+let preview = null;
+let measured = null;
+function putPreview(text) {
+    measured = null;
+    preview.show(text);
 }
 
 // Characters as the seller counts them: each Unicode character one.
@@ -703,20 +703,21 @@ function previewWidth(phone) {
     $('preview-box').classList.toggle('phone', phone);
     $('preview-phone').setAttribute('aria-pressed', String(phone));
     $('preview-desktop').setAttribute('aria-pressed', String(!phone));
-    requestAnimationFrame(measureSideways);
+    requestAnimationFrame(() => {
+        preview.remeasure();
+        measureSideways();
+    });
 }
 
-// Sideways scrolling, measured in the preview as the buyer's browser lays the ad out.
+// Sideways scrolling, measured in the preview as the buyer's browser lays the ad out: the preview
+// tells its width and the ad's when the ad is laid out and when its width changes.
 function measureSideways() {
-    const frame = $('preview');
-    const view = frame.contentDocument?.documentElement;
     const report = $('sideways');
-    if (!view || !frame.srcdoc) {
+    if (!measured || !preview.shown) {
         report.textContent = '';
         return;
     }
-    const width = view.clientWidth;
-    const wide = Math.max(view.scrollWidth, frame.contentDocument.body?.scrollWidth ?? 0);
+    const { width, wide } = measured;
     const at = $('preview-box').classList.contains('phone') ? `a phone's ${kPhoneWidth} px` : `${width} px`;
     report.className = wide > width ? 'sideways warning' : 'sideways';
     // Read out when it changes, not at every key.
@@ -752,9 +753,9 @@ async function generateAd() {
             return null;
         }
         // A large ad waiting for the keys to pause is shown now.
-        if (outcome.preview !== undefined && $('preview').srcdoc !== outcome.preview) {
+        if (outcome.preview !== undefined && preview.shown !== outcome.preview) {
             clearTimeout(previewTimer);
-            $('preview').srcdoc = outcome.preview;
+            putPreview(outcome.preview);
         }
         status(`The ad is made: ${outcome.ad.length.toLocaleString('en')} bytes; Copy puts it on the clipboard.`);
         // On a phone the ad is below the form: the view and a screen reader go to it.
@@ -856,7 +857,10 @@ async function start() {
     });
     $('preview-phone').addEventListener('click', () => previewWidth(true));
     $('preview-desktop').addEventListener('click', () => previewWidth(false));
-    $('preview').addEventListener('load', measureSideways);
+    preview = attachPreview($('preview'), location.protocol, widths => {
+        measured = widths;
+        measureSideways();
+    });
     new ResizeObserver(() => document.body.style.setProperty('--bar-height', `${$('bar').offsetHeight + 8}px`))
         .observe($('bar'));
     document.addEventListener('visibilitychange', () => draftTimer && keepDraft());
@@ -883,7 +887,7 @@ async function start() {
     // last, and keep what they have.
     if (draft && draft.texts.length <= ad.texts.length && draft.colors.length === ad.colors.length)
         ad = { texts: ad.texts.map((text, i) => (i < draft.texts.length ? String(draft.texts[i]) : text)),
-               colors: draft.colors.map(c => c >>> 0) };
+               colors: draft.colors.map((c, i) => core.readColor(c) ?? ad.colors[i]) };
     showAd();
     showDefaultAd();
     showPage(0);

@@ -1,6 +1,6 @@
 // Generate Ad off the page's thread: a template of megabytes, or a huge paste into a field, must
 // not freeze the page while it is expanded and checked. The ad comes back with its text for the
-// preview, decoded here too, unless it is too large to show.
+// preview, decoded by the core as it expands it, unless it is too large to show.
 import { bindCore } from './core.mjs';
 
 let core = null;
@@ -12,9 +12,11 @@ self.onmessage = async ({ data: { id, ad, typed, template, previewLimit } }) => 
         // The description as typed: its line breaks made the memo's here, not at every key.
         if (typed !== null)
             ad.texts[typed] = core.memoLines(ad.texts[typed]);
-        const result = core.generate(ad, template);
-        if (result.ad && result.ad.length <= previewLimit)
-            result.preview = core.decode(result.ad);
+        const result = core.generate(ad, template, { previewLimit });
+        // The ad lies in the core's memory, which cannot go to the page: the one copy it needs,
+        // handed over whole.
+        if (result.ad)
+            result.ad = result.ad.slice();
         // The ad's characters as pasted, counted here: a long ad's would hold the page up.
         if (result.clipboard !== undefined)
             result.characters = [...result.clipboard].length;

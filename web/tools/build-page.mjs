@@ -10,6 +10,7 @@ import { cpSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statS
 import { basename, dirname, join, relative } from 'node:path';
 import { readDesign, pageRows } from './design-table.mjs';
 import { adaptHelp } from './adapt-help.mjs';
+import { kPreviewScript } from '../src/preview.mjs';
 
 const [corePath, outDir, designPrinter] = process.argv.slice(2);
 if (!corePath || !outDir || !designPrinter) {
@@ -26,10 +27,12 @@ const put = (name, content) => writeFileSync(join(outDir, name), content);
 const putGenerated = (name, value) => writeFileSync(join(generated, 'page', name), JSON.stringify(value));
 
 // Nothing may be fetched but the page's own files; pictures only as the ad names them. The
-// preview inherits this policy, and runs no script whatever it says (its frame is sandboxed).
+// preview inherits this policy, and runs no script but the one that shows and measures the ad,
+// allowed here by its hash (and there by its nonce): none of the ad's (web/src/preview.mjs).
+const previewHash = createHash('sha256').update(kPreviewScript).digest('base64');
 const csp = [
     "default-src 'none'",
-    "script-src 'self' 'wasm-unsafe-eval'",
+    `script-src 'self' 'wasm-unsafe-eval' 'sha256-${previewHash}'`,
     "worker-src 'self' blob:",
     "style-src 'self' 'unsafe-inline'",
     "img-src 'self' data: blob: https:",
