@@ -226,12 +226,10 @@ struct Sheet
     std::string_view name;
     std::string_view caption;
 };
-inline constexpr Sheet kSheets[] = {{Page::Item, "TabSheet1", "Item"},
-                                    {Page::Preferences, "TabSheet2", "Preferences"},
-                                    {Page::Options, "TabSheet3", "Options"},
-                                    {Page::Summary, "TabSheetSummary", "Summary"},
-                                    {Page::Texts, "TabSheetTexts", "Texts"},
-                                    {Page::License, "TabSheet4", "License"}};
+inline constexpr Sheet kSheets[] = {
+    {Page::Item, "TabSheet1", "Item"},       {Page::Preferences, "TabSheet2", "Preferences"},
+    {Page::Options, "TabSheet3", "Options"}, {Page::Summary, "TabSheetSummary", "Summary"},
+    {Page::Texts, "TabSheetTexts", "Texts"}, {Page::License, "TabSheet4", "License"}};
 static_assert(std::size(kSheets) == kPageCount, "a sheet for every page");
 
 } // namespace design
