@@ -112,7 +112,7 @@ namespace {
 
 // The template as it was before its optional parts: every section on a shared text and the
 // summary's block taken out whole.
-QByteArray withoutOptionalParts(QByteArray bytes)
+QByteArray withoutOptionalParts(const QByteArray& bytes)
 {
     static const QRegularExpression optionalPart(
         QStringLiteral("\\{IF (ITEM\\.SUMMARY\\.TEXT|TEXT [a-z-]+)\\}.*?\\{ENDIF\\}"),
