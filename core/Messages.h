@@ -112,6 +112,12 @@ inline Message pictureNotAnAdFile(std::string_view path)
     return {quoted(path) + " is a picture, not an ad file: nothing is loaded", kError};
 }
 
+// Load Ad of a picture, an archive or a program, in the window and the command line.
+inline Message otherProgramsFile(std::string_view path)
+{
+    return {quoted(path) + " is another program's file, not an ad file: nothing is loaded", kError};
+}
+
 // A shared text that an ad names: none of that name, or a file of one that cannot be used.
 inline Message noSharedText(std::string_view name)
 {

@@ -42,8 +42,7 @@ bool loadAdFile(TPagesDlg& form, const std::string& path, bool reportUnreadable,
     const AdFields before = form.ReadFields();
     AdFields fields = base.value_or(before);
     const AdFileRead read = ReadAdFile(path, platform::ShownPath(path), fields, kinds);
-    const bool loaded =
-        read.status != AdFileLoad::Unreadable && read.status != AdFileLoad::TooLarge;
+    const bool loaded = read.status == AdFileLoad::Loaded || read.status == AdFileLoad::Corrupted;
     if (loaded)
         applyChanges(form, before, fields);
     if (read.message && (loaded || reportUnreadable))

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void loadAd();
     void loadAdCannotOpen_data();
     void loadAdCannotOpen();
+    void loadAdOfOtherProgramsFile_data();
+    void loadAdOfOtherProgramsFile();
     void loadNamedFile_data();
     void loadNamedFile();
     void namesAsWritten_data();
@@ -542,6 +544,43 @@ void TestAdFileCommands::loadAdCannotOpen()
     expectQuestion();
     expectBox(1, messages::unableToOpen(platform::ansi::encode(chosen)).text, messages::kError);
     compareFields(form.ReadFields(), ad);
+}
+
+void TestAdFileCommands::loadAdOfOtherProgramsFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+    // A GIF begins with the ad file's own marker.
+    QTest::newRow("GIF") << QByteArray("GIF89a\x01\0\x01\0\0\0\0;", 14);
+    QTest::newRow("JPEG, its first three bytes") << QByteArray("\xFF\xD8\xFF");
+    QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\0\0\0\0\0ad.txtLamp\r\n", 22);
+    QTest::newRow("empty zip") << QByteArray("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+    QTest::newRow("Windows program") << QByteArray("MZ\x90\0\x03\0\0\0", 8);
+}
+
+// A picture, an archive or a program is another program's file, which Load Ad would read as a
+// line file of junk: it says so and keeps the window's fields.
+void TestAdFileCommands::loadAdOfOtherProgramsFile()
+{
+    QFETCH(QByteArray, bytes);
+
+    const QString chosen = path(QStringLiteral("chosen.bdl"));
+    writeFile(chosen, bytes);
+    TPagesDlg form;
+    const AdFields ad = distinctAd();
+    form.WriteFields(ad);
+    desktop_->queueAnswer(Answer::No);
+    desktop_->queueFileName(chosen);
+    desktop_->queueAnswer(Answer::Ok);
+    form.btnLoadAdClick();
+
+    QCOMPARE(desktop_->messageBoxes().size(), std::size_t(2));
+    expectQuestion();
+    expectBox(1, messages::otherProgramsFile(platform::ansi::encode(chosen)).text,
+              messages::kError);
+    compareFields(form.ReadFields(), ad);
+    QCOMPARE(readFile(chosen), bytes);
 }
 
 // A file named on the command line loads as Load Ad answered Yes loads a file the user picked,

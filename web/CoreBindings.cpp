@@ -80,20 +80,6 @@ std::string memoLines(std::string_view utf8)
     return MemoLineBreaks(lines);
 }
 
-// A picture's first bytes, by the signature of each kind a seller keeps beside an ad: PNG, JPEG,
-// GIF, BMP (its reserved bytes zero), WebP, TIFF, AVIF and HEIC. Read as an ad file, a GIF would
-// pass for one (its "G"), the others for a legacy file of junk.
-bool IsPicture(std::string_view bytes)
-{
-    const auto at = [bytes](std::size_t offset, std::string_view signature) {
-        return bytes.substr(offset, signature.size()) == signature;
-    };
-    return at(0, "\x89PNG\r\n\x1A\n") || at(0, "\xFF\xD8\xFF") || at(0, "GIF87a") ||
-           at(0, "GIF89a") || (at(0, "BM") && at(6, std::string_view("\0\0\0\0", 4))) ||
-           (at(0, "RIFF") && at(8, "WEBP")) || at(0, std::string_view("II*\0", 4)) ||
-           at(0, std::string_view("MM\0*", 4)) || at(4, "ftypavif") || at(4, "ftypheic");
-}
-
 // A view on bytes in the core's memory, for the page to read before its next call.
 val inPlace(std::string_view bytes)
 {

@@ -127,6 +127,25 @@ AdFileLoad ApplyAdFile(std::string_view bytes, AdFields& fields)
     return AdFileLoad::Loaded;
 }
 
+bool IsPicture(std::string_view bytes)
+{
+    const auto at = [bytes](std::size_t offset, std::string_view signature) {
+        return bytes.size() >= offset + signature.size() &&
+               bytes.substr(offset, signature.size()) == signature;
+    };
+    return at(0, "\x89PNG\r\n\x1A\n") || at(0, "\xFF\xD8\xFF") || at(0, "GIF87a") ||
+           at(0, "GIF89a") || (at(0, "BM") && at(6, std::string_view("\0\0\0\0", 4))) ||
+           (at(0, "RIFF") && at(8, "WEBP")) || at(0, std::string_view("II*\0", 4)) ||
+           at(0, std::string_view("MM\0*", 4)) || at(4, "ftypavif") || at(4, "ftypheic");
+}
+
+bool IsOtherProgramsFile(std::string_view bytes)
+{
+    // A zip's local file header, or an empty zip's end record; a program's "MZ" header.
+    return IsPicture(bytes) || bytes.starts_with("PK\x03\x04") || bytes.starts_with("PK\x05\x06") ||
+           bytes.starts_with("MZ");
+}
+
 void ClearForNewAd(AdFields& fields)
 {
     // New Ad resets the texts that the ad file stores before the colours, in that order, each
@@ -149,6 +168,8 @@ std::optional<Message> AdFileLoadMessage(AdFileLoad status, std::string_view nam
         return messages::unableToOpen(name);
     case AdFileLoad::TooLarge:
         return messages::tooLargeForAdFile(name);
+    case AdFileLoad::OtherProgramsFile:
+        return messages::otherProgramsFile(name);
     }
     return std::nullopt;
 }

@@ -72,7 +72,19 @@ enum class AdFileLoad {
     // The file holds more than kAdFileSizeLimit bytes: nothing is applied. Only ReadAdFile
     // says so.
     TooLarge,
+    // The file is a picture, an archive or a program (IsOtherProgramsFile): nothing is applied.
+    // Only ReadAdFile says so.
+    OtherProgramsFile,
 };
+
+// A picture's first bytes, by the signature of each kind a seller keeps beside an ad: PNG, JPEG,
+// GIF, BMP (its reserved bytes zero), WebP, TIFF, AVIF and HEIC. Read as an ad file, a GIF would
+// pass for one (its "G"), the others for a legacy file of junk.
+bool IsPicture(std::string_view bytes);
+
+// Another program's file that Load Ad would take for a legacy file of junk: a picture, a zip
+// archive (as a download of the program, or an office document, is), a Windows program.
+bool IsOtherProgramsFile(std::string_view bytes);
 
 // Applies the fields that the bytes of an ad file or a legacy file carry, as Load Ad does.
 AdFileLoad ApplyAdFile(std::string_view bytes, AdFields& fields);

@@ -54,9 +54,9 @@ AdFileRead ReadAdFile(const std::string& path, std::string_view name, AdFields& 
                             : OpenToReadRegularOnly(path);
     const AdFileBytes read = fd.isOpen() ? readLimited(fd.get()) : AdFileBytes();
     const AdFileLoad status = read.status == AdFileBytes::Status::TooLarge ? AdFileLoad::TooLarge
-                              : read.status != AdFileBytes::Status::Read
-                                  ? AdFileLoad::Unreadable
-                                  : ApplyAdFile(read.bytes, fields);
+                              : read.status != AdFileBytes::Status::Read   ? AdFileLoad::Unreadable
+                              : IsOtherProgramsFile(read.bytes) ? AdFileLoad::OtherProgramsFile
+                                                                : ApplyAdFile(read.bytes, fields);
     return {status, AdFileLoadMessage(status, name)};
 }
 
