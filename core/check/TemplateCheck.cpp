@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -84,8 +85,115 @@ std::string_view trimmed(std::string_view text)
     return text;
 }
 
+// What a reading of a whole template tells a BytesPassed about at a time.
+constexpr std::size_t kPassedPart = std::size_t{1} << 20;
+
+// Line and column of the places findings are at or mention, counted as the text is read: each
+// place is looked up as the count passes it, so that what is read need not be kept. A place
+// before the count must have been asked for (want) before the count passed it.
+class TextPlaces
+{
+public:
+    struct Position
+    {
+        std::size_t line;
+        std::size_t column;
+    };
+
+    void want(std::size_t offset)
+    {
+        if (offset >= counted_)
+            wanted_.push_back(offset);
+    }
+
+    // Counts the lines of text before end (at most its size), finding the places before it;
+    // with last, every place still wanted, those past the end at the end. What it passes is
+    // told to passed, if any, a part at a time.
+    void countTo(std::string_view text, std::size_t end, bool last = false,
+                 const BytesPassed* passed = nullptr)
+    {
+        passed_ = passed;
+        end = std::min(end, text.size());
+        const auto before = std::partition(wanted_.begin(), wanted_.end(), [&](std::size_t offset) {
+            return offset < end || (last && offset >= text.size());
+        });
+        std::sort(wanted_.begin(), before);
+        const std::size_t known = found_.size();
+        for (auto place = wanted_.begin(); place != before; ++place) {
+            const std::size_t offset = std::min(*place, text.size());
+            advance(text, offset);
+            if (found_.size() == known || found_.back().first != offset)
+                found_.push_back({offset, {line_, offset - lineStart_ + 1}});
+        }
+        wanted_.erase(wanted_.begin(), before);
+        // Places taken over from another count may lie among these.
+        if (known > 0 && found_.size() > known && found_[known - 1].first >= found_[known].first)
+            sortFound(known);
+        if (!last)
+            advance(text, end); // at the last, the lines past the last place count for nothing
+    }
+
+    Position at(std::size_t offset, std::size_t textSize) const
+    {
+        offset = std::min(offset, textSize);
+        const auto found = std::lower_bound(
+            found_.begin(), found_.end(), offset,
+            [](const std::pair<std::size_t, Position>& a, std::size_t b) { return a.first < b; });
+        return found != found_.end() && found->first == offset ? found->second : Position{line_, 1};
+    }
+
+    // Takes over what another count of the same text found, with what it still wants.
+    void merge(TextPlaces&& other)
+    {
+        const std::size_t known = found_.size();
+        found_.insert(found_.end(), other.found_.begin(), other.found_.end());
+        sortFound(known);
+        wanted_.insert(wanted_.end(), other.wanted_.begin(), other.wanted_.end());
+    }
+
+private:
+    // found_ sorted again, where it holds more from known on.
+    void sortFound(std::size_t known)
+    {
+        const auto byOffset = [](const auto& a, const auto& b) { return a.first < b.first; };
+        std::sort(found_.begin() + std::ptrdiff_t(known), found_.end(), byOffset);
+        std::inplace_merge(found_.begin(), found_.begin() + std::ptrdiff_t(known), found_.end(),
+                           byOffset);
+        found_.erase(std::unique(found_.begin(), found_.end(),
+                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
+                     found_.end());
+    }
+
+    void advance(std::string_view text, std::size_t to)
+    {
+        while (counted_ < to) {
+            const std::size_t from = counted_;
+            const std::size_t stop = passed_ ? std::min(to, from + kPassedPart) : to;
+            while (counted_ < stop) {
+                const void* found = std::memchr(text.data() + counted_, '\n', stop - counted_);
+                if (!found) {
+                    counted_ = stop;
+                    break;
+                }
+                counted_ = std::size_t(static_cast<const char*>(found) - text.data()) + 1;
+                ++line_;
+                lineStart_ = counted_;
+            }
+            if (passed_)
+                (*passed_)(from, counted_);
+        }
+    }
+
+    std::size_t counted_ = 0;
+    std::size_t line_ = 1;
+    std::size_t lineStart_ = 0;
+    const BytesPassed* passed_ = nullptr;
+    std::vector<std::size_t> wanted_;
+    std::vector<std::pair<std::size_t, Position>> found_; // by offset
+};
+
 // What a check has found, as byte offsets: each rule's findings held to kFindingsPerRule, the
-// rest counted in one line, and all of them given their line and column at the end.
+// rest counted in one line, and all of them given their line and column as the text is read.
 class Findings
 {
 public:
@@ -96,8 +204,10 @@ public:
             ++count.shown;
             return true;
         }
-        if (count.unshown++ == 0)
+        if (count.unshown++ == 0) {
             count.firstUnshown = offset;
+            places_.want(offset);
+        }
         return false;
     }
 
@@ -109,12 +219,20 @@ public:
     {
         if (!take(offset, rule))
             return;
+        places_.want(offset);
+        if (mentions)
+            places_.want(*mentions);
         if constexpr (std::is_invocable_v<Message>)
             pending_.push_back({offset, rule, message(), mentions});
         else
             pending_.push_back(
                 {offset, rule, std::string(std::forward<Message>(message)), mentions});
     }
+
+    // A place that a finding may be given later, once the text before it is gone.
+    void want(std::size_t offset) { places_.want(offset); }
+    // The text before end is read, and may go once this has counted its lines.
+    void counted(std::string_view text, std::size_t end) { places_.countTo(text, end); }
 
     // Takes over the findings of another check of the same text by other rules, as if they had
     // been found here after these.
@@ -131,12 +249,15 @@ public:
         pending_.insert(pending_.end(), std::make_move_iterator(other.pending_.begin()),
                         std::make_move_iterator(other.pending_.end()));
         other.pending_.clear();
+        places_.merge(std::move(other.places_));
     }
 
-    // Line and column of each finding, in one pass over the text; one finding of a rule at one
-    // place once.
-    std::vector<Finding> located(std::string_view text)
+    // The findings with their line and column, once the whole text is read; of the text, only
+    // what the count has not passed is read again. One finding of a rule at one place once.
+    std::vector<Finding> located(std::string_view text, const BytesPassed* passed = nullptr)
     {
+        const std::size_t textSize = text.size();
+        places_.countTo(text, textSize, true, passed);
         for (std::size_t rule = 0; rule < kCheckRules.size(); ++rule) {
             if (counts_[rule].unshown > 0)
                 pending_.push_back({counts_[rule].firstUnshown, rule,
@@ -146,45 +267,13 @@ public:
         }
         std::stable_sort(pending_.begin(), pending_.end(),
                          [](const Pending& a, const Pending& b) { return a.offset < b.offset; });
-        std::vector<std::size_t> places;
-        places.reserve(pending_.size());
-        for (const Pending& p : pending_) {
-            places.push_back(std::min(p.offset, text.size()));
-            if (p.mentions)
-                places.push_back(std::min(*p.mentions, text.size()));
-        }
-        std::sort(places.begin(), places.end());
-        places.erase(std::unique(places.begin(), places.end()), places.end());
-        std::vector<std::pair<std::size_t, std::size_t>> positions; // line, column of places
-        positions.reserve(places.size());
-        std::size_t line = 1;
-        std::size_t lineStart = 0;
-        std::size_t scanned = 0;
-        for (const std::size_t offset : places) {
-            while (scanned < offset) {
-                const void* found = std::memchr(text.data() + scanned, '\n', offset - scanned);
-                if (!found) {
-                    scanned = offset;
-                    break;
-                }
-                scanned = std::size_t(static_cast<const char*>(found) - text.data()) + 1;
-                ++line;
-                lineStart = scanned;
-            }
-            positions.emplace_back(line, offset - lineStart + 1);
-        }
-        const auto position = [&](std::size_t offset) {
-            const auto at =
-                std::lower_bound(places.begin(), places.end(), std::min(offset, text.size()));
-            return positions[std::size_t(at - places.begin())];
-        };
         std::vector<Finding> findings;
         findings.reserve(pending_.size());
         for (Pending& p : pending_) {
             const CheckRule& rule = kCheckRules[p.rule];
-            const auto [findingLine, column] = position(p.offset);
+            const auto [findingLine, column] = places_.at(p.offset, textSize);
             if (p.mentions) {
-                const auto [mentionedLine, mentionedColumn] = position(*p.mentions);
+                const auto [mentionedLine, mentionedColumn] = places_.at(*p.mentions, textSize);
                 p.message += " of line " + std::to_string(mentionedLine) + ", column " +
                              std::to_string(mentionedColumn);
             }
@@ -213,6 +302,7 @@ private:
 
     std::array<Count, kCheckRules.size()> counts_{};
     std::vector<Pending> pending_;
+    TextPlaces places_;
 };
 
 // ---- The template language -------------------------------------------------------------------
@@ -1206,11 +1296,41 @@ constexpr HtmlNameTable<Attr> kAttributes({
 
 // The text the rules read, whole or still being written. The tokenizer reads it through here, so
 // the rules see as much of it as the tokenizer has; they wait for more only to know where it ends.
+// What the tokenizer releases of a text being written goes once the findings have counted its
+// lines, but for its first kPrescanBytes, kept for the encoding's prescan, and what the rules
+// hold.
 class FollowedText final : public HtmlTextInProgress
 {
 public:
     explicit FollowedText(std::string_view whole) : seen_(whole), whole_(true) {}
     explicit FollowedText(HtmlTextInProgress& text) : inProgress_(&text) {}
+
+    // The findings that count the lines of what is released.
+    void countInto(Findings& findings) { findings_ = &findings; }
+    // Bytes from offset on stay, whatever the tokenizer releases.
+    void hold(std::size_t offset) { hold_ = offset; }
+
+    void release(std::size_t before) override
+    {
+        before = std::min(before, hold_);
+        if (inProgress_ == nullptr || findings_ == nullptr || before <= released_ ||
+            (seen_.size() < kPrescanBytes && !whole_))
+            return;
+        if (released_ == 0) {
+            head_.assign(seen_.substr(0, kPrescanBytes));
+            // Where the prescan would find an encoding declared, told of only at the end.
+            if (const auto declared = prescannedEncoding(head_))
+                findings_->want(declared->offset);
+        }
+        findings_->counted(seen_, before);
+        inProgress_->release(before);
+        released_ = before;
+    }
+    // The first kPrescanBytes.
+    std::string_view head() const
+    {
+        return released_ > 0 ? std::string_view(head_) : seen_.substr(0, kPrescanBytes);
+    }
 
     std::string_view waitPast(std::size_t read) override
     {
@@ -1232,8 +1352,10 @@ public:
     }
     std::string_view whole()
     {
-        while (!whole_)
+        while (!whole_) {
+            release(seen_.size());
             waitPast(seen_.size());
+        }
         return seen_;
     }
 
@@ -1241,6 +1363,10 @@ private:
     HtmlTextInProgress* inProgress_ = nullptr;
     std::string_view seen_;
     bool whole_ = false;
+    Findings* findings_ = nullptr;
+    std::size_t hold_ = std::string_view::npos;
+    std::size_t released_ = 0;
+    std::string head_;
 };
 
 // The site rules over the tokens of one reading, an expansion's or a template's. Sources of the
@@ -1259,6 +1385,13 @@ public:
         : text_(text), siteHost_(siteHost), reading_(reading), findings_(findings)
     {
         siteIsMarketplace_ = IsMarketplaceHost(siteHost_);
+        text_.countInto(findings_);
+        text_.hold(0);
+        if (reading_ == Reading::Ad) {
+            // Told of at the end, by which time what lies there may be gone.
+            findings_.want(kClipboardReadBack);
+            findings_.want(kAdCharacterLimit);
+        }
     }
 
     void tagStart(std::string_view name, std::uint64_t nameHash, bool endTag, std::size_t offset,
@@ -1272,6 +1405,7 @@ public:
         tag_.ns = ns;
         tag_.inert = inert;
         last_ = offset;
+        text_.hold(offset); // where the check would say it stopped
         if (inert)
             return; // <template> content: nothing in it runs, loads or shows
         const Element element = ns == Namespace::Html ? tag_.element : Element::Other;
@@ -1288,11 +1422,13 @@ public:
             pasted(offset)) {
             // A second <html> or <body> is merged into the site's own page, attributes and all.
             // One page's tags are one fault: told once, at the first.
-            if (documentTag_)
+            if (documentTag_) {
                 ++documentTag_->more;
-            else
+            } else {
+                findings_.want(offset);
                 documentTag_ = DocumentTag{offset, "<" + std::string(endTag ? "/" : "") +
                                                        std::string(name) + ">"};
+            }
         }
         const bool endsSummary =
             summary_ && endTag && name == summary_->element && summary_->depth == 1;
@@ -1503,6 +1639,7 @@ public:
     void comment(std::size_t offset, std::size_t, bool closed) override
     {
         last_ = offset;
+        text_.hold(offset); // where the check would say it stopped
         if (!closed)
             report(offset, RuleIndex("unclosed-markup"),
                    "this comment is never closed: pasted into the site's page, it hides the "
@@ -1554,7 +1691,7 @@ public:
     // than checked: ISO-2022-JP's escapes swallow the quote before an attribute.
     void declaredEncoding()
     {
-        const auto declared = prescannedEncoding(text_.seen().substr(0, kPrescanBytes));
+        const auto declared = prescannedEncoding(text_.head());
         if (declared && !isOwnEncoding(declared->label))
             report(declared->offset, RuleIndex("declared-encoding"), [&] {
                 return "this <meta> declares the encoding \"" + shown(declared->label) +
@@ -1669,6 +1806,7 @@ private:
         if (ns == Namespace::MathMl && tag_.element == Element::Style) {
             mathStyle_ = true;
             mathStyleAt_ = offset;
+            findings_.want(offset);
         }
         if (ns != Namespace::Html)
             return;
@@ -2158,6 +2296,7 @@ private:
         }
         // The marketplace reads the first block alone and passes over any later one.
         if (tag_.summary && !tag_.endTag && !summarySeen_) {
+            findings_.want(tag_.offset);
             summary_ = Summary{tag_.offset, end, std::string(tag_.name)};
             summarySeen_ = true;
         }
@@ -2261,6 +2400,60 @@ private:
     std::optional<std::size_t> mathStyleAt_;
 };
 
+// A whole template handed to the markup's reading a part at a time, so that what the reading
+// releases can be told to passed.
+class PartedText final : public HtmlTextInProgress
+{
+public:
+    PartedText(std::string_view whole, const BytesPassed& passed) : whole_(whole), passed_(passed)
+    {}
+
+    std::string_view waitPast(std::size_t read) override
+    {
+        return whole_.substr(0, (read / kPassedPart + 1) * kPassedPart);
+    }
+    void release(std::size_t before) override
+    {
+        if (before > released_)
+            passed_(std::exchange(released_, before), before);
+    }
+
+private:
+    std::string_view whole_;
+    const BytesPassed& passed_;
+    std::size_t released_ = 0;
+};
+
+// The template language's reading, telling passed what it has read, a part at a time.
+class PassingReading final : public TemplateReading
+{
+public:
+    PassingReading(TemplateReading& reading, const BytesPassed& passed)
+        : reading_(reading), passed_(passed)
+    {}
+
+    void literal(std::size_t offset, std::string_view bytes) override
+    {
+        reading_.literal(offset, bytes);
+        if (offset >= passedTo_ + kPassedPart)
+            passed_(std::exchange(passedTo_, offset), offset);
+    }
+    void placeholder(std::size_t offset, std::string_view name, std::optional<FieldName> field,
+                     bool nameTooLong) override
+    {
+        reading_.placeholder(offset, name, field, nameTooLong);
+    }
+    void unclosed(std::size_t offset, bool nameTooLong) override
+    {
+        reading_.unclosed(offset, nameTooLong);
+    }
+
+private:
+    TemplateReading& reading_;
+    const BytesPassed& passed_;
+    std::size_t passedTo_ = 0;
+};
+
 // Returns the whole text.
 std::string_view checkMarkup(FollowedText& text, std::string_view siteHost,
                              MarkupRules::Reading reading, Findings& findings)
@@ -2302,6 +2495,12 @@ std::vector<Finding> CheckTemplate(std::string_view templ)
 
 std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBoth)
 {
+    return CheckTemplate(templ, runBoth, {});
+}
+
+std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBoth,
+                                   const BytesPassed& passed)
+{
     // The two readings keep to rules of their own, so their findings join as if found in turn.
     Findings findings;
     Findings markupFindings;
@@ -2309,15 +2508,26 @@ std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBot
         [&] {
             checkFrame(templ, findings);
             TemplateRules rules(findings);
-            ReadTemplate(templ, rules);
+            if (passed) {
+                PassingReading reading(rules, passed);
+                ReadTemplate(templ, reading);
+            } else {
+                ReadTemplate(templ, rules);
+            }
             rules.finish();
         },
         [&] {
-            FollowedText text(templ);
-            checkMarkup(text, {}, MarkupRules::Reading::Template, markupFindings);
+            if (passed) {
+                PartedText parts(templ, passed);
+                FollowedText text(parts);
+                checkMarkup(text, {}, MarkupRules::Reading::Template, markupFindings);
+            } else {
+                FollowedText text(templ);
+                checkMarkup(text, {}, MarkupRules::Reading::Template, markupFindings);
+            }
         });
     findings.merge(std::move(markupFindings));
-    return findings.located(templ);
+    return findings.located(templ, passed ? &passed : nullptr);
 }
 
 namespace {
