@@ -735,9 +735,14 @@ void TestTemplateCheck::largeAdIsReadInAWindow()
 void TestTemplateCheck::largeTemplateTellsWhatItPassed()
 {
     QByteArray templ = "<html>{IF ITEM.SUBTITLE.TEXT}<p onclick=go()>{ITEM.TITEL.TEXT}</p>";
+    const QByteArray line = "<div style=\"max-width:680px\"><b>{ITEM.TITLE.TEXT}</b></div>\n";
+    // A style sheet's braces, and the end tag of its block across where the first part ends.
+    while (templ.size() + line.size() < (1 << 20) - 28)
+        templ += line;
+    templ += QByteArray((1 << 20) - 28 - templ.size(), 'x') + "<style>p { color: red }\n</style>";
     for (int i = 0; i < 100000; ++i)
-        templ += "<div style=\"max-width:680px\"><b>{ITEM.TITLE.TEXT}</b></div>\n";
-    templ += "<style>p { color: red }</style></html>";
+        templ += line;
+    templ += "<style>b { color: blue }</style></html>";
     const std::string_view text(templ.constData(), std::size_t(templ.size()));
     std::vector<std::pair<std::size_t, std::size_t>> passed;
     const auto inTurn = [](const std::function<void()>& first,
@@ -748,7 +753,10 @@ void TestTemplateCheck::largeTemplateTellsWhatItPassed()
     const std::vector<Finding> findings = CheckTemplate(
         text, inTurn, [&](std::size_t from, std::size_t to) { passed.emplace_back(from, to); });
     QCOMPARE(findings, CheckTemplate(text));
-    QVERIFY(!findings.empty());
+    QCOMPARE(located(findings),
+             strings({"1:7 unclosed-condition", "1:33 no-event-handler", "1:46 unknown-placeholder",
+                      "17475:43 style-sheet", "17475:52 swallowed-block", "117476:1 style-sheet",
+                      "117476:10 swallowed-block"}));
     // The language's reading, the markup's, and the count of lines for the findings, each
     // from the start on, a part after another.
     std::size_t readings = 0;

@@ -411,7 +411,8 @@ bool startsWithTag(std::string_view bytes, std::string_view tag)
 }
 
 // The sink of the template engine's tokenizer that hands its reading on with offsets: the
-// template is fed whole, so every literal run it is given lies in the template itself.
+// template is fed from where it lies, so every literal run it is given lies in the template
+// itself.
 class ReadingSink
 {
 public:
@@ -422,12 +423,32 @@ public:
 
     void literal(std::string_view bytes)
     {
-        reading_.literal(std::size_t(bytes.data() - templ_.data()), bytes);
+        const char* const end = bytes.data() + bytes.size();
+        if (!held_.empty() && held_.data() + held_.size() == bytes.data()) {
+            bytes = {held_.data(), held_.size() + bytes.size()};
+            held_ = {};
+        }
+        flush();
+        // A run that ends where the part fed ends may go on in the next: it is held till then,
+        // so that the reading is given the runs of the template fed whole.
+        if (end == partEnd_)
+            held_ = bytes;
+        else
+            reading_.literal(std::size_t(bytes.data() - templ_.data()), bytes);
     }
     void placeholder(std::string_view name, std::optional<FieldName> field)
     {
+        flush();
         reading_.placeholder(tokenizer_.placeholderOffset(), name, field, tooLong_);
         tooLong_ = false;
+    }
+    // The next part fed ends at end.
+    void partEnds(const char* end) { partEnd_ = end; }
+    // The run held, given to the reading.
+    void flush()
+    {
+        if (!held_.empty())
+            reading_.literal(std::size_t(held_.data() - templ_.data()), std::exchange(held_, {}));
     }
     void fieldNameTooLong() { tooLong_ = true; }
     bool tooLong() const { return tooLong_; }
@@ -437,6 +458,8 @@ private:
     const TemplateTokenizer& tokenizer_;
     TemplateReading& reading_;
     bool tooLong_ = false;
+    const char* partEnd_ = nullptr;
+    std::string_view held_;
 };
 
 class TemplateRules final : public TemplateReading
@@ -2424,36 +2447,6 @@ private:
     std::size_t released_ = 0;
 };
 
-// The template language's reading, telling passed what it has read, a part at a time.
-class PassingReading final : public TemplateReading
-{
-public:
-    PassingReading(TemplateReading& reading, const BytesPassed& passed)
-        : reading_(reading), passed_(passed)
-    {}
-
-    void literal(std::size_t offset, std::string_view bytes) override
-    {
-        reading_.literal(offset, bytes);
-        if (offset >= passedTo_ + kPassedPart)
-            passed_(std::exchange(passedTo_, offset), offset);
-    }
-    void placeholder(std::size_t offset, std::string_view name, std::optional<FieldName> field,
-                     bool nameTooLong) override
-    {
-        reading_.placeholder(offset, name, field, nameTooLong);
-    }
-    void unclosed(std::size_t offset, bool nameTooLong) override
-    {
-        reading_.unclosed(offset, nameTooLong);
-    }
-
-private:
-    TemplateReading& reading_;
-    const BytesPassed& passed_;
-    std::size_t passedTo_ = 0;
-};
-
 // Returns the whole text.
 std::string_view checkMarkup(FollowedText& text, std::string_view siteHost,
                              MarkupRules::Reading reading, Findings& findings)
@@ -2475,13 +2468,32 @@ std::string_view checkMarkup(FollowedText& text, std::string_view siteHost,
 
 } // namespace
 
-void ReadTemplate(std::string_view templ, TemplateReading& reading)
+namespace {
+
+// ReadTemplate, told to passed, if set, a part at a time: the tokenizer then reads no further
+// ahead of the reading than a part.
+void readTemplate(std::string_view templ, TemplateReading& reading, const BytesPassed* passed)
 {
     TemplateTokenizer tokenizer;
     ReadingSink sink(templ, tokenizer, reading);
-    tokenizer.feed(templ, sink);
+    const std::size_t part = passed ? kPassedPart : std::max<std::size_t>(templ.size(), 1);
+    for (std::size_t at = 0; at < templ.size(); at += part) {
+        const std::string_view bytes = templ.substr(at, part);
+        sink.partEnds(bytes.data() + bytes.size());
+        tokenizer.feed(bytes, sink);
+        if (passed)
+            (*passed)(at, at + bytes.size());
+    }
+    sink.flush();
     if (tokenizer.inPlaceholder())
         reading.unclosed(tokenizer.placeholderOffset(), sink.tooLong());
+}
+
+} // namespace
+
+void ReadTemplate(std::string_view templ, TemplateReading& reading)
+{
+    readTemplate(templ, reading, nullptr);
 }
 
 std::vector<Finding> CheckTemplate(std::string_view templ)
@@ -2508,12 +2520,7 @@ std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBot
         [&] {
             checkFrame(templ, findings);
             TemplateRules rules(findings);
-            if (passed) {
-                PassingReading reading(rules, passed);
-                ReadTemplate(templ, reading);
-            } else {
-                ReadTemplate(templ, rules);
-            }
+            readTemplate(templ, rules, passed ? &passed : nullptr);
             rules.finish();
         },
         [&] {

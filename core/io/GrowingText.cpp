@@ -32,6 +32,9 @@ bool GrowingText::append(std::string_view bytes)
         std::unique_lock lock(publishing_);
         released_changed_.wait(
             lock, [this] { return written_ - released_ < kAhead || readerWaits_ || readerDone_; });
+        // Past the window for a reader that waits, by one append each time it waits.
+        if (written_ - released_ >= kAhead)
+            readerWaits_ = false;
     }
     if (bytes.size() > capacity_ - written_) {
         overflowed_ = true;
