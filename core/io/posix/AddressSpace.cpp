@@ -29,8 +29,11 @@ bool CommitAddressSpace(char* at, std::size_t size)
 
 void DecommitAddressSpace(char* at, std::size_t size)
 {
-    // Fresh inaccessible pages mapped over the old ones free them at once, as a reservation is.
-    ::mmap(at, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0);
+    // Fresh inaccessible pages mapped over the old ones free them at once, as a reservation is;
+    // where the system refuses, the pages are freed all the same, left to read as zeros.
+    if (::mmap(at, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1,
+               0) == MAP_FAILED)
+        ::madvise(at, size, MADV_DONTNEED);
 }
 
 void ReleaseAddressSpace(char* at, std::size_t size)
