@@ -30,8 +30,9 @@ FIELDS = ["tool", "shape", "mib", "round", "peak_kib", "wall_s", "user_s", "sys_
 
 
 def measured(measure, out, argv):
-    result = subprocess.run([measure, str(out), *argv], capture_output=True, text=True)
-    wall, peak, user, system = result.stdout.split()[:4]
+    # What the command writes on standard error is its own, and may be no UTF-8.
+    result = subprocess.run([measure, str(out), *argv], capture_output=True)
+    wall, peak, user, system = result.stdout.decode().split()[:4]
     return {"peak_kib": int(peak), "wall_s": wall, "user_s": user, "sys_s": system,
             "status": result.returncode}
 
