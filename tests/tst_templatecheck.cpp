@@ -708,7 +708,8 @@ void TestTemplateCheck::largeAdIsReadInAWindow_data()
     for (int i = 0; i < 40000; ++i)
         lines += "<div style=\"max-width:680px\"><b>Brass lamp</b> rewired</div>\n";
     QTest::newRow("lines of markup")
-        << framed(lines) << strings({"820:34 clipboard-limit", "8197:39 max-length"});
+        << framed(lines)
+        << strings({"1:1 summary-missing", "820:34 clipboard-limit", "8197:39 max-length"});
     QTest::newRow("places told of at the end")
         << framed("<meta charset=\"iso-2022-jp\">\n<head></head>\n<div property=\"description\">" +
                   lines + "</div><math><style>" + lines + "@import url(a.css)</style></math>" +

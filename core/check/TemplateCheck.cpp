@@ -1320,8 +1320,7 @@ constexpr HtmlNameTable<Attr> kAttributes({
 // The text the rules read, whole or still being written. The tokenizer reads it through here, so
 // the rules see as much of it as the tokenizer has; they wait for more only to know where it ends.
 // What the tokenizer releases of a text being written goes once the findings have counted its
-// lines, but for its first kPrescanBytes, kept for the encoding's prescan, and what the rules
-// hold.
+// lines, but for its first kHeadKept bytes, and what the rules hold.
 class FollowedText final : public HtmlTextInProgress
 {
 public:
@@ -1337,23 +1336,27 @@ public:
     {
         before = std::min(before, hold_);
         if (inProgress_ == nullptr || findings_ == nullptr || before <= released_ ||
-            (seen_.size() < kPrescanBytes && !whole_))
+            (seen_.size() < kHeadKept && !whole_))
             return;
         if (released_ == 0) {
-            head_.assign(seen_.substr(0, kPrescanBytes));
+            head_.assign(seen_.substr(0, kHeadKept));
             // Where the prescan would find an encoding declared, told of only at the end.
-            if (const auto declared = prescannedEncoding(head_))
+            if (const auto declared = prescannedEncoding(head().substr(0, kPrescanBytes)))
                 findings_->want(declared->offset);
         }
         findings_->counted(seen_, before);
         inProgress_->release(before);
         released_ = before;
     }
-    // The first kPrescanBytes.
+    // The first kHeadKept bytes.
     std::string_view head() const
     {
-        return released_ > 0 ? std::string_view(head_) : seen_.substr(0, kPrescanBytes);
+        return released_ > 0 ? std::string_view(head_) : seen_.substr(0, kHeadKept);
     }
+    // What the rules read at the end of the text's first bytes: the encoding's prescan, and the
+    // characters of a short ad, counted as a summary is (a reference at least 4 bytes).
+    static constexpr std::size_t kHeadKept =
+        std::max(kPrescanBytes, kClipboardHead + kClipboardTail + 4 * kMobileSummaryLimit);
 
     std::string_view waitPast(std::size_t read) override
     {
@@ -1412,6 +1415,7 @@ public:
         text_.hold(0);
         if (reading_ == Reading::Ad) {
             // Told of at the end, by which time what lies there may be gone.
+            findings_.want(0);
             findings_.want(kClipboardReadBack);
             findings_.want(kAdCharacterLimit);
         }
@@ -1714,7 +1718,7 @@ public:
     // than checked: ISO-2022-JP's escapes swallow the quote before an attribute.
     void declaredEncoding()
     {
-        const auto declared = prescannedEncoding(text_.head());
+        const auto declared = prescannedEncoding(text_.head().substr(0, kPrescanBytes));
         if (declared && !isOwnEncoding(declared->label))
             report(declared->offset, RuleIndex("declared-encoding"), [&] {
                 return "this <meta> declares the encoding \"" + shown(declared->label) +
@@ -2345,7 +2349,7 @@ private:
         const std::size_t characters =
             size - frame > 4 * kMobileSummaryLimit
                 ? size - frame
-                : phone::Characters(text_.whole().substr(kClipboardHead, size - frame));
+                : phone::Characters(text_.head().substr(kClipboardHead, size - frame));
         if (characters > kMobileSummaryLimit)
             report(0, RuleIndex("summary-missing"), phone::SummaryMissing(characters));
     }
