@@ -44,10 +44,11 @@ def instructions(argv, tmp):
     """Instructions of the whole run, every thread's, as callgrind counts them."""
     out = Path(tmp) / "callgrind.out"
     result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=%s" % out,
-                             *argv], capture_output=True, text=True)
-    match = re.search(r"Collected : (\d+)", result.stderr)
+                             *argv], capture_output=True)
+    log = result.stderr.decode(errors="replace")
+    match = re.search(r"Collected : (\d+)", log)
     if not match:
-        raise SystemExit("callgrind gave no count: %s" % result.stderr[-400:])
+        raise SystemExit("callgrind gave no count: %s" % log[-400:])
     return int(match.group(1))
 
 
