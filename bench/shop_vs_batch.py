@@ -79,7 +79,7 @@ def run(argv, cwd):
     result = subprocess.run([MEASURE, os.devnull, *argv], cwd=cwd, capture_output=True)
     if result.returncode != 0:
         raise SystemExit("%s failed: %s" % (" ".join(argv), result.stderr[-400:]))
-    wall, peak, _, _ = result.stdout.decode().split()
+    wall, peak = result.stdout.decode().split()[:2]
     return float(wall), int(peak)
 
 

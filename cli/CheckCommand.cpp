@@ -105,27 +105,38 @@ std::launch launchFor(std::string_view templ)
 
 // CheckTemplate with the template language's reading on a thread of its own, beside the
 // markup's: a large template's two readings take about as long as expanding and reading the ad.
-std::vector<Finding> checkTemplate(std::string_view templ)
+// Each reading of a large template gives back the pages it has passed, so that the check holds
+// no more of the file at once however large it is.
+std::vector<Finding> checkTemplate(const FileBytes& file)
 {
-    return CheckTemplate(
-        templ, [templ](const std::function<void()>& language, const std::function<void()>& markup) {
-            auto languageRead = std::async(launchFor(templ), language);
-            markup();
-            languageRead.get();
-        });
+    const std::string_view templ = file.view();
+    const auto runBoth = [templ](const std::function<void()>& language,
+                                 const std::function<void()>& markup) {
+        auto languageRead = std::async(launchFor(templ), language);
+        markup();
+        languageRead.get();
+    };
+    if (templ.size() < kLargeTemplate)
+        return CheckTemplate(templ, runBoth);
+    return CheckTemplate(templ, runBoth,
+                         [&file](std::size_t from, std::size_t to) { file.giveBack(from, to); });
 }
 
 // Expands the template for the values, a part at a time, until it is done or a write fails. A
 // shared text the ad needs and lacks goes to textProblem.
-void expand(std::string_view templ, const ValueList& values, SharedTexts* texts,
+void expand(const FileBytes& file, const ValueList& values, SharedTexts* texts,
             std::optional<Message>& textProblem, OutputBuffer::Writer write)
 {
     constexpr std::size_t kPart = std::size_t{1} << 20;
+    const std::string_view templ = file.view();
     OutputBuffer out(std::move(write));
     TemplateScanner scanner(
         values, out, [] {}, texts);
-    for (std::size_t at = 0; at < templ.size() && !out.failed(); at += kPart)
+    for (std::size_t at = 0; at < templ.size() && !out.failed(); at += kPart) {
         scanner.feed(templ.substr(at, kPart));
+        // Pages the scanner comes back to are mapped again from the file.
+        file.giveBack(at, at + kPart);
+    }
     out.flush();
     textProblem = scanner.textProblem();
 }
@@ -133,10 +144,11 @@ void expand(std::string_view templ, const ValueList& values, SharedTexts* texts,
 // The findings of the ad the template gives for the values. A large ad is checked as it is
 // expanded, on a thread of its own: the fresh memory it fills costs the system about as much to
 // clear as reading the ad costs the check, and that clearing is then no longer in its way.
-std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
+std::vector<Finding> checkAd(const FileBytes& file, const ValueList& values,
                              std::string_view siteHost, SharedTexts* texts,
                              std::optional<Message>& textProblem)
 {
+    const std::string_view templ = file.view();
     if (templ.size() >= kLargeTemplate) {
         // Room for any ad of such a template but one of huge values, which is made again
         // whole below: the room is address space, and only what the ad fills becomes memory.
@@ -144,7 +156,7 @@ std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
         if (expansion.reserved()) {
             auto expanding = std::async(std::launch::async, [&] {
                 try {
-                    expand(templ, values, texts, textProblem,
+                    expand(file, values, texts, textProblem,
                            [&](std::string_view bytes) { return expansion.append(bytes); });
                 } catch (...) {
                     expansion.complete();
@@ -152,7 +164,14 @@ std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
                 }
                 expansion.complete();
             });
-            std::vector<Finding> findings = CheckAd(expansion, siteHost);
+            std::vector<Finding> findings;
+            try {
+                findings = CheckAd(expansion, siteHost);
+            } catch (...) {
+                expansion.readerDone();
+                throw;
+            }
+            expansion.readerDone();
             expanding.get();
             if (!expansion.overflowed())
                 return findings;
@@ -162,7 +181,7 @@ std::vector<Finding> checkAd(std::string_view templ, const ValueList& values,
     // which saves the copies and page faults of growing it.
     std::string expansion;
     ReserveLarge(expansion, 2 * templ.size());
-    expand(templ, values, texts, textProblem, [&expansion](std::string_view bytes) {
+    expand(file, values, texts, textProblem, [&expansion](std::string_view bytes) {
         expansion.append(bytes);
         return true;
     });
@@ -239,27 +258,27 @@ int RunCheck(const commandline::Arguments& arguments)
         return commandline::kFailure;
     }
     if (!parser.isSet(adOption))
-        return print(templateName, checkTemplate(templBytes)) ? commandline::kSuccess
-                                                              : commandline::kFailure;
+        return print(templateName, checkTemplate(*templ)) ? commandline::kSuccess
+                                                          : commandline::kFailure;
 
     const std::string adPath = parser.value(adOption);
     const auto fields = LoadAd(adPath);
     if (!fields) {
-        print(templateName, checkTemplate(templBytes));
+        print(templateName, checkTemplate(*templ));
         return commandline::kFailure;
     }
     const auto texts = SharedTextsOf(parser);
     if (!texts) {
-        print(templateName, checkTemplate(templBytes));
+        print(templateName, checkTemplate(*templ));
         return commandline::kFailure;
     }
     // The template's own readings need no values: they run while the ad is made and read.
-    auto templateCheck = std::async(launchFor(templBytes), checkTemplate, templBytes);
+    auto templateCheck = std::async(launchFor(templBytes), checkTemplate, std::cref(*templ));
     // The shared texts are part of the ad, and checked as such.
     std::optional<Message> textProblem;
     const std::vector<Finding> adFindings =
-        checkAd(templBytes, MakeValueList(*fields),
-                HostOfAddress((*fields)[TextField::EdAuctionLink]), texts.get(), textProblem);
+        checkAd(*templ, MakeValueList(*fields), HostOfAddress((*fields)[TextField::EdAuctionLink]),
+                texts.get(), textProblem);
     bool clean = print(templateName, NotRepeatedInAd(templateCheck.get(), adFindings));
     if (textProblem) {
         console::error(*textProblem);

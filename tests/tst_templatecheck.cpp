@@ -125,18 +125,31 @@ QByteArray expanded(const QByteArray& templ, const AdFields& ad)
 }
 
 // A text that is still being written: each time its reader waits, step more bytes are there.
+// What the reader releases is overwritten, as memory given back is gone, so that a reading of
+// it shows; the most bytes it held at once past what it released are kept.
 class WrittenInSteps final : public HtmlTextInProgress
 {
 public:
-    WrittenInSteps(std::string_view whole, std::size_t step) : whole_(whole), step_(step) {}
+    WrittenInSteps(std::string_view whole, std::size_t step) : text_(whole), step_(step) {}
     std::string_view waitPast(std::size_t read) override
     {
-        return whole_.substr(0, std::min(whole_.size(), read + step_));
+        const std::string_view now =
+            std::string_view(text_).substr(0, std::min(text_.size(), read + step_));
+        held_ = std::max(held_, now.size() - released_);
+        return now;
     }
+    void release(std::size_t before) override
+    {
+        for (; released_ < std::min(before, text_.size()); ++released_)
+            text_[released_] = '\0';
+    }
+    std::size_t held() const { return held_; }
 
 private:
-    std::string_view whole_;
+    std::string text_;
     std::size_t step_;
+    std::size_t released_ = 0;
+    std::size_t held_ = 0;
 };
 
 // The tokens of the text read whole, or with a step, read as it is written, step bytes at a time.
@@ -198,6 +211,9 @@ private Q_SLOTS:
     void references();
     void walkedPast_data();
     void walkedPast();
+    void largeAdIsReadInAWindow_data();
+    void largeAdIsReadInAWindow();
+    void largeTemplateTellsWhatItPassed();
     void siteRules_data();
     void siteRules();
     void phoneRules_data();
@@ -679,6 +695,83 @@ void TestTemplateCheck::walkedPast()
     QFETCH(QByteArray, ad);
     QFETCH(QStringList, findings);
     QCOMPARE(located(checked(ad)), findings);
+}
+
+// A large ad, read as it is written, keeps no more of it than the reading is at; findings told
+// of only at its end, of places long read, keep their line and column.
+void TestTemplateCheck::largeAdIsReadInAWindow_data()
+{
+    QTest::addColumn<QByteArray>("ad");
+    QTest::addColumn<QStringList>("findings");
+
+    QByteArray lines;
+    for (int i = 0; i < 40000; ++i)
+        lines += "<div style=\"max-width:680px\"><b>Brass lamp</b> rewired</div>\n";
+    QTest::newRow("lines of markup")
+        << framed(lines)
+        << strings({"1:1 summary-missing", "820:34 clipboard-limit", "8197:39 max-length"});
+    QTest::newRow("places told of at the end")
+        << framed("<meta charset=\"iso-2022-jp\">\n<head></head>\n<div property=\"description\">" +
+                  lines + "</div><math><style>" + lines + "@import url(a.css)</style></math>" +
+                  lines + "<body>")
+        << strings({"1:7 declared-encoding", "2:1 document-tag", "3:1 mobile-summary",
+                    "3:29 mobile-summary", "821:24 clipboard-limit", "8198:29 max-length",
+                    "40003:13 style-sheet"});
+}
+
+void TestTemplateCheck::largeAdIsReadInAWindow()
+{
+    QFETCH(QByteArray, ad);
+    QFETCH(QStringList, findings);
+    const std::string_view text(ad.constData(), std::size_t(ad.size()));
+    const std::vector<Finding> whole = CheckAd(text);
+    QCOMPARE(located(whole), findings);
+    WrittenInSteps written(text, 64 << 10);
+    QCOMPARE(CheckAd(written), whole);
+    QCOMPARE_LT(written.held(), std::size_t(256) << 10);
+}
+
+// Each reading of a large template tells what it has passed, to its end, and the findings are
+// those of the template read whole.
+void TestTemplateCheck::largeTemplateTellsWhatItPassed()
+{
+    QByteArray templ = "<html>{IF ITEM.SUBTITLE.TEXT}<p onclick=go()>{ITEM.TITEL.TEXT}</p>";
+    const QByteArray line = "<div style=\"max-width:680px\"><b>{ITEM.TITLE.TEXT}</b></div>\n";
+    // A style sheet's braces, and the end tag of its block across where the first part ends.
+    while (templ.size() + line.size() < (1 << 20) - 28)
+        templ += line;
+    templ += QByteArray((1 << 20) - 28 - templ.size(), 'x') + "<style>p { color: red }\n</style>";
+    for (int i = 0; i < 100000; ++i)
+        templ += line;
+    templ += "<style>b { color: blue }</style></html>";
+    const std::string_view text(templ.constData(), std::size_t(templ.size()));
+    std::vector<std::pair<std::size_t, std::size_t>> passed;
+    const auto inTurn = [](const std::function<void()>& first,
+                           const std::function<void()>& second) {
+        first();
+        second();
+    };
+    const std::vector<Finding> findings = CheckTemplate(
+        text, inTurn, [&](std::size_t from, std::size_t to) { passed.emplace_back(from, to); });
+    QCOMPARE(findings, CheckTemplate(text));
+    QCOMPARE(located(findings),
+             strings({"1:7 unclosed-condition", "1:33 no-event-handler", "1:46 unknown-placeholder",
+                      "17475:43 style-sheet", "17475:52 swallowed-block", "117476:1 style-sheet",
+                      "117476:10 swallowed-block"}));
+    // The language's reading, the markup's, and the count of lines for the findings, each
+    // from the start on, a part after another.
+    std::size_t readings = 0;
+    std::size_t reached = 0;
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+        QVERIFY(passed[i].second > passed[i].first);
+        if (passed[i].first == 0)
+            ++readings;
+        else
+            QCOMPARE(passed[i].first, passed[i - 1].second);
+        reached = std::max(reached, passed[i].second);
+    }
+    QCOMPARE(readings, std::size_t(3));
+    QVERIFY(reached + (std::size_t(1) << 20) > text.size());
 }
 
 // Templates that break one of the rules a site enforces, each expanded for an ad first.

@@ -399,6 +399,8 @@ private:
     [[gnu::noinline]] bool arrives(std::size_t i)
     {
         while (inProgress_ != nullptr) {
+            // All but the text or token being read is done with.
+            inProgress_->release(textStart_);
             const std::string_view now = inProgress_->waitPast(end_);
             if (now.size() <= end_) {
                 inProgress_ = nullptr; // whole

@@ -63,9 +63,13 @@ public:
     // The bytes written so far, from the first, once there are more than `read` of them or the
     // text is whole: a view of no more than `read` bytes says it is whole.
     virtual std::string_view waitPast(std::size_t read) = 0;
+    // The reader reads no byte before `before` again, and a text may give their memory back.
+    virtual void release(std::size_t /*before*/) {}
 };
 
-// The same tokens as of the whole text, each handed over once its bytes are there.
+// The same tokens as of the whole text, each handed over once its bytes are there. Before it
+// waits for more, the bytes before the token or text it is in are released: a handler reads
+// the text only at the token it is handed.
 void TokenizeHtml(HtmlTextInProgress& html, HtmlTokenHandler& handler);
 
 // A table of lower-case names and what each stands for, looked up in constant time: a scan

@@ -162,6 +162,13 @@ using RunBoth = std::function<void(const std::function<void()>&, const std::func
 // CheckTemplate with its two readings, of the template language and of the markup, handed to
 // runBoth: the core starts no thread of its own.
 std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBoth);
+// Told that a reading has passed the template's bytes from `from` to `to`: a caller may give
+// their memory back (each reading tells its own; pages of a mapped file that a reading comes
+// back to are read again from the file).
+using BytesPassed = std::function<void(std::size_t from, std::size_t to)>;
+// The same, telling passed, if set, what each reading has passed, a part at a time.
+std::vector<Finding> CheckTemplate(std::string_view templ, const RunBoth& runBoth,
+                                   const BytesPassed& passed);
 
 // The rules a site enforces on a description, checked on an expansion, in the order of the
 // text. siteHost is the host of the auction site (from the auction's own address), which links

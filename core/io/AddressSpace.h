@@ -11,5 +11,8 @@ char* ReserveAddressSpace(std::size_t size);
 // Makes [at, at + size) of a reservation memory to read and write, at a multiple of kCommitStep
 // from its start; false when the system has no memory for it.
 bool CommitAddressSpace(char* at, std::size_t size);
+// Gives back the memory of [at, at + size), committed before, keeping its address space: what
+// was there is gone, and the range is inaccessible until it is committed again.
+void DecommitAddressSpace(char* at, std::size_t size);
 // Gives back a whole reservation.
 void ReleaseAddressSpace(char* at, std::size_t size);

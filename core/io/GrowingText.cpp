@@ -2,6 +2,7 @@
 
 #include "core/io/AddressSpace.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,14 @@ bool GrowingText::append(std::string_view bytes)
 {
     if (overflowed_)
         return false;
+    {
+        std::unique_lock lock(publishing_);
+        released_changed_.wait(
+            lock, [this] { return written_ - released_ < kAhead || readerWaits_ || readerDone_; });
+        // Past the window for a reader that waits, by one append each time it waits.
+        if (written_ - released_ >= kAhead)
+            readerWaits_ = false;
+    }
     if (bytes.size() > capacity_ - written_) {
         overflowed_ = true;
         return false;
@@ -67,10 +76,42 @@ std::string_view GrowingText::waitPast(std::size_t read)
     std::size_t published = published_.load(std::memory_order_acquire);
     if (!ready(published)) {
         std::unique_lock lock(publishing_);
-        published_changed_.wait(lock, [&] {
-            published = published_.load(std::memory_order_acquire);
-            return ready(published);
-        });
+        published = published_.load(std::memory_order_acquire);
+        if (!ready(published)) {
+            readerWaits_ = true;
+            released_changed_.notify_one();
+            published_changed_.wait(lock, [&] {
+                published = published_.load(std::memory_order_acquire);
+                return ready(published);
+            });
+            readerWaits_ = false;
+        }
     }
     return {base_, published & ~kWhole};
+}
+
+void GrowingText::release(std::size_t before)
+{
+    // Whole steps only, below what was written: those are committed.
+    const std::size_t until =
+        std::min(before, published_.load(std::memory_order_acquire) & ~kWhole) / kCommitStep *
+        kCommitStep;
+    if (until <= releasedByReader_)
+        return;
+    DecommitAddressSpace(base_ + releasedByReader_, until - releasedByReader_);
+    releasedByReader_ = until;
+    {
+        std::lock_guard lock(publishing_);
+        released_ = until;
+    }
+    released_changed_.notify_one();
+}
+
+void GrowingText::readerDone()
+{
+    {
+        std::lock_guard lock(publishing_);
+        readerDone_ = true;
+    }
+    released_changed_.notify_one();
 }

@@ -11,7 +11,9 @@
 // Bytes that one thread writes while another reads them, as a large ad is checked while it is
 // expanded. They lie in one block of address space taken at once, so what is written never moves;
 // memory is taken from the system only as the writing reaches it, on the writer's thread, which so
-// bears the cost of the system clearing fresh pages (for a large ad, as much as checking it).
+// bears the cost of the system clearing fresh pages (for a large ad, as much as checking it), and
+// given back as the reader releases it. The writer keeps at most kAhead bytes past what the
+// reader released, unless the reader waits for more: memory stays the same whatever the size.
 class GrowingText final : public HtmlTextInProgress
 {
 public:
@@ -32,6 +34,12 @@ public:
     bool overflowed() const { return overflowed_; }
 
     std::string_view waitPast(std::size_t read) override;
+    void release(std::size_t before) override;
+    // The reader reads no more, on every path: the writer no longer waits for it.
+    void readerDone();
+
+    // What the writer may hold past the reader's release.
+    static constexpr std::size_t kAhead = std::size_t{4} << 20;
 
 private:
     static constexpr std::size_t kWhole = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
@@ -50,4 +58,11 @@ private:
     std::atomic<std::size_t> published_ = 0;
     std::mutex publishing_;
     std::condition_variable published_changed_;
+    // Under publishing_: memory before released_ is given back; the writer waits on
+    // released_changed_ while it is kAhead past it and the reader is not waiting.
+    std::size_t released_ = 0;
+    bool readerWaits_ = false;
+    bool readerDone_ = false;
+    std::size_t releasedByReader_ = 0; // the reader's
+    std::condition_variable released_changed_;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,9 @@
 // A file's bytes whole, mapped where they can be, and the guard against their being cut short
 // meanwhile. Each system's, in posix/FileStreams.cpp and windows/FileStreams.cpp.
 
+// Where the system maps files: the whole pages of a mapped file's bytes in [at, at + size) given
+// back (as FileBytes::giveBack); elsewhere nothing.
+void GiveBackFilePages(const char* at, std::size_t size);
 // A file's bytes, whole: of a regular file, mapped from the system's file cache, which spares
 // reading them into fresh memory that the system clears first (for a large template, that
 // costs more than checking it); of any other, read.
@@ -23,6 +28,22 @@ public:
     std::string_view view() const
     {
         return mapped_ ? std::string_view(mapped_.get(), size_) : std::string_view(read_);
+    }
+    // A reading has passed [from, to), after [0, from): the memory of the mapped bytes before
+    // `to` goes back to the file cache from the large page `from` is in, whole large pages only
+    // (one taken in part the system maps whole again at the next touch), and a reading that
+    // comes back to them has them mapped again from there. Bytes read into memory stay.
+    void giveBack(std::size_t from, std::size_t to) const
+    {
+        if (!mapped_)
+            return;
+        constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+        const auto base = reinterpret_cast<std::uintptr_t>(mapped_.get());
+        const std::uintptr_t begin =
+            std::max(base, (base + std::min(from, size_)) & ~(kLargePage - 1));
+        const std::uintptr_t end = to >= size_ ? base + size_ : (base + to) & ~(kLargePage - 1);
+        if (end > begin)
+            GiveBackFilePages(reinterpret_cast<const char*>(begin), end - begin);
     }
 
 private:

@@ -160,6 +160,9 @@ async function judge(context, url) {
         await page.waitForTimeout(150);
         const navigatedAtLoad = requests.some((r) => r.navigation);
         seen = await observe(page);
+        // A frame in a closed shadow root is out of the page's reach, and out of window.frames,
+        // which counts only the document tree's: the browser's own list of frames has it.
+        seen.frame = seen.frame || page.frames().length > 1;
         seen.navigates = navigatedAtLoad || refresh;
     } catch (error) {
         // A page that navigated away while it was looked at has navigated.

@@ -147,6 +147,20 @@ export const baseCases = [
     ['isindex action', '<isindex action="javascript:hit()">'],
     ['animate by', '<svg><a><animate attributeName="href" by="javascript:hit()" dur="1s" fill="freeze"/><text y="20">x</text></a></svg>'],
     ['set of a blank-led name', '<svg><a><set attributeName=" href" to="javascript:hit()"/><text y="20">x</text></a></svg>'],
+    // Shapes beside those above, each judged by Chromium: hosts of shadow roots, templates in
+    // integration points, refreshes the standard's parser refuses, style sheets for other media.
+    ['shadow root on p', '<p><template shadowrootmode="open"><script>hit()</script></template></p>'],
+    ['shadow root closed with a frame', '<span><template shadowrootmode="closed"><iframe src="https://x.example/f.htm"></iframe></template></span>'],
+    ['template inside a shadow root', '<div><template shadowrootmode="open"><template><script>hit()</script></template></template></div>'],
+    ['shadow root in foreignObject div', '<svg><foreignObject><div><template shadowrootmode="open"><script>hit()</script></template></div></foreignObject></svg>'],
+    ['template in mi', '<math><mi><template><script>hit()</script></template></mi></math>'],
+    ['preload rel on a link of text', '<a href="https://x.example/a.js" rel="preload">x</a>'],
+    ['style sheet for print', '<link rel="stylesheet" media="print" href="https://x.example/s.css">'],
+    ['meta refresh with a blank for a semicolon', '<meta http-equiv="refresh" content="0 url=https://x.example/away">'],
+    ['meta refresh with an exponent', '<meta http-equiv="refresh" content="1e3;url=https://x.example/away">'],
+    ['svg script by href', '<svg><script href="https://x.example/a.js"/></svg>'],
+    ['button formaction script', '<form><button formaction="javascript:hit()">x</button></form>'],
+    ['textarea holds a script', '<textarea><script>hit()</script></textarea>'],
     // Clean: what a seller's ad holds.
     ['clean ad', '<div style="max-width:680px"><font size="5" color="#8B1A1A"><b>Lamp</b></font><br><img ' + img + ' style="max-width:100%"><p>A lamp.</p><a href="mailto:me@example.com">mail</a> <a href="https://x.example/shop">shop</a></div>'],
     ['clean table', '<table width="100%"><tr><td>a</td><td>b</td></tr></table>'],

@@ -27,6 +27,15 @@ bool CommitAddressSpace(char* at, std::size_t size)
     return ::mprotect(at, size, PROT_READ | PROT_WRITE) == 0;
 }
 
+void DecommitAddressSpace(char* at, std::size_t size)
+{
+    // Fresh inaccessible pages mapped over the old ones free them at once, as a reservation is;
+    // where the system refuses, the pages are freed all the same, left to read as zeros.
+    if (::mmap(at, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1,
+               0) == MAP_FAILED)
+        ::madvise(at, size, MADV_DONTNEED);
+}
+
 void ReleaseAddressSpace(char* at, std::size_t size)
 {
     ::munmap(at, size);

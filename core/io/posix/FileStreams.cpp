@@ -74,6 +74,16 @@ void ReserveLarge(std::string& text, std::size_t capacity)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
+void GiveBackFilePages(const char* at, std::size_t size)
+{
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(at) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(at) + size) & ~(page - 1);
+    if (end > begin)
+        // Pages of a file mapped for reading only: the file keeps what they hold.
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 std::optional<FileBytes> ReadWhole(int fd)
 {
     const std::optional<std::uint64_t> size = SizeOf(fd);

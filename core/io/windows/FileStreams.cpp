@@ -78,6 +78,8 @@ void ReserveLarge(std::string& text, std::size_t capacity)
     text.reserve(capacity); // large pages need a privilege a user seldom has
 }
 
+void GiveBackFilePages(const char*, std::size_t) {}
+
 std::optional<FileBytes> ReadWhole(int fd)
 {
     std::optional<std::string> bytes = ReadToEnd(fd);
