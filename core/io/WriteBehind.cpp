@@ -32,17 +32,28 @@ bool WriteBehind::write(std::string_view bytes)
     if (!pipeline_ && (writes_++ == 0 || !start()))
         return writeNow(bytes);
     while (!bytes.empty()) {
-        Piece* piece = pipeline_->acquire();
+        Piece* piece = lent_ != nullptr ? lent_ : pipeline_->acquire();
+        lent_ = nullptr;
         if (piece == nullptr)
             return false;
         // The piece is no one else's until it is published.
         piece->size = std::min(bytes.size(), kOutputBufferSize);
         piece->read = reads_;
-        std::memcpy(piece->bytes.get(), bytes.data(), piece->size);
+        if (bytes.data() != piece->bytes.get())
+            std::memcpy(piece->bytes.get(), bytes.data(), piece->size);
         bytes.remove_prefix(piece->size);
         pipeline_->publish();
     }
     return true;
+}
+
+char* WriteBehind::lend(std::size_t size)
+{
+    if (!pipeline_ || size > kOutputBufferSize)
+        return nullptr;
+    if (lent_ == nullptr)
+        lent_ = pipeline_->acquire();
+    return lent_ != nullptr ? lent_->bytes.get() : nullptr;
 }
 
 bool WriteBehind::writeNow(std::string_view bytes)

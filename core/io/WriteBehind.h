@@ -13,8 +13,9 @@
 // large ad while the system copies the last one into the file: a dense template's run then takes
 // about what the longer of the two takes, not their sum (bench/generate_vs_floor.py). The bytes
 // go through a ring of buffers of kOutputBufferSize, reused, so memory stays flat whatever the
-// size. The first write is made at once, in the caller's thread, and the thread starts only with
-// the second: a small ad, written in one piece, never starts one.
+// size; once the thread runs, the engine's output buffer fills them in place (lend), so the ad
+// is copied only by the system. The first write is made at once, in the caller's thread, and the
+// thread starts only with the second: a small ad, written in one piece, never starts one.
 //
 // Everything the sink is given reaches it in the same order and in the same pieces (but for a
 // write larger than a buffer, which it is given in buffer-sized parts), and nothing after a
@@ -32,6 +33,8 @@ public:
     WriteBehind& operator=(const WriteBehind&) = delete;
 
     bool write(std::string_view bytes) override;
+    // The next piece, once the thread runs: what is written there is handed over uncopied.
+    char* lend(std::size_t size) override;
     // Waits until every byte handed over is written: false when any write failed.
     bool settle();
     // Waits as settle() does: false when a write failed that was expanded from a read before the
@@ -77,6 +80,7 @@ private:
     std::size_t reads_ = 0;
     std::size_t writes_ = 0; // before the thread starts
     bool cannotStart_ = false;
+    Piece* lent_ = nullptr; // acquired, not yet published
     // The read of the first write that failed: the caller's while no thread runs, else set by the
     // thread before it stops the pipeline, and read only once it has.
     std::optional<std::size_t> failedRead_;

@@ -47,10 +47,12 @@ std::optional<FieldName> ReadFieldName(std::string_view name)
 
 OutputBuffer::OutputBuffer(ByteSink& sink, std::size_t capacity)
     : OutputBuffer([&sink](std::string_view bytes) { return sink.write(bytes); }, capacity)
-{}
+{
+    sink_ = &sink;
+}
 
 OutputBuffer::OutputBuffer(Writer writer, std::size_t capacity)
-    : writer_(std::move(writer)), buffer_(new char[capacity]), capacity_(capacity)
+    : writer_(std::move(writer)), own_(new char[capacity]), buffer_(own_.get()), capacity_(capacity)
 {}
 
 void OutputBuffer::appendBeyondBuffer(std::string_view bytes)
@@ -60,13 +62,13 @@ void OutputBuffer::appendBeyondBuffer(std::string_view bytes)
         write(bytes);
         return;
     }
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
 }
 
 bool OutputBuffer::flush()
 {
-    write({buffer_.get(), used_});
+    write({buffer_, used_});
     used_ = 0;
     return !failed_;
 }
@@ -76,6 +78,10 @@ void OutputBuffer::write(std::string_view bytes)
     if (failed_ || bytes.empty())
         return;
     failed_ = !writer_(bytes);
+    if (sink_ != nullptr) {
+        char* const lent = sink_->lend(capacity_);
+        buffer_ = lent != nullptr ? lent : own_.get();
+    }
 }
 
 TemplateTokenizer::TemplateTokenizer() = default;

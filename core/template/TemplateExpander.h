@@ -48,7 +48,7 @@ public:
     {
         // Inline: a dense template appends a few bytes twice for every placeholder.
         if (bytes.size() <= capacity_ - used_) {
-            copyInto(buffer_.get() + used_, bytes);
+            copyInto(buffer_ + used_, bytes);
             used_ += bytes.size();
         } else {
             appendBeyondBuffer(bytes);
@@ -102,8 +102,11 @@ private:
     void write(std::string_view bytes);
 
     Writer writer_;
+    // The sink, when it may lend its own buffers (ByteSink::lend).
+    ByteSink* sink_ = nullptr;
     // Not value-initialised: a buffer made for every ad must not be zero-filled each time.
-    std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<char[]> own_;
+    char* buffer_; // own_, or the sink's buffer lent after the last write
     std::size_t capacity_;
     std::size_t used_ = 0;
     bool failed_ = false;
