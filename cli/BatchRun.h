@@ -5,7 +5,8 @@
 #include "cli/CsvReader.h"
 #include "core/io/BoundedPipeline.h"
 #include "core/io/OutputFile.h"
-#include "core/template/TemplateExpander.h"
+#include "core/template/CompiledTemplate.h"
+#include "core/template/OutputBuffer.h"
 
 #include <chrono>
 #include <cstddef>

@@ -18,7 +18,8 @@
 #include "core/io/OutputFile.h"
 #include "core/io/ReadBytes.h"
 #include "core/io/UniqueFd.h"
-#include "core/template/TemplateExpander.h"
+#include "core/template/CompiledTemplate.h"
+#include "core/template/OutputBuffer.h"
 #include "core/template/ValueList.h"
 
 #include <algorithm>

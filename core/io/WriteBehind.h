@@ -2,7 +2,7 @@
 
 #include "core/ByteStream.h"
 #include "core/io/BoundedPipeline.h"
-#include "core/template/TemplateExpander.h"
+#include "core/template/OutputBuffer.h"
 
 #include <cstddef>
 #include <memory>
