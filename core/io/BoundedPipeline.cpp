@@ -4,7 +4,9 @@
 #include <system_error>
 #include <utility>
 
-PipelineControl::PipelineControl(PipelineShape shape) : shape_(shape), weights_(shape.blocks, 0) {}
+PipelineControl::PipelineControl(const PipelineShape& shape)
+    : shape_(shape), weights_(shape.blocks, 0)
+{}
 
 PipelineControl::~PipelineControl()
 {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // How many blocks a pipeline holds, and how many of them a side that had to wait waits for:
@@ -36,7 +37,7 @@ struct PipelineShape
 class PipelineControl
 {
 public:
-    explicit PipelineControl(PipelineShape shape);
+    explicit PipelineControl(const PipelineShape& shape);
     // Ends and joins the thread: a consumer thread is given every block queued first (close()),
     // a producer thread is stopped.
     ~PipelineControl();
@@ -109,14 +110,20 @@ class BoundedPipeline
 public:
     // Each block is made of args.
     template <typename... Args>
-    explicit BoundedPipeline(PipelineShape shape, Args&... args) : control_(shape)
+    explicit BoundedPipeline(const PipelineShape& shape, Args&... args) : control_(shape)
     {
         for (std::size_t i = 0; i < shape.blocks; ++i)
             blocks_.push_back(std::make_unique<Block>(args...));
     }
 
-    bool startProducer(std::function<void()> work) { return control_.startProducer(work); }
-    bool startConsumer(std::function<void()> work) { return control_.startConsumer(work); }
+    bool startProducer(std::function<void()> work)
+    {
+        return control_.startProducer(std::move(work));
+    }
+    bool startConsumer(std::function<void()> work)
+    {
+        return control_.startConsumer(std::move(work));
+    }
 
     // As PipelineControl's, with the block itself.
     Block* acquire(std::size_t weight = 0) { return at(control_.acquire(weight)); }
