@@ -9,8 +9,11 @@ Prints, for each shape and size, the median wall time of each, the check's ratio
 its peak memory and its rate; the last column is the check's time per MiB at 16 MiB over that at
 1 MiB, which stays near 1 when the check is linear. With --baseline OTHER_BUILD_DIR, the check of
 that build runs beside it, the two in turn, run for run, and its time and the ratio of the two
-are shown too.
+are shown too. With --pinned CPUS, the same check pinned to those processors (taskset's list) runs
+beside it, its findings checked to be the same, and "free/pinned" is the ratio of their times:
+below 1, the check's threads pay on this machine at its load. --shapes picks some shapes only.
 Usage: bench/check_vs_read.py BUILD_DIR [--runs 5] [--dir DIR] [--baseline OTHER_BUILD_DIR]
+[--pinned CPUS] [--shapes ad,noise]
 """
 import argparse
 import os
@@ -72,6 +75,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--dir", default=None, help="where the templates are written")
     parser.add_argument("--baseline", default=None, help="another build, timed beside this one")
+    parser.add_argument("--pinned", default=None, help="processors to run the check on alone")
+    parser.add_argument("--shapes", default=None, help="only these shapes, comma-separated")
     args = parser.parse_args()
     build = os.path.abspath(args.build_dir)
     measure = os.path.join(build, "bench", "measure")
@@ -82,10 +87,14 @@ def main():
 
     print(f"{'shape':<12}{'MiB':>5}{'dd s':>8}{'generate s':>11}{'check s':>9}{'/dd':>7}"
           f"{'/generate':>10}{'check KiB':>10}{'MB/s':>7}{'per MiB 16/1':>13}"
-          + (f"{'before s':>10}{'before KiB':>11}{'before/after':>13}" if base_cli else ""))
+          + (f"{'before s':>10}{'before KiB':>11}{'before/after':>13}" if base_cli else "")
+          + (f"{'pinned s':>10}{'free/pinned':>12}" if args.pinned else ""))
+    wanted = args.shapes.split(",") if args.shapes else None
     with tempfile.TemporaryDirectory(dir=args.dir) as tmp:
         templ = os.path.join(tmp, "t.tem")
         for name, make in shapes().items():
+            if wanted and name not in wanted:
+                continue
             per_mib = {}
             for mib in (1, 16):
                 write_template(templ, make(mib * MIB), mib * MIB)
@@ -95,6 +104,12 @@ def main():
                 checks = [[cli, "check", templ, "--ad", ad_file]]
                 if base_cli:
                     checks.append([base_cli, "check", templ, "--ad", ad_file])
+                if args.pinned:
+                    checks.append(["taskset", "-c", args.pinned, *checks[0]])
+                    found = [subprocess.run(c, capture_output=True).stdout
+                             for c in (checks[0], checks[-1])]
+                    if found[0] != found[1]:
+                        raise SystemExit("check free and pinned found different things")
                 timings = timed_in_turn(measure, checks, args.runs)
                 check, peak = timings[0]
                 before = ""
@@ -104,8 +119,13 @@ def main():
                 per_mib[mib] = check / mib
                 linear = f"{per_mib[16] / per_mib[1]:>13.2f}" if mib == 16 else f"{'':>13}"
                 rate = mib * MIB / check / 1e6
+                pinned = ""
+                if args.pinned:
+                    alone = timings[-1][0]
+                    pinned = f"{alone:>10.3f}{check / alone:>12.2f}"
                 print(f"{name:<12}{mib:>5}{dd:>8.3f}{gen:>11.3f}{check:>9.3f}{check / dd:>7.0f}"
-                      f"{check / gen:>10.1f}{peak:>10}{rate:>7.0f}{linear}{before}", flush=True)
+                      f"{check / gen:>10.1f}{peak:>10}{rate:>7.0f}{linear}{before}{pinned}",
+                      flush=True)
 
 
 if __name__ == "__main__":

@@ -9,12 +9,15 @@ that no run pays for freeing another's pages. Rounds run the commands side by si
 that turns from round to round; printed are the medians of wall time and the peak memory, and
 the median over the rounds of each pair's ratio with its lowest and highest. With --before, an
 earlier bidloom-cli runs in the same rounds, and its output is checked to be the same bytes.
-With --pinned CPU, the same bidloom-cli pinned to that one processor (taskset) runs in the same
-rounds too, its output checked the same way: whether the threads pay on this machine at its load.
+With --pinned CPUS (taskset's list, given again for more), the same bidloom-cli pinned to those
+processors runs in the same rounds too, its output checked the same way: pinned to one, whether the
+threads pay on this machine at its load; pinned to two, on a machine of two cores. With
+--callgrind, each bidloom-cli's instructions are counted once per template under valgrind's
+callgrind (every thread's, run one at a time), a count that does not depend on the load.
 The cores and the load are said with the figures, and each run's figures (wall time, peak,
 context switches) go beside the results file (RESULTS-generate_vs_floor-rounds.csv).
-Usage: bench/generate_vs_floor.py BUILD_DIR [--before CLI] [--pinned CPU] [--runs 15]
-[--dir /dev/shm] [--results bench/RESULTS.md --label WORD]; BUILD_DIR is a build with
+Usage: bench/generate_vs_floor.py BUILD_DIR [--before CLI] [--pinned CPUS]... [--callgrind]
+[--runs 15] [--dir /dev/shm] [--results bench/RESULTS.md --label WORD]; BUILD_DIR is a build with
 BIDLOOM_BUILD_BENCH=ON (bidloom-cli, measure and copy_floor).
 """
 import argparse
@@ -33,7 +36,17 @@ from results_section import replace_section  # noqa: E402
 from conditions import Conditions, write_rounds  # noqa: E402
 
 MIB = 1 << 20
-TEMPLATES = ((dense, 64), (literal_heavy, 128))
+
+
+def if_heavy(size):
+    """A condition in every 125 bytes, its key shown inside it."""
+    unit = (b"<p>Quality item, carefully packed and sent within one work day.</p>"
+            b"{IF ITEM.SUBTITLE.TEXT}<i>{ITEM.SUBTITLE.TEXT}</i>{ENDIF}\n")
+    assert len(unit) == 125
+    return unit, size
+
+
+TEMPLATES = ((dense, 64), (if_heavy, 64), (literal_heavy, 128))
 
 
 def measure(tool, argv):
@@ -58,6 +71,21 @@ def run_template(tools, commands, out, runs):
     return samples
 
 
+def instructions(command, out):
+    """The instructions callgrind counts in one run of command (every thread's)."""
+    if os.path.exists(out):
+        os.remove(out)
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+                             *command], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            text=True)
+    if result.returncode != 0:
+        raise SystemExit("callgrind of %s failed: %s" % (command[0], result.stderr[-400:]))
+    for line in result.stderr.splitlines():
+        if "Collected :" in line:
+            return int(line.split(":")[-1])
+    raise SystemExit("callgrind gave no count: %s" % result.stderr[-400:])
+
+
 def spread(ratios):
     return "%.2f (%.2f–%.2f)" % (statistics.median(ratios), min(ratios), max(ratios))
 
@@ -70,7 +98,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build_dir")
     parser.add_argument("--before", help="an earlier bidloom-cli, run beside this one")
-    parser.add_argument("--pinned", help="a processor to run bidloom-cli on alone, beside it free")
+    parser.add_argument("--pinned", action="append", default=[],
+                        help="processors to run bidloom-cli on alone, beside it free (again for more)")
+    parser.add_argument("--callgrind", action="store_true",
+                        help="count each bidloom-cli's instructions once a template (valgrind)")
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--dir", default="/dev/shm", help="a folder on tmpfs")
     parser.add_argument("--ad", default=str(HERE.parent / "samples" / "lamp.bdl"))
@@ -86,8 +117,10 @@ def main():
     lines = [header, "|---|---|---|---|---|"]
     conditions = Conditions()
     rounds = []
+    pinned = ["on " + cpus for cpus in args.pinned]
     pairs = ["generate / floor"] + (["before / floor", "generate / before"] if args.before else []) \
-        + (["generate / pinned"] if args.pinned else [])
+        + ["generate / " + name for name in pinned]
+    counted = []
     summary = ["| template | MiB | " + " | ".join(pairs) + " |",
                "|---|---|" + "---|" * len(pairs)]
     with tempfile.TemporaryDirectory(prefix="generate-vs-floor-", dir=args.dir) as tmp:
@@ -99,9 +132,9 @@ def main():
                         "floor": [tools["floor"], templ, out]}
             if args.before:
                 commands["before"] = [args.before, *generate]
-            if args.pinned:
-                commands["pinned"] = ["taskset", "-c", args.pinned, tools["cli"], *generate]
-            for other in ("before", "pinned"):
+            for cpus, name in zip(args.pinned, pinned):
+                commands[name] = ["taskset", "-c", cpus, tools["cli"], *generate]
+            for other in ["before", *pinned]:
                 if other not in commands:
                     continue
                 if os.path.exists(out):
@@ -126,10 +159,18 @@ def main():
             if args.before:
                 cells += [spread(ratios(samples, "before", "floor")),
                           spread(ratios(samples, "generate", "before"))]
-            if args.pinned:
-                cells.append(spread(ratios(samples, "generate", "pinned")))
+            for name in pinned:
+                cells.append(spread(ratios(samples, "generate", name)))
             summary.append("| %s | %d | %s |" % (kind.__name__, mib, " | ".join(cells)))
             print("\n".join(lines[-len(samples):] + summary[-1:]), flush=True)
+            if args.callgrind:
+                counts = {name: instructions(commands[name], out)
+                          for name in ("generate", "before") if name in commands}
+                counted.append("| %s | %d | %s |" % (kind.__name__, mib, " | ".join(
+                    "%.3f" % (counts[name] / 1e9) for name in counts)) + (
+                    " %.3f |" % (counts["generate"] / counts["before"]) if "before" in counts
+                    else ""))
+                print(counted[-1], flush=True)
 
     conditions.finish()
     text = "\n".join([
@@ -142,11 +183,16 @@ def main():
             conditions.line(), args.runs, os.path.relpath(args.ad, HERE.parent),
             "; before is an earlier bidloom-cli in the same rounds, its output checked to be the "
             "same bytes" if args.before else "") + (
-            " Pinned is the same bidloom-cli on processor %s alone (taskset), its output checked "
-            "the same way." % args.pinned if args.pinned else "") + (
+            " \"On CPUS\" is the same bidloom-cli on those processors alone (taskset), its output "
+            "checked the same way." if args.pinned else "") + (
             "" if conditions.quiet() else " The machine was busy (load above a quarter of its "
             "cores): these times wait for a run on a quiet machine."), "",
-        *lines, "", *summary])
+        *lines, "", *summary] + ([
+            "", "Instructions (valgrind --tool=callgrind, every thread's, one run a template), in "
+            "billions:", "",
+            "| template | MiB | generate |" + (" before | generate / before |" if args.before
+                                              else ""),
+            "|---|---|---|" + ("---|---|" if args.before else ""), *counted] if counted else []))
     section = "generate_vs_floor" + ("-" + args.label if args.label else "")
     if args.results:
         replace_section(args.results, section, text)

@@ -5,14 +5,12 @@
 #include "core/Messages.h"
 
 #include <cmath>
-#include <new>
+#include <system_error>
 
 namespace {
 
 constexpr std::chrono::seconds kProgressInterval{1};
-// Enough rows in flight that neither thread waits on the other's every row, and memory stays
-// flat: an ad larger than its slot is written a slot's worth at a time.
-constexpr std::size_t kSlotCount = 64;
+// Memory stays flat: an ad larger than its slot is written a slot's worth at a time.
 constexpr std::size_t kSlotBytes = std::size_t{32} * 1024;
 
 } // namespace
@@ -20,7 +18,7 @@ constexpr std::size_t kSlotBytes = std::size_t{32} * 1024;
 BatchRun::Slot::Slot(BatchRun& run)
     : out(
           [this, &run](std::string_view bytes) {
-              return expanding ? run.handOver(bytes) : run.writeBytes(*this, bytes);
+              return expanding ? run.handOver(*this, bytes) : run.writeBytes(*this, bytes);
           },
           kSlotBytes)
 {}
@@ -30,21 +28,11 @@ BatchRun::BatchRun(std::string csvPath, std::string dirPath, OutputFolder& folde
     : csvPath_(std::move(csvPath)), dirPath_(std::move(dirPath)),
       folderPrefix_(dirPath_.ends_with('/') ? dirPath_ : dirPath_ + '/'), folder_(folder),
       inputs_(std::move(inputs)), compiled_(std::move(compiled)), texts_(texts),
-      values_(rows_.initial()), backgroundSync_(folder), nextProgress_(start_ + kProgressInterval)
+      values_(rows_.initial()), backgroundSync_(folder), nextProgress_(start_ + kProgressInterval),
+      slots_(kSlots, *this)
 {
-    for (std::size_t i = 0; i < kSlotCount; ++i)
-        slots_.push_back(std::make_unique<Slot>(*this));
-    writer_ = std::thread([this] { writeRows(); });
-}
-
-BatchRun::~BatchRun()
-{
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    rowsQueued_.notify_one();
-    writer_.join();
+    if (!slots_.startConsumer([this] { writeRows(); }))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 void BatchRun::take(const CsvRecord& record)
@@ -55,11 +43,15 @@ void BatchRun::take(const CsvRecord& record)
         return;
     }
     ++rowCount_;
-    Slot& slot = freeSlot();
+    // Stopped only by what the writing thread threw, which acquire() throws on.
+    Slot* const free = slots_.acquire();
+    if (free == nullptr)
+        return;
+    Slot& slot = *free;
     slot.line = record.line;
     if (auto fault = rows_.readRow(record, rowCount_, values_, slot.name)) {
         slot.rejected = std::move(*fault);
-        return queue();
+        return slots_.publish();
     }
     slot.rejected.reset();
     slot.out.reset();
@@ -70,22 +62,12 @@ void BatchRun::take(const CsvRecord& record)
     slot.expanding = false;
     if (textProblem)
         slot.rejected = textProblem->text;
-    queue();
+    slots_.publish();
 }
 
 void BatchRun::drain()
 {
-    std::unique_lock lock(mutex_);
-    readerWaiting_ = true;
-    rowsWritten_.wait(lock, [this] { return done_ == queued_; });
-    readerWaiting_ = false;
-    rethrowFromWriter();
-}
-
-void BatchRun::rethrowFromWriter() const
-{
-    if (writerError_)
-        std::rethrow_exception(writerError_);
+    slots_.drain();
 }
 
 bool BatchRun::finish(StagedFolder* staged)
@@ -125,81 +107,19 @@ bool BatchRun::finish(StagedFolder* staged)
     return rejectedCount_ == 0;
 }
 
-BatchRun::Slot& BatchRun::freeSlot()
+bool BatchRun::handOver(Slot& slot, std::string_view bytes)
 {
-    std::unique_lock lock(mutex_);
-    readerWaiting_ = true;
-    rowsWritten_.wait(lock, [this] { return queued_ - done_ < slots_.size(); });
-    readerWaiting_ = false;
-    rethrowFromWriter();
-    return *slots_[queued_ % slots_.size()];
-}
-
-void BatchRun::queue()
-{
-    {
-        const std::lock_guard lock(mutex_);
-        ++queued_;
-    }
-    rowsQueued_.notify_one();
-}
-
-bool BatchRun::handOver(std::string_view bytes)
-{
-    std::unique_lock lock(mutex_);
-    handedOver_ = bytes;
-    rowsQueued_.notify_one();
-    readerWaiting_ = true;
-    rowsWritten_.wait(lock, [this] { return !handedOver_; });
-    readerWaiting_ = false;
-    return handedOverWritten_;
+    // Once every row before is written, the writing thread waits: its files and its counts are
+    // this thread's until the row is handed over.
+    return slots_.drain() && writeBytes(slot, bytes);
 }
 
 void BatchRun::writeRows()
 {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        rowsQueued_.wait(lock, [this] { return done_ < queued_ || handedOver_ || stopping_; });
-        if (done_ < queued_) {
-            Slot& slot = *slots_[done_ % slots_.size()];
-            const bool passedOver = writerError_ != nullptr;
-            lock.unlock();
-            std::exception_ptr error;
-            try {
-                if (!passedOver)
-                    writeAd(slot);
-            } catch (const std::bad_alloc&) {
-                error = std::current_exception();
-            }
-            slot.pending.reset(); // a file left unplaced leaves nothing behind
-            lock.lock();
-            if (error)
-                writerError_ = error;
-            ++done_;
-            // Woken only once half the slots are free, not for every row.
-            if (readerWaiting_ && queued_ - done_ <= slots_.size() / 2)
-                rowsWritten_.notify_one();
-        } else if (handedOver_) {
-            Slot& slot = *slots_[queued_ % slots_.size()];
-            const std::string_view bytes = *handedOver_;
-            const bool passedOver = writerError_ != nullptr;
-            lock.unlock();
-            bool written = false;
-            std::exception_ptr error;
-            try {
-                written = !passedOver && writeBytes(slot, bytes);
-            } catch (const std::bad_alloc&) {
-                error = std::current_exception();
-            }
-            lock.lock();
-            if (error)
-                writerError_ = error;
-            handedOver_.reset();
-            handedOverWritten_ = written;
-            rowsWritten_.notify_one();
-        } else {
-            return;
-        }
+    while (Slot* slot = slots_.next()) {
+        writeAd(*slot);
+        slot->pending.reset(); // a file left unplaced leaves nothing behind
+        slots_.release();
     }
 }
 

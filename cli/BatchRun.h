@@ -3,20 +3,16 @@
 #include "cli/BatchNames.h"
 #include "cli/BatchRows.h"
 #include "cli/CsvReader.h"
+#include "core/io/BoundedPipeline.h"
 #include "core/io/OutputFile.h"
-#include "core/template/TemplateExpander.h"
+#include "core/template/CompiledTemplate.h"
+#include "core/template/OutputBuffer.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <vector>
 
 // One batch: every record of the CSV in turn, the header first, each row's ad expanded from the
 // template compiled once and placed under its name by the output policy; a bad row is reported
@@ -32,7 +28,6 @@ public:
     // texts: the shared texts; a row whose ad needs one they lack is reported and not written.
     BatchRun(std::string csvPath, std::string dirPath, OutputFolder& folder, OutputInputs inputs,
              CompiledTemplate compiled, SharedTexts* texts = nullptr);
-    ~BatchRun();
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
@@ -59,22 +54,18 @@ private:
         std::optional<std::string> rejected; // why the row has no ad
         AdName name;
         // The ad's bytes: the whole ad, or, of a larger one, what is left once the rest is
-        // written (the reading thread waits meanwhile).
+        // written (by the reading thread, once the writing one has written every row before).
         OutputBuffer out;
         bool expanding = false;       // out is being filled by the reading thread
         std::size_t tooLongNames = 0; // field names that outgrew the limit
         std::optional<PendingFile> pending;
     };
 
-    // The reading thread's side.
-    Slot& freeSlot();
-    // What the writing thread threw (out of memory), thrown on in this thread.
-    void rethrowFromWriter() const;
-    void queue();
-    // Bytes of an ad too large for its slot: written by the writing thread, in the row's turn.
-    bool handOver(std::string_view bytes);
+    // The reading thread's side. Bytes of an ad too large for its slot are written once every
+    // row before it is, in the row's turn.
+    bool handOver(Slot& slot, std::string_view bytes);
 
-    // The writing thread's side.
+    // The writing thread's side (and writeBytes the reading one's while the writing one waits).
     void writeRows();
     bool writeBytes(Slot& slot, std::string_view bytes);
     void writeAd(Slot& slot);
@@ -102,22 +93,6 @@ private:
     // The current row's values, rewritten in place from row to row.
     ValueList values_;
 
-    // The slots, taken in turn: queued_ rows handed over so far, done_ of them written. A row
-    // whose bytes are being handed over is the one after the queued ones.
-    std::vector<std::unique_ptr<Slot>> slots_;
-    std::mutex mutex_;
-    std::condition_variable rowsQueued_;  // the writing thread waits on it
-    std::condition_variable rowsWritten_; // the reading thread waits on it
-    std::size_t queued_ = 0;
-    std::size_t done_ = 0;
-    std::optional<std::string_view> handedOver_;
-    bool handedOverWritten_ = false;
-    bool readerWaiting_ = false;
-    bool stopping_ = false;
-    // What writing a row threw: the rows after it are passed over, and the reading thread
-    // throws it on.
-    std::exception_ptr writerError_;
-
     const BackgroundSync backgroundSync_;
 
     // The writing thread's own while rows are in flight. The files written so far, with the
@@ -129,5 +104,9 @@ private:
     std::size_t writtenCount_ = 0;
     std::size_t rejectedCount_ = 0;
 
-    std::thread writer_;
+    // The rows in flight: the writing thread is woken for each, as rows may come from a pipe a
+    // few at a time, and the reading one only once half the slots are free again, not for every
+    // row. Last: its thread is joined before the rest goes.
+    static constexpr PipelineShape kSlots{64, 1, 32, 0};
+    BoundedPipeline<Slot> slots_;
 };

@@ -11,25 +11,24 @@
 #include "core/check/PhoneRules.h"
 #include "core/check/TemplateCheck.h"
 #include "core/io/AdFileIo.h"
+#include "core/io/BoundedPipeline.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OpenToRead.h"
 #include "core/io/OutputFile.h"
 #include "core/io/ReadBytes.h"
 #include "core/io/UniqueFd.h"
-#include "core/template/TemplateExpander.h"
+#include "core/template/CompiledTemplate.h"
+#include "core/template/OutputBuffer.h"
 #include "core/template/ValueList.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <system_error>
 
 namespace {
 
@@ -150,12 +149,13 @@ public:
     {
         if (options_.templ)
             inputs_.add(options_.templ->path, "the template");
-        writer_ = std::thread([this] { writeJobs(); });
+        if (!jobs_.startConsumer([this] { writeJobs(); }))
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
     }
 
     OutputInputs& inputs() { return inputs_; }
 
-    ~Shop() { close(); }
     Shop(const Shop&) = delete;
     Shop& operator=(const Shop&) = delete;
 
@@ -193,6 +193,8 @@ private:
         // writing thread's inputs are its own.
         std::optional<std::string> newTemplate;
     };
+    // The bytes a job holds in flight.
+    static std::size_t weightOf(const Job& job) { return job.ad.size(); }
     Job prepare(const std::vector<std::string>& names, std::size_t index);
     void finish(Job& job);
     void writeJobs();
@@ -221,20 +223,16 @@ private:
     // The auction IDs, each with the ad that had it first.
     FirstByHash ids_;
     std::size_t ads_ = 0;
-    // Writing files is much of a run's time: a thread of its own writes each ad while the next
-    // ones are read and expanded. A few ads, and a few MiB, wait at most.
-    std::deque<Job> queue_;
-    std::size_t queuedBytes_ = 0;
-    std::mutex mutex_;
-    std::condition_variable queued_;
-    std::condition_variable taken_;
-    bool closing_ = false;
-    std::thread writer_;
     // The writing thread's.
     std::size_t changed_ = 0;
     std::size_t unchanged_ = 0;
     std::size_t failed_ = 0;
     bool checkErrors_ = false;
+    // Writing files is much of a run's time: a thread of its own writes each ad while the next
+    // ones are read and expanded. A few ads, and a few MiB, wait at most. Last: its thread is
+    // joined before the rest goes.
+    static constexpr PipelineShape kJobs{64, 1, 1, std::size_t{16} << 20};
+    BoundedPipeline<Job> jobs_{kJobs};
 };
 
 ShopTemplate& Shop::templateFor(const NamedTemplate& named, bool& added)
@@ -267,51 +265,29 @@ ShopTemplate& Shop::templateFor(const NamedTemplate& named, bool& added)
     return templ;
 }
 
-constexpr std::size_t kJobsInFlight = 64;
-constexpr std::size_t kBytesInFlight = std::size_t{16} << 20;
-
 void Shop::take(const std::vector<std::string>& names, std::size_t index)
 {
     ++ads_;
     Job job = prepare(names, index);
-    const std::size_t bytes = job.ad.size();
-    std::unique_lock lock(mutex_);
-    taken_.wait(lock, [&] {
-        return queue_.empty() ||
-               (queue_.size() < kJobsInFlight && queuedBytes_ + bytes <= kBytesInFlight);
-    });
-    queuedBytes_ += bytes;
-    queue_.push_back(std::move(job));
-    lock.unlock();
-    queued_.notify_one();
+    // Stopped only by what the writing thread threw, which acquire() throws on.
+    Job* const queued = jobs_.acquire(weightOf(job));
+    if (queued == nullptr)
+        return;
+    *queued = std::move(job);
+    jobs_.publish();
 }
 
 void Shop::close()
 {
-    if (!writer_.joinable())
-        return;
-    {
-        const std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    queued_.notify_one();
-    writer_.join();
+    jobs_.join();
 }
 
 void Shop::writeJobs()
 {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        queued_.wait(lock, [this] { return !queue_.empty() || closing_; });
-        if (queue_.empty())
-            return;
-        Job job = std::move(queue_.front());
-        queue_.pop_front();
-        queuedBytes_ -= job.ad.size();
-        lock.unlock();
-        taken_.notify_one();
+    while (Job* queued = jobs_.next()) {
+        Job job = std::move(*queued);
+        jobs_.release();
         finish(job);
-        lock.lock();
     }
 }
 

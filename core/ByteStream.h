@@ -25,6 +25,10 @@ public:
     virtual ~ByteSink() = default;
     // Every one of the bytes, or false.
     virtual bool write(std::string_view bytes) = 0;
+    // A sink that keeps what it is given may lend a buffer of size bytes to be filled and given
+    // to its next write(), which then takes the bytes without a copy: good until the next write()
+    // or lend(). None by default.
+    virtual char* lend(std::size_t /*size*/) { return nullptr; }
 };
 
 // Reads from source into buffer until size bytes are there or the source ends, adding to have

@@ -80,6 +80,8 @@ def commands(tools, csv_path, manifest, out):
                        tools["template"], str(out)]}
     if tools.get("before"):
         argv["before"] = [tools["before"], *batch]
+    if tools.get("pinned"):
+        argv["pinned"] = ["taskset", "-c", tools["pinned"], tools["cli"], *batch]
     return argv
 
 
@@ -98,7 +100,7 @@ def fresh(folder, make=True):
 
 def makes_folder(tool):
     """With --new-folder, bidloom-cli makes the output folder itself; the others are given it."""
-    return not (NEW_FOLDER and tool in ("batch", "before"))
+    return not (NEW_FOLDER and tool in ("batch", "before", "pinned"))
 
 
 def run_place(tools, place, rows, runs):
@@ -116,9 +118,11 @@ def run_place(tools, place, rows, runs):
             fresh(ref)
             measure(tools, commands(tools, csv_path, manifest, ref)["jinja2"], work / "err")
             subprocess.run(["diff", "-r", "-q", str(out), str(ref)], check=True)
-            if "before" in TOOLS:
-                fresh(ref, makes_folder("before"))
-                measure(tools, commands(tools, csv_path, manifest, ref)["before"], work / "err")
+            for other in ("before", "pinned"):
+                if other not in TOOLS:
+                    continue
+                fresh(ref, makes_folder(other))
+                measure(tools, commands(tools, csv_path, manifest, ref)[other], work / "err")
                 subprocess.run(["diff", "-r", "-q", str(out), str(ref)], check=True)
             shutil.rmtree(ref)
             # In the order batch made them: the order of creation changes what a directory
@@ -158,15 +162,19 @@ def place_table(name, results, runs):
                 count, tool, median(s, "wall"), median(s, "user"), median(s, "sys"),
                 max(x["peak"] for x in s) / 1024))
     before = "before" in TOOLS
-    lines += ["", "| rows | batch / floor | batch / floor+sync | jinja2 / batch |%s batch user "
-              "us/ad | batch sys us/ad | batch ads/s |" % (" before / batch |" if before else ""),
-              "|---|---|---|---|---|---|---|" + ("---|" if before else "")]
+    pinned = "pinned" in TOOLS
+    lines += ["", "| rows | batch / floor | batch / floor+sync | jinja2 / batch |%s%s batch user "
+              "us/ad | batch sys us/ad | batch ads/s |" % (
+                  " before / batch |" if before else "", " batch / pinned |" if pinned else ""),
+              "|---|---|---|---|---|---|---|" + ("---|" if before else "")
+              + ("---|" if pinned else "")]
     for count, per_tool in results:
         b = per_tool["batch"]
-        lines.append("| %d | %.2f | %.2f | %.2f |%s %.2f | %.2f | %.0f |" % (
+        lines.append("| %d | %.2f | %.2f | %.2f |%s%s %.2f | %.2f | %.0f |" % (
             count, paired(per_tool, "batch", "floor"), paired(per_tool, "batch", "floor+sync"),
             paired(per_tool, "jinja2", "batch"),
             " %.2f |" % paired(per_tool, "before", "batch") if before else "",
+            " %.2f |" % paired(per_tool, "batch", "pinned") if pinned else "",
             median(b, "user") / count * 1e6, median(b, "sys") / count * 1e6,
             count / median(b, "wall")))
     return lines
@@ -217,6 +225,8 @@ def main():
     parser.add_argument("--label", default="", help="a word on what was measured")
     parser.add_argument("--results", help="the RESULTS.md to write the figures into")
     parser.add_argument("--before", help="an earlier bidloom-cli, run beside batch in every round")
+    parser.add_argument("--pinned", help="processors (taskset's list) to run the same bidloom-cli"
+                                         " on alone, beside it free in every round")
     parser.add_argument("--new-folder", action="store_true",
                         help="bidloom-cli writes into a folder that does not exist yet (the floor"
                              " and Jinja2 are given an empty one, made before they start)")
@@ -225,9 +235,11 @@ def main():
     NEW_FOLDER = args.new_folder
 
     tools = {"cli": args.cli, "measure": args.measure, "floor": args.floor,
-             "template": args.template, "before": args.before}
+             "template": args.template, "before": args.before, "pinned": args.pinned}
     if args.before:
         TOOLS.append("before")
+    if args.pinned:
+        TOOLS.append("pinned")
     rows = [int(n) for n in args.rows.split(",")]
     places = {"disk": args.disk, "tmpfs": args.tmpfs}
     conditions = Conditions()
@@ -256,6 +268,8 @@ def main():
                  conditions.line(),
                  "; before is the bidloom-cli given with --before, run in the same rounds and "
                  "checked the same way" if args.before else "") + (
+                 " Pinned is the same bidloom-cli on processors %s alone (taskset), run in the "
+                 "same rounds and checked the same way." % args.pinned if args.pinned else "") + (
                  " bidloom-cli (batch, before) writes into a folder that does not exist yet, the "
                  "others into an empty one made before they start." if args.new_folder else ""),
              ""]

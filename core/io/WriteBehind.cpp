@@ -1,24 +1,9 @@
 #include "core/io/WriteBehind.h"
 
-#include "core/template/TemplateExpander.h"
-
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 
 WriteBehind::WriteBehind(ByteSink& out) : out_(out) {}
-
-WriteBehind::~WriteBehind()
-{
-    if (!thread_.joinable())
-        return;
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
 
 ByteSource& WriteBehind::source(ByteSource& in)
 {
@@ -27,11 +12,8 @@ ByteSource& WriteBehind::source(ByteSource& in)
 
 std::optional<std::size_t> WriteBehind::CountedSource::read(char* buffer, std::size_t size)
 {
-    {
-        const std::lock_guard lock(owner_.mutex_);
-        if (owner_.failedLocked())
-            return 0;
-    }
+    if (owner_.failed())
+        return 0;
     const std::optional<std::size_t> got = in_.read(buffer, size);
     // Written one by one, the run would have stopped at the failed write, before this read.
     if (!got && !owner_.settle())
@@ -40,34 +22,38 @@ std::optional<std::size_t> WriteBehind::CountedSource::read(char* buffer, std::s
     return got;
 }
 
-void WriteBehind::fail(std::size_t read)
+bool WriteBehind::failed()
 {
-    if (!failedRead_)
-        failedRead_ = read;
+    return pipeline_ ? pipeline_->stopped() : failedRead_.has_value();
 }
 
 bool WriteBehind::write(std::string_view bytes)
 {
-    if (!thread_.joinable() && (writes_++ == 0 || !start()))
+    if (!pipeline_ && (writes_++ == 0 || !start()))
         return writeNow(bytes);
     while (!bytes.empty()) {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return queued_ < kBuffers || failedLocked(); });
-        if (failedLocked())
+        Piece* piece = lent_ != nullptr ? lent_ : pipeline_->acquire();
+        lent_ = nullptr;
+        if (piece == nullptr)
             return false;
-        Piece& piece = pieces_[(first_ + queued_) % kBuffers];
-        lock.unlock();
-        // The piece is no one else's until it is queued.
-        piece.size = std::min(bytes.size(), kOutputBufferSize);
-        piece.read = reads_;
-        std::memcpy(piece.bytes.get(), bytes.data(), piece.size);
-        bytes.remove_prefix(piece.size);
-        lock.lock();
-        ++queued_;
-        lock.unlock();
-        changed_.notify_all();
+        // The piece is no one else's until it is published.
+        piece->size = std::min(bytes.size(), kOutputBufferSize);
+        piece->read = reads_;
+        if (bytes.data() != piece->bytes.get())
+            std::memcpy(piece->bytes.get(), bytes.data(), piece->size);
+        bytes.remove_prefix(piece->size);
+        pipeline_->publish();
     }
     return true;
+}
+
+char* WriteBehind::lend(std::size_t size)
+{
+    if (!pipeline_ || size > kOutputBufferSize)
+        return nullptr;
+    if (lent_ == nullptr)
+        lent_ = pipeline_->acquire();
+    return lent_ != nullptr ? lent_->bytes.get() : nullptr;
 }
 
 bool WriteBehind::writeNow(std::string_view bytes)
@@ -76,8 +62,7 @@ bool WriteBehind::writeNow(std::string_view bytes)
         return false;
     if (out_.write(bytes))
         return true;
-    const std::lock_guard lock(mutex_);
-    fail(reads_);
+    failedRead_ = reads_;
     return false;
 }
 
@@ -85,12 +70,10 @@ bool WriteBehind::start()
 {
     if (failedRead_ || cannotStart_)
         return false;
-    for (Piece& piece : pieces_)
-        piece.bytes.reset(new char[kOutputBufferSize]);
-    try {
-        thread_ = std::thread([this] { writeAll(); });
-    } catch (const std::system_error&) {
+    pipeline_.emplace(kShape);
+    if (!pipeline_->startConsumer([this] { writeAll(); })) {
         // Written at once, as the first write was.
+        pipeline_.reset();
         cannotStart_ = true;
         return false;
     }
@@ -99,36 +82,27 @@ bool WriteBehind::start()
 
 void WriteBehind::writeAll()
 {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return queued_ > 0 || stopping_; });
-        if (queued_ == 0)
+    while (const Piece* piece = pipeline_->next()) {
+        if (!out_.write({piece->bytes.get(), piece->size})) {
+            // Nothing after a failed write reaches the sink.
+            failedRead_ = piece->read;
+            pipeline_->stop();
             return;
-        const Piece& piece = pieces_[first_];
-        bool ok = true;
-        if (!failedLocked()) {
-            lock.unlock();
-            ok = out_.write({piece.bytes.get(), piece.size});
-            lock.lock();
         }
-        if (!ok)
-            fail(piece.read);
-        first_ = (first_ + 1) % kBuffers;
-        --queued_;
-        changed_.notify_all();
+        pipeline_->release();
     }
 }
 
 bool WriteBehind::settle()
 {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queued_ == 0; });
-    return !failedLocked();
+    if (pipeline_)
+        return pipeline_->drain();
+    return !failedRead_;
 }
 
 bool WriteBehind::settledInOrder()
 {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return queued_ == 0; });
+    if (pipeline_ && pipeline_->drain())
+        return true;
     return !failedRead_ || *failedRead_ == reads_;
 }
