@@ -12,6 +12,7 @@
 #include "core/check/TemplateCheck.h"
 #include "core/io/AdFileIo.h"
 #include "core/io/BoundedPipeline.h"
+#include "core/io/FileNameRules.h"
 #include "core/io/FileStreams.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OpenToRead.h"
@@ -39,20 +40,10 @@ bool endsWith(std::string_view name, std::string_view ending)
     return name.size() > ending.size() && name.ends_with(ending);
 }
 
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 // The name of the ad's file in DIR, as a folder that ignores case compares it.
 std::string foldedOutput(std::string_view adName)
 {
-    return lowerCase(adName.substr(0, adName.size() - 4));
+    return AsciiLowerCase(adName.substr(0, adName.size() - 4));
 }
 
 bool sameOutput(std::string_view a, std::string_view b)

@@ -58,3 +58,13 @@ FileNameFault FaultOfFileName(std::string_view name)
         return FileNameFault::DeviceName;
     return FileNameFault::None;
 }
+
+std::string AsciiLowerCase(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return lower;
+}

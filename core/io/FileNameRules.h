@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Whether a name that came from outside (a CSV cell) is one file inside a folder, whichever
@@ -20,3 +21,7 @@ FileNameFault FaultOfFileName(std::string_view name);
 // \\?\ before anything but a drive: \\?\C:\... is a long path on a drive). Opening a path on
 // another machine makes Windows contact it with the user's sign-in.
 bool IsOffThisComputer(std::string_view path);
+
+// A name as a folder that ignores case compares it: ASCII letters folded to lower case, every
+// other byte as it is (the program's own names are ASCII).
+std::string AsciiLowerCase(std::string_view name);

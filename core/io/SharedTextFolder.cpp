@@ -1,6 +1,7 @@
 #include "core/io/SharedTextFolder.h"
 
 #include "core/ad/Windows1252.h"
+#include "core/io/FileNameRules.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OpenToRead.h"
 #include "core/io/ReadBytes.h"
@@ -10,19 +11,6 @@
 #include <utility>
 
 namespace {
-
-constexpr std::string_view kExtension = ".htm";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string lowerCase(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return lower;
-}
 
 std::string withSeparator(const std::string& folder)
 {
@@ -59,8 +47,9 @@ bool SharedTextFolder::list()
         const std::string shown = shownPrefix_ + entry.name;
         const std::string_view base =
             std::string_view(entry.name)
-                .substr(0, entry.name.size() - std::min(entry.name.size(), kExtension.size()));
-        if (!entry.name.ends_with(kExtension) || !IsSharedTextName(base)) {
+                .substr(0, entry.name.size() -
+                               std::min(entry.name.size(), kSharedTextExtension.size()));
+        if (!entry.name.ends_with(kSharedTextExtension) || !IsSharedTextName(base)) {
             onNotice_(messages::noSharedTextFile(shown));
             continue;
         }
@@ -72,7 +61,7 @@ bool SharedTextFolder::list()
             onNotice_(messages::isNoRegularFile(shown));
             continue;
         }
-        byFolded[lowerCase(base)].push_back(&entry);
+        byFolded[AsciiLowerCase(base)].push_back(&entry);
     }
     for (const auto& [folded, same] : byFolded) {
         if (same.size() > 1) {
@@ -84,7 +73,8 @@ bool SharedTextFolder::list()
         Entry entry;
         entry.file = file;
         entry.shown = shownPrefix_ + file;
-        entries_.emplace(file.substr(0, file.size() - kExtension.size()), std::move(entry));
+        entries_.emplace(file.substr(0, file.size() - kSharedTextExtension.size()),
+                         std::move(entry));
     }
     return true;
 }
@@ -113,7 +103,8 @@ SharedTextFound SharedTextFolder::find(std::string_view name)
     const auto it = entries_.find(name);
     if (it == entries_.end())
         return {nullptr,
-                messages::unableToFind(shownPrefix_ + std::string(name) + std::string(kExtension)),
+                messages::unableToFind(shownPrefix_ + std::string(name) +
+                                       std::string(kSharedTextExtension)),
                 true};
     Entry& entry = it->second;
     if (!entry.read)
@@ -142,8 +133,8 @@ void SharedTextFolder::read(Entry& entry) const
         return;
     }
     std::string_view utf8 = *bytes;
-    if (utf8.starts_with(kUtf8Bom))
-        utf8.remove_prefix(kUtf8Bom.size());
+    if (utf8.starts_with(kSharedTextBom))
+        utf8.remove_prefix(kSharedTextBom.size());
     std::string text;
     if (utf8.find('\0') != std::string_view::npos || !windows1252::encodeUtf8(utf8, text)) {
         entry.problem = messages::sharedTextNotUtf8(entry.shown);

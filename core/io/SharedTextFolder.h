@@ -14,6 +14,9 @@
 // The most bytes of one shared text's file: what an ad file may hold, eight times the characters
 // the largest marketplace takes for a whole description.
 inline constexpr std::size_t kSharedTextSizeLimit = 4'000'000;
+// Each text is the file NAME.htm, in UTF-8; a byte order mark at its start is taken off.
+inline constexpr std::string_view kSharedTextExtension = ".htm";
+inline constexpr std::string_view kSharedTextBom = "\xEF\xBB\xBF";
 
 // The shared texts of a folder of the seller's: one file NAME.htm for each, HTML in UTF-8 (a
 // byte order mark is skipped), which any editor opens and any version control diffs text by text.

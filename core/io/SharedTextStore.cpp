@@ -1,6 +1,7 @@
 #include "core/io/SharedTextStore.h"
 
 #include "core/ad/Windows1252.h"
+#include "core/io/FileNameRules.h"
 #include "core/io/FileSystem.h"
 #include "core/io/OpenToRead.h"
 #include "core/io/OutputFile.h"
@@ -13,25 +14,12 @@
 
 namespace {
 
-constexpr std::string_view kExtension = ".htm";
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-std::string lowerCase(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 std::string inFolder(const std::string& folder, std::string_view name)
 {
     std::string path = folder;
     if (!path.empty() && !path.ends_with('/'))
         path += '/';
-    return path.append(name).append(kExtension);
+    return path.append(name).append(kSharedTextExtension);
 }
 
 bool isUtf8(std::string_view bytes)
@@ -76,8 +64,8 @@ SharedTextStore::Text SharedTextStore::read(std::string_view name) const
         return {std::nullopt, messages::unableToRead(shown)};
     if (bytes->size() > kSharedTextSizeLimit)
         return {std::nullopt, messages::tooLargeForSharedText(shown)};
-    if (std::string_view(*bytes).starts_with(kUtf8Bom))
-        bytes->erase(0, kUtf8Bom.size());
+    if (std::string_view(*bytes).starts_with(kSharedTextBom))
+        bytes->erase(0, kSharedTextBom.size());
     if (bytes->find('\0') != std::string::npos || !isUtf8(*bytes))
         return {std::nullopt, messages::sharedTextNotUtf8(shown)};
     return {std::move(bytes), std::nullopt};
@@ -86,14 +74,14 @@ SharedTextStore::Text SharedTextStore::read(std::string_view name) const
 std::optional<std::string> SharedTextStore::sameNameIgnoringCase(std::string_view name,
                                                                  std::string_view besides) const
 {
-    const std::string folded = lowerCase(name);
+    const std::string folded = AsciiLowerCase(name);
     std::optional<std::string> found;
     ForEachInFolder(path_, [&](const FolderEntry& entry) {
-        if (found || !entry.name.ends_with(kExtension))
+        if (found || !entry.name.ends_with(kSharedTextExtension))
             return;
         const std::string_view base =
-            std::string_view(entry.name).substr(0, entry.name.size() - kExtension.size());
-        if (base != besides && lowerCase(base) == folded)
+            std::string_view(entry.name).substr(0, entry.name.size() - kSharedTextExtension.size());
+        if (base != besides && AsciiLowerCase(base) == folded)
             found = std::string(base);
     });
     return found;
