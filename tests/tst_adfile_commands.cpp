@@ -555,7 +555,8 @@ void TestAdFileCommands::loadAdOfOtherProgramsFile_data()
     QTest::newRow("GIF") << QByteArray("GIF89a\x01\0\x01\0\0\0\0;", 14);
     QTest::newRow("JPEG, its first three bytes") << QByteArray("\xFF\xD8\xFF");
     QTest::newRow("zip") << QByteArray("PK\x03\x04\x14\0\0\0\0\0ad.txtLamp\r\n", 22);
-    QTest::newRow("empty zip") << QByteArray("PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+    // The end of an empty archive's directory: its mark and 18 bytes of zeros.
+    QTest::newRow("empty zip") << QByteArray("PK\x05\x06") + QByteArray(18, '\0');
     QTest::newRow("Windows program") << QByteArray("MZ\x90\0\x03\0\0\0", 8);
 }
 
