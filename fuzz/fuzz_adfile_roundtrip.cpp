@@ -33,11 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         textBytes += text.size();
     textBytes -= saved[TextField::cbAdFont].size();
     // The marker, 19 texts and the colours (8 numbers of 1 to 11 characters, each with a blank),
-    // each of the 20 with its NUL.
+    // each of the 20 with its NUL; and a summary, when there is one, as a 21st piece with its own.
     constexpr std::size_t kShortestColors = 16;
     constexpr std::size_t kLongestColors = 96;
-    fuzzCheck(file.size() >= 1 + textBytes + kShortestColors + 20 &&
-                  file.size() <= 1 + textBytes + kLongestColors + 20,
-              "the file holds the marker, the texts, the colours and 20 NULs, nothing else");
+    const std::size_t nuls = saved[TextField::EdSummary].empty() ? 20 : 21;
+    fuzzCheck(file.size() >= 1 + textBytes + kShortestColors + nuls &&
+                  file.size() <= 1 + textBytes + kLongestColors + nuls,
+              "the file holds the marker, the texts, the colours and a NUL after each, nothing "
+              "else");
     return 0;
 }
