@@ -745,10 +745,15 @@ describe('the page as a seller tries it', () => {
         assert.ok(runCli(['show', saved]).toString().includes('ITEM.SUMMARY.TEXT=Brass lamp\\r\\n<ul><li>rewired</li></ul>\n'));
 
         // A file without one loads with none; the saved one brings it back, and its ad is the desktop's.
+        // A file is read in the background: each check waits for its fields to arrive.
+        const summaryIs = text => page.waitForFunction(
+            expected => document.getElementById('EdSummary').value === expected, text);
         await loadAd(page, lamp, false);
+        await summaryIs('');
         assert.equal(await value(page, 'EdSummary'), '');
         assert.equal(await page.textContent('#count-summary .count'), '0');
         await loadAd(page, saved, false);
+        await summaryIs('Brass lamp\n<ul><li>rewired</li></ul>');
         assert.equal(await value(page, 'EdSummary'), 'Brass lamp\n<ul><li>rewired</li></ul>');
         await page.waitForFunction(() => document.getElementById('preview').srcdoc.includes('typeof="Product"><span'));
         const [outHtm] = await Promise.all([page.waitForEvent('download'), page.click('#download-out')]);
